@@ -1,0 +1,147 @@
+#include "app/HostApp.h"
+
+#include "app/FrameMath.h"
+#include "app/GpuFrameTimer.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "gfx/D3D11Renderer.h"
+#include "imgui.h"
+#include "imgui_impl_dx11.h"
+#include "imgui_impl_win32.h"
+
+HostApp* g_host = nullptr;
+
+HostApp::~HostApp() {
+    Shutdown();
+    modules.shrink_to_fit();
+    instances.shrink_to_fit();
+}
+
+bool HostApp::Init(HWND mainWindow) {
+    window = mainWindow;
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int w = client.right - client.left;
+    const int h = client.bottom - client.top;
+
+    renderer = new D3D11Renderer();
+    if (!renderer->Create(w, h, window)) {
+        // Nothing below can work without a device; the frame loop then does nothing.
+        deviceError = renderer->adapterText;
+        delete renderer;
+        renderer = nullptr;
+        return true;
+    }
+    imageSource = new RenderTarget();
+    renderer->CreateRenderTarget(imageSource, w, h, kHostTextureFormat);
+    blockOutput = new RenderTarget();
+    renderer->CreateRenderTarget(blockOutput, w / 2, h / 2, kHostTextureFormat);
+    outputWidth = w / 2;
+    outputHeight = h / 2;
+    outputFormat = kHostTextureFormat;
+
+    gpuTimer = new GpuFrameTimer(renderer->device, renderer->context);
+
+    ImGui::CreateContext();
+    ImGui_ImplWin32_Init(window);
+    ImGui_ImplDX11_Init(renderer->device, renderer->context);
+    ImGui::StyleColorsDark();
+    return true;
+}
+
+void HostApp::UpdateImageSource() {
+    if (!imageSource || !imageSource->rtv) return;
+    float colour[4];
+    ImageSourceColour(time, colour);
+    renderer->context->ClearRenderTargetView(imageSource->rtv, colour);
+}
+
+void HostApp::RenderFrame() {
+    if (!renderer) return;
+    ID3D11DeviceContext* context = renderer->context;
+    const double delta = FrameDelta(ImGui::GetIO().Framerate);
+
+    if (renderer->backBufferRtv) {
+        const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        context->ClearRenderTargetView(renderer->backBufferRtv, clear);
+    }
+
+    if (!modules.empty()) {
+        UpdateImageSource();
+        // A failed output target (the panel asked for a size the device
+        // refused) leaves nothing to render into; the clock still runs.
+        const bool canRender = blockOutput && blockOutput->texture && blockOutput->rtv;
+        for (std::size_t i = 0; canRender && i < instances.size(); ++i) {
+            BlockInstance* instance = instances[i];
+            const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            context->ClearRenderTargetView(blockOutput->rtv, clear);
+
+            const BlockApiTable& api = instance->owner->api;
+            if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource) {
+                for (VornalExposedProperty* property : instance->CurrentProperties()) {
+                    if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
+                    instance->MakeCurrent();
+                    api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv,
+                                                                  property->id.c_str());
+                }
+            }
+
+            gpuTimer->Mark();
+            instance->MakeCurrent();
+            if (api.MorvaneSetTime) api.MorvaneSetTime(time, delta);
+            instance->Render(blockOutput->texture, blockOutput->rtv);
+            gpuTimer->Mark();
+            gpuTimer->Update();
+
+            TileCopy tile;
+            if (renderer->backBuffer && PlaceTile(static_cast<int>(i), blockOutput->width, blockOutput->height,
+                                                  renderer->backBufferWidth, renderer->backBufferHeight, &tile)) {
+                const D3D11_BOX box = {0, 0, 0, tile.width, tile.height, 1};
+                context->CopySubresourceRegion(renderer->backBuffer, 0, tile.dstX, tile.dstY, 0,
+                                               blockOutput->texture, 0, &box);
+            }
+        }
+        time += delta;
+    }
+
+    DrawUi();
+
+    if (renderer->swapChain) renderer->swapChain->Present(0, 0);
+}
+
+void HostApp::Shutdown() {
+    if (ImGui::GetCurrentContext()) {
+        if (renderer && renderer->backBufferRtv) ImGui_ImplDX11_Shutdown();
+        ImGui_ImplWin32_Shutdown();
+        ImGui::DestroyContext();
+    }
+
+    for (BlockInstance* instance : instances) {
+        std::vector<BlockInstance*>& owned = instance->owner->instances;
+        for (auto it = owned.begin(); it != owned.end(); ++it) {
+            if (*it != instance) continue;
+            owned.erase(it);
+            instance->Destroy();
+            delete instance;
+            break;
+        }
+    }
+    instances.clear();
+
+    delete gpuTimer;
+    gpuTimer = nullptr;
+
+    for (BlockModule* module : modules) module->Destroy();
+    modules.clear();
+
+    if (blockOutput) blockOutput->Release();
+    blockOutput = nullptr;
+    if (imageSource) imageSource->Release();
+    imageSource = nullptr;
+
+    if (renderer) {
+        renderer->Release();
+        delete renderer;
+        renderer = nullptr;
+    }
+}

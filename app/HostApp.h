@@ -1,0 +1,49 @@
+// The host's whole state while the main window exists, and the frame loop
+// that drives every block instance.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+class D3D11Renderer;
+struct RenderTarget;
+class GpuFrameTimer;
+class BlockModule;
+class BlockInstance;
+
+class HostApp {
+public:
+    HWND window = nullptr;
+    D3D11Renderer* renderer = nullptr;
+    RenderTarget* imageSource = nullptr;
+    RenderTarget* blockOutput = nullptr;
+    GpuFrameTimer* gpuTimer = nullptr;
+    double time = 0.0;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    int outputFormat = 28;  // DXGI_FORMAT_R8G8B8A8_UNORM
+    std::vector<BlockModule*> modules;
+    std::vector<BlockInstance*> instances;
+
+    HostApp() = default;
+    HostApp(const HostApp&) = delete;
+    HostApp& operator=(const HostApp&) = delete;
+    ~HostApp();
+
+    // Always true. When no Direct3D 11 device can be made, `renderer` stays
+    // null and `deviceError` says why; the window code tells the user.
+    bool Init(HWND window);
+    void RenderFrame();
+    void UpdateImageSource();
+    void DrawUi();
+    void Shutdown();
+
+    void ChooseBlockFile(HWND owner);
+    bool LoadBlock(const char* path);
+
+    std::string deviceError;
+};
+
+extern HostApp* g_host;

@@ -1,0 +1,111 @@
+#include "app/MainWindow.h"
+
+#include <cstdio>
+
+#include "app/HostApp.h"
+#include "app/resource.h"
+#include "gfx/D3D11Renderer.h"
+
+extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace {
+HINSTANCE g_instance = nullptr;
+}  // namespace
+
+char g_windowTitle[100];
+char g_windowClass[100];
+bool g_deviceFailed = false;
+
+void RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = WndProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TAVRIN));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = MAKEINTRESOURCEA(IDC_TAVRIN);
+    wc.lpszClassName = g_windowClass;
+    wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TAVRIN));
+    RegisterClassExA(&wc);
+}
+
+bool CreateMainWindow(HINSTANCE instance, int showCommand) {
+    g_instance = instance;
+    HWND window = CreateWindowExA(0, g_windowClass, g_windowTitle, WS_OVERLAPPEDWINDOW, 0, 30, 1920, 1110,
+                                  nullptr, nullptr, instance, nullptr);
+    if (!window) return false;
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+
+    g_host = new HostApp();
+    g_host->Init(window);
+    if (!g_host->renderer) {
+        // Without a device the window could only stay black: say why and close.
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "Tavrin could not create a Direct3D 11 device (feature level 11_0) for this window.\n\n%s",
+                      g_host->deviceError.empty() ? "No graphics adapter was found." : g_host->deviceError.c_str());
+        MessageBoxA(window, text, g_windowTitle, MB_OK | MB_ICONERROR);
+        g_deviceFailed = true;
+        DestroyWindow(window);
+    }
+    return true;
+}
+
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (ImGui_ImplWin32_WndProcHandler(window, message, wParam, lParam)) return 1;
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE: {
+        RECT client = {};
+        GetClientRect(window, &client);
+        if (g_host && g_host->renderer) {
+            const LONG w = client.right - client.left, h = client.bottom - client.top;
+            g_host->renderer->Resize(static_cast<unsigned>(w < 0 ? -w : w), static_cast<unsigned>(h < 0 ? -h : h));
+        }
+        return 0;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(window, &ps);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDM_ABOUT:
+            DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), window, AboutDlgProc, 0);
+            return 0;
+        case IDM_EXIT:
+            DestroyWindow(window);
+            return 0;
+        case IDM_OPEN_BLOCK:
+            if (g_host) g_host->ChooseBlockFile(window);
+            return 0;
+        default:
+            return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+        }
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}

@@ -1,0 +1,15 @@
+// The program's one window: class, creation and the procedures behind it.
+#pragma once
+
+#include <windows.h>
+
+void RegisterMainWindowClass(HINSTANCE instance);
+bool CreateMainWindow(HINSTANCE instance, int showCommand);
+LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+extern char g_windowTitle[100];
+extern char g_windowClass[100];
+
+// Set when the window exists but no Direct3D 11 device could be made.
+extern bool g_deviceFailed;

@@ -1,0 +1,12 @@
+// Identifiers of the program's resources.
+#pragma once
+
+#define IDS_APP_TITLE 103
+#define IDS_WINDOW_CLASS 109
+#define IDI_TAVRIN 107
+#define IDC_TAVRIN 109
+#define IDD_ABOUTBOX 103
+#define IDM_ABOUT 104
+#define IDM_EXIT 105
+#define IDM_OPEN_BLOCK 32771
+#define IDC_STATIC -1

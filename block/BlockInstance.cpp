@@ -1,0 +1,149 @@
+#include "block/BlockInstance.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "block/BlockModule.h"
+#include "block/BoundedText.h"
+#include "block/ValueText.h"
+
+const char* const kLayerSelectorId = "layerlayerlayer";
+
+namespace {
+bool IsFloatType(const VornalExposedProperty& p) {
+    return p.GetType() == TypeCode(ExposedPropertyType::Float);
+}
+bool IsFloatKind(const VornalExposedProperty& p) {
+    return p.GetValueKind() == KindCode(ExposedValueKind::Float);
+}
+std::int32_t ArrayCountOf(const VornalExposedProperty& p) {
+    return IsFloatKind(p) ? static_cast<const VornalExposedPropertyFloat&>(p).arrayCount : 0;
+}
+std::int32_t ValueCountOf(const VornalExposedProperty& p) {
+    return IsFloatKind(p) ? static_cast<const VornalExposedPropertyFloat&>(p).valueCount : 0;
+}
+int IndexArg(const VornalExposedProperty& p) { return static_cast<int>(p.index); }
+}  // namespace
+
+BlockInstance* BlockModule::CreateInstance() {
+    if (!api.MorvaneInitialiseQVB) return nullptr;
+    const int handle = api.MorvaneInitialiseQVB();
+    if (handle == 0) return nullptr;
+    BlockInstance* instance = new BlockInstance();
+    instance->documentHandle = handle;
+    instance->owner = this;
+    instance->DiscoverProperties();
+    instance->BuildLayers();
+    instances.push_back(instance);
+    return instance;
+}
+
+const std::vector<VornalExposedProperty*>& BlockInstance::CurrentProperties() const {
+    return currentLayer ? currentLayer->properties : properties;
+}
+
+void BlockInstance::MakeCurrent() const {
+    if (owner->api.MorvaneSetCurrentDocumentHandle) owner->api.MorvaneSetCurrentDocumentHandle(documentHandle);
+}
+
+bool BlockInstance::SelectLayer(const char* guid) {
+    currentLayer = nullptr;
+    if (!layerProperty) return true;
+    MakeCurrent();
+    const std::size_t length = std::strlen(guid);
+    for (BlockLayer* layer : layers) {
+        if (layer->guid.size() == length && std::memcmp(layer->guid.data(), guid, length) == 0)
+            currentLayer = layer;
+    }
+    if (currentLayer) SetInt(*layerProperty, currentLayer->index);
+    return true;
+}
+
+void BlockInstance::ReadValueText(VornalExposedProperty& property) {
+    MakeCurrent();
+    if (!owner->api.MorvaneGetPropertyValueById) return;
+    char buffer[kBlockTextBufferSize];
+    std::memset(buffer, 0, sizeof buffer);
+    if (owner->api.MorvaneGetPropertyValueById(buffer, property.id.c_str()) != 0)
+        property.valueText.assign(buffer, BoundedLength(buffer, sizeof buffer));
+}
+
+bool BlockInstance::SetValueText(const VornalExposedProperty& property, const char* text) {
+    MakeCurrent();
+    if (!owner->api.MorvaneSetPropertyValueById) return false;
+    return owner->api.MorvaneSetPropertyValueById(text, property.id.c_str()) != 0;
+}
+
+bool BlockInstance::SetInt(const VornalExposedProperty& property, int value) {
+    MakeCurrent();
+    if (!owner->api.MorvaneSetPropertyValueById) return false;
+    char buffer[kSingleValueTextBufferSize];
+    std::snprintf(buffer, sizeof buffer, "%d", value);
+    return owner->api.MorvaneSetPropertyValueById(buffer, property.id.c_str()) != 0;
+}
+
+bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value) {
+    MakeCurrent();
+    const BlockApiTable& api = owner->api;
+    if (api.MorvaneSetFloatPropertyValueByIndex && IsFloatType(property))
+        return api.MorvaneSetFloatPropertyValueByIndex(value, IndexArg(property)) != 0;
+    if (api.MorvaneSetFloatPropertyValueById && IsFloatType(property))
+        return api.MorvaneSetFloatPropertyValueById(value, property.id.c_str()) != 0;
+    if (!api.MorvaneSetPropertyValueById) return false;
+    char buffer[kSingleValueTextBufferSize];
+    std::snprintf(buffer, sizeof buffer, "%.4f", static_cast<double>(value));
+    return api.MorvaneSetPropertyValueById(buffer, property.id.c_str()) != 0;
+}
+
+bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float* values, int count) {
+    MakeCurrent();
+    const BlockApiTable& api = owner->api;
+    const bool isArray = IsFloatKind(property) && ArrayCountOf(property) > 0;
+    if (api.MorvaneSetFloatArrayPropertyValueByIndex && isArray)
+        return api.MorvaneSetFloatArrayPropertyValueByIndex(values, IndexArg(property), count) != 0;
+    if (api.MorvaneSetFloatArrayPropertyValueById && isArray)
+        return api.MorvaneSetFloatArrayPropertyValueById(values, property.id.c_str(), count) != 0;
+    if (api.MorvaneSetFloatPropertyValueByIndex && IsFloatType(property) && count == 1)
+        return api.MorvaneSetFloatPropertyValueByIndex(values[0], IndexArg(property)) != 0;
+    if (api.MorvaneSetFloatPropertyValueById && IsFloatType(property) && count == 1)
+        return api.MorvaneSetFloatPropertyValueById(values[0], property.id.c_str()) != 0;
+    if (!api.MorvaneSetPropertyValueById) return false;
+    int n = count;
+    if (IsFloatType(property) && ValueCountOf(property) < n) n = ValueCountOf(property);
+    char buffer[kFloatListTextBufferSize];
+    buffer[0] = '\0';
+    FormatFloatList(buffer, sizeof buffer, values, n);
+    return api.MorvaneSetPropertyValueById(buffer, property.id.c_str()) != 0;
+}
+
+bool BlockInstance::Render(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
+    MakeCurrent();
+    const BlockApiTable& api = owner->api;
+    if (api.MorvaneHasExposedPropertiesChanged && api.MorvaneHasExposedPropertiesChanged() != 0) {
+        DiscoverProperties();
+        BuildLayers();
+    }
+    if (!api.MorvaneRenderFrameToRenderTarget) return false;
+    return api.MorvaneRenderFrameToRenderTarget(texture, rtv) != 0;
+}
+
+void BlockInstance::DestroyProperties() {
+    for (VornalExposedProperty* property : properties) delete property;
+    properties.clear();
+    delete layerProperty;
+    layerProperty = nullptr;
+}
+
+void BlockInstance::DestroyLayers() {
+    currentLayer = nullptr;
+    for (BlockLayer* layer : layers) delete layer;
+    layers.clear();
+}
+
+void BlockInstance::Destroy() {
+    // Layers refer to the properties, so they go first and never dangle.
+    DestroyLayers();
+    DestroyProperties();
+    properties.shrink_to_fit();
+    layers.shrink_to_fit();
+}

@@ -1,0 +1,55 @@
+// One document of a block library: its property mirror, its layers, and the
+// only way the host renders it or reads and writes its values.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "properties/ExposedProperty.h"
+
+class BlockModule;
+struct ID3D11Texture2D;
+struct ID3D11RenderTargetView;
+
+struct BlockLayer {
+    std::string guid;
+    std::string name;
+    std::int32_t index = 0;
+    std::vector<VornalExposedProperty*> properties;  // not owned
+};
+
+// The id by which a block marks its layer selector.
+extern const char* const kLayerSelectorId;
+
+class BlockInstance {
+public:
+    BlockLayer* currentLayer = nullptr;
+    std::vector<BlockLayer*> layers;
+    std::vector<VornalExposedProperty*> properties;
+    VornalExposedPropertyInt* layerProperty = nullptr;
+    std::int32_t documentHandle = 0;
+    BlockModule* owner = nullptr;
+
+    const std::vector<VornalExposedProperty*>& CurrentProperties() const;
+    void MakeCurrent() const;
+    bool SelectLayer(const char* guid);
+
+    void ReadValueText(VornalExposedProperty& property);
+    bool SetValueText(const VornalExposedProperty& property, const char* text);
+    bool SetInt(const VornalExposedProperty& property, int value);
+    bool SetFloat(const VornalExposedProperty& property, float value);
+    bool SetFloats(const VornalExposedProperty& property, const float* values, int count);
+
+    bool Render(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv);
+
+    bool DiscoverProperties();
+    bool BuildLayers();
+
+    // Frees what the instance owns; makes no call into the library.
+    void Destroy();
+
+private:
+    void DestroyProperties();
+    void DestroyLayers();
+};

@@ -1,0 +1,1 @@
+extern "C" __declspec(dllexport) int MorvaneCreate(const char*) { return 1; }

@@ -1,0 +1,118 @@
+#include "gfx/D3D11Renderer.h"
+
+#include "gfx/AdapterSelection.h"
+#include "gfx/DriverVersion.h"
+
+DXGI_SWAP_CHAIN_DESC MakeSwapChainDesc(int width, int height, HWND window) {
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    desc.BufferDesc.Width = static_cast<UINT>(width);
+    desc.BufferDesc.Height = static_cast<UINT>(height);
+    desc.BufferDesc.RefreshRate.Numerator = 60;
+    desc.BufferDesc.RefreshRate.Denominator = 1;
+    desc.BufferDesc.Format = kHostTextureFormat;
+    desc.BufferDesc.ScanlineOrdering = DXGI_MODE_SCANLINE_ORDER_UNSPECIFIED;
+    desc.BufferDesc.Scaling = DXGI_MODE_SCALING_UNSPECIFIED;
+    desc.SampleDesc.Count = 1;
+    desc.SampleDesc.Quality = 0;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 3;
+    desc.OutputWindow = window;
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+    desc.Flags = 0;
+    return desc;
+}
+
+D3D11_TEXTURE2D_DESC MakeRenderTargetDesc(int width, int height, DXGI_FORMAT format) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = static_cast<UINT>(width);
+    desc.Height = static_cast<UINT>(height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = format;
+    desc.SampleDesc.Count = 1;
+    desc.SampleDesc.Quality = 0;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    desc.CPUAccessFlags = 0;
+    desc.MiscFlags = 0;
+    return desc;
+}
+
+bool D3D11Renderer::Create(int width, int height, HWND window) {
+    IDXGIFactory1* factory = nullptr;
+    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory)
+        return false;
+    IDXGIAdapter1* adapter = ChooseAdapter(factory);
+    if (!adapter) {
+        factory->Release();
+        return false;
+    }
+    DXGI_ADAPTER_DESC1 desc = {};
+    adapter->GetDesc1(&desc);
+    adapterText += FormatAdapterLine(AdapterDescriptionUtf8(desc), GetDriverVersion(desc));
+
+    DXGI_SWAP_CHAIN_DESC swapDesc = MakeSwapChainDesc(width, height, window);
+    const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+    const HRESULT hr = D3D11CreateDeviceAndSwapChain(adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, &level, 1,
+                                                     D3D11_SDK_VERSION, &swapDesc, &swapChain, &device, nullptr,
+                                                     &context);
+    adapter->Release();
+    factory->Release();
+    if (FAILED(hr) || !device || !context || !swapChain) {
+        SafeRelease(context);
+        SafeRelease(swapChain);
+        SafeRelease(device);
+        return false;
+    }
+    backBufferWidth = static_cast<unsigned>(width);
+    backBufferHeight = static_cast<unsigned>(height);
+    CreateBackBufferViews();
+    return true;
+}
+
+void D3D11Renderer::CreateBackBufferViews() {
+    swapChain->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&backBuffer));
+    if (backBuffer) device->CreateRenderTargetView(backBuffer, nullptr, &backBufferRtv);
+}
+
+void D3D11Renderer::Resize(unsigned width, unsigned height) {
+    if (!device || !swapChain) return;
+    SafeRelease(backBufferRtv);
+    SafeRelease(backBuffer);
+    DXGI_SWAP_CHAIN_DESC desc = {};
+    swapChain->GetDesc(&desc);
+    swapChain->ResizeBuffers(desc.BufferCount, width, height, desc.BufferDesc.Format, 0);
+    // Read the size back: a failed resize leaves the old buffers in place.
+    if (SUCCEEDED(swapChain->GetDesc(&desc))) {
+        backBufferWidth = desc.BufferDesc.Width;
+        backBufferHeight = desc.BufferDesc.Height;
+    }
+    CreateBackBufferViews();
+}
+
+bool D3D11Renderer::CreateRenderTarget(RenderTarget* target, int width, int height, DXGI_FORMAT format) {
+    if (!device) return false;
+    const D3D11_TEXTURE2D_DESC desc = MakeRenderTargetDesc(width, height, format);
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, &target->texture)) || !target->texture) {
+        target->texture = nullptr;
+        return false;
+    }
+    if (FAILED(device->CreateRenderTargetView(target->texture, nullptr, &target->rtv)) || !target->rtv) {
+        target->rtv = nullptr;
+        SafeRelease(target->texture);
+        return false;
+    }
+    device->CreateShaderResourceView(target->texture, nullptr, &target->srv);
+    target->width = width;
+    target->height = height;
+    return true;
+}
+
+void D3D11Renderer::Release() {
+    SafeRelease(backBufferRtv);
+    SafeRelease(backBuffer);
+    SafeRelease(context);
+    SafeRelease(swapChain);
+    SafeRelease(device);
+}

@@ -1,0 +1,42 @@
+// The host's one Direct3D 11 device, its swap chain and back buffer.
+#pragma once
+
+#include <string>
+
+#include <d3d11.h>
+#include <dxgi.h>
+
+#include "gfx/RenderTarget.h"
+
+// Format of the back buffer and every host render target.
+constexpr DXGI_FORMAT kHostTextureFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
+
+DXGI_SWAP_CHAIN_DESC MakeSwapChainDesc(int width, int height, HWND window);
+D3D11_TEXTURE2D_DESC MakeRenderTargetDesc(int width, int height, DXGI_FORMAT format);
+
+class D3D11Renderer {
+public:
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    IDXGISwapChain* swapChain = nullptr;
+    ID3D11Texture2D* backBuffer = nullptr;
+    ID3D11RenderTargetView* backBufferRtv = nullptr;
+    std::string adapterText;
+    // Size of the current back buffer, so tiles can be kept inside it.
+    unsigned backBufferWidth = 0;
+    unsigned backBufferHeight = 0;
+
+    D3D11Renderer() = default;
+    D3D11Renderer(const D3D11Renderer&) = delete;
+    D3D11Renderer& operator=(const D3D11Renderer&) = delete;
+    ~D3D11Renderer() { Release(); }
+
+    bool Create(int width, int height, HWND window);
+    void Resize(unsigned width, unsigned height);
+    bool CreateRenderTarget(RenderTarget* target, int width, int height, DXGI_FORMAT format);
+    std::string GetAdapterDescription() const { return adapterText; }
+    void Release();
+
+private:
+    void CreateBackBufferViews();
+};

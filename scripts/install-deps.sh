@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tavrin needs and fetches Dear ImGui 1.86 from
+# Debian's source package. Safe to run again: it does nothing that is done.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
+
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xdotool
+          imagemagick cmake ninja-build googletest xz-utils)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+imgui_dir="$third_party/imgui"
+if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; then
+  # A private apt configuration holding source entries derived from the
+  # system's own, so the system's apt set-up stays exactly as it was.
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >> "$work/sources.list"
+  done
+  touch "$work/sources.list"
+  i=0
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$f" > "$work/src-$i.sources"; i=$((i+1))
+  done
+  mkdir -p "$work/parts"; mv "$work"/src-*.sources "$work/parts/" 2>/dev/null || true
+  apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/parts"
+            -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
+            -o APT::Get::List-Cleanup=0 -o APT::Sandbox::User=root)
+  apt-get "${apt_opts[@]}" update -qq
+  (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -qq imgui >/dev/null)
+  orig="$(ls "$work"/src/imgui_1.86*.orig.tar.* 2>/dev/null | head -1)"
+  [ -n "$orig" ] || { echo "Dear ImGui 1.86 source not found" >&2; exit 1; }
+  rm -rf "$imgui_dir" "$work/x"; mkdir -p "$work/x" "$(dirname "$imgui_dir")"
+  tar -xf "$orig" -C "$work/x"
+  mv "$work/x"/* "$imgui_dir"
+  echo "Dear ImGui $(grep -o '"1\.[0-9]*"' "$imgui_dir/imgui.h" | head -1) in $imgui_dir"
+fi

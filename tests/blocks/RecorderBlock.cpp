@@ -1,0 +1,364 @@
+// A block that records every call it receives, in order, and answers with
+// whatever a test configured. Built in variants that lack chosen exports.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <d3d11.h>
+
+#include "block/BlockApi.h"
+#include "tests/blocks/RecorderControl.h"
+
+#define BLOCK_EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+struct Property {
+    std::string id, name, group, type, value;
+    bool hasEnums = false;
+    std::string enums;
+    RecorderPropertySpec spec;
+    std::vector<float> arrayValues;
+    std::wstring unicodeValue;
+    bool hasUnicode = false;
+};
+struct Layer {
+    std::string guid;
+    bool allActive = true;
+    std::vector<std::string> active;
+};
+
+struct State {
+    std::vector<std::string> log;
+    bool logging = true;
+    std::map<std::string, long long> results;
+    std::map<std::string, std::string> texts;
+    std::vector<Property> properties;
+    std::vector<Layer> layers;
+    int changedCount = 0;
+    RecorderHook releaseHook = nullptr;
+    int nextHandle = 1;
+    int currentDocument = 0;
+    ID3D11DeviceContext* context = nullptr;
+};
+State& S() {
+    static State state;
+    return state;
+}
+
+void Record(const char* format, ...) {
+    if (!S().logging) return;
+    char line[4096];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    S().log.emplace_back(line);
+}
+
+long long Result(const char* entryPoint, long long fallback) {
+    auto it = S().results.find(entryPoint);
+    return it == S().results.end() ? fallback : it->second;
+}
+
+// Writes like a careless block would: as much as the buffer holds, the
+// terminating zero only when there is room for it.
+void WriteText(char* out, std::size_t capacity, const std::string& text) {
+    const std::size_t n = text.size() < capacity ? text.size() : capacity;
+    std::memcpy(out, text.data(), n);
+    if (n < capacity) out[n] = '\0';
+}
+
+Property* Find(const char* id) {
+    for (Property& p : S().properties)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+const char* Ptr(const void* p) { return p ? "ptr" : "null"; }
+
+[[maybe_unused]] std::string FloatList(const float* values, int count) {
+    std::string text;
+    char piece[64];
+    for (int i = 0; i < count && i < 64; ++i) {
+        std::snprintf(piece, sizeof piece, i ? ",%g" : "%g", static_cast<double>(values[i]));
+        text += piece;
+    }
+    if (count > 64) text += ",...";
+    return text;
+}
+
+// Colour a document clears its target to, by handle.
+void DocumentColour(int handle, float rgba[4]) {
+    static const float palette[][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}};
+    const float* c = palette[(handle - 1 + 5) % 5];
+    for (int i = 0; i < 4; ++i) rgba[i] = c[i];
+}
+}  // namespace
+
+// ---- control exports used by the tests ----
+
+BLOCK_EXPORT void Recorder_Reset() {
+    ID3D11DeviceContext* context = S().context;
+    S() = State();
+    S().context = context;
+}
+BLOCK_EXPORT int Recorder_LogCount() { return static_cast<int>(S().log.size()); }
+BLOCK_EXPORT const char* Recorder_LogLine(int i) { return S().log[static_cast<std::size_t>(i)].c_str(); }
+BLOCK_EXPORT void Recorder_SetResult(const char* entryPoint, long long value) { S().results[entryPoint] = value; }
+BLOCK_EXPORT void Recorder_SetText(const char* key, const char* text) {
+    if (std::strcmp(key, "clear-log") == 0)
+        S().log.clear();
+    else
+        S().texts[key] = text;
+}
+BLOCK_EXPORT void Recorder_AddProperty(const RecorderPropertySpec* spec) {
+    Property p;
+    p.spec = *spec;
+    p.id = spec->id;
+    p.name = spec->name;
+    p.group = spec->group;
+    p.type = spec->type;
+    p.value = spec->value;
+    p.hasEnums = spec->enums != nullptr;
+    if (spec->enums) p.enums = spec->enums;
+    if (spec->arrayValues) p.arrayValues.assign(spec->arrayValues, spec->arrayValues + spec->arrayValueCount);
+    p.hasUnicode = spec->unicodeValue != nullptr;
+    if (spec->unicodeValue) p.unicodeValue = spec->unicodeValue;
+    S().properties.push_back(p);
+}
+BLOCK_EXPORT void Recorder_AddLayer(const char* guid, const char* activeIds) {
+    Layer layer;
+    layer.guid = guid;
+    layer.allActive = activeIds == nullptr;
+    if (activeIds) {
+        std::string list = activeIds, item;
+        for (char c : list + ",") {
+            if (c == ',') {
+                if (!item.empty()) layer.active.push_back(item);
+                item.clear();
+            } else {
+                item += c;
+            }
+        }
+    }
+    S().layers.push_back(layer);
+}
+BLOCK_EXPORT void Recorder_SetChangedCount(int count) { S().changedCount = count; }
+BLOCK_EXPORT void Recorder_SetLogging(int on) { S().logging = on != 0; }
+BLOCK_EXPORT void Recorder_SetReleaseHook(RecorderHook hook) { S().releaseHook = hook; }
+
+// ---- the block interface ----
+
+#ifndef RECORDER_NO_CREATE
+BLOCK_EXPORT int MorvaneCreate(const char* options) {
+    Record("MorvaneCreate \"%s\"", options);
+    return static_cast<int>(Result("MorvaneCreate", 1));
+}
+#endif
+BLOCK_EXPORT void MorvaneRelease() {
+    Record("MorvaneRelease");
+    if (S().releaseHook) S().releaseHook();
+}
+BLOCK_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
+    Record("MorvaneInitRenderDeviceD3D11 %s %s", Ptr(device), Ptr(context));
+    S().context = context;
+    return static_cast<int>(Result("MorvaneInitRenderDeviceD3D11", 1));
+}
+BLOCK_EXPORT int MorvaneLoadQVB(const char* path) {
+    Record("MorvaneLoadQVB \"%s\"", path);
+    return static_cast<int>(Result("MorvaneLoadQVB", 1));
+}
+BLOCK_EXPORT int MorvaneInitialiseQVB() {
+    Record("MorvaneInitialiseQVB");
+    const long long forced = Result("MorvaneInitialiseQVB", -1);
+    return forced >= 0 ? static_cast<int>(forced) : S().nextHandle++;
+}
+BLOCK_EXPORT void MorvanePurgeVRAMPool() { Record("MorvanePurgeVRAMPool"); }
+BLOCK_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
+    Record("MorvaneSetCurrentDocumentHandle %d", handle);
+    S().currentDocument = handle;
+}
+BLOCK_EXPORT void MorvaneSetTime(double time, double frameDuration) {
+    Record("MorvaneSetTime %.17g %.17g", time, frameDuration);
+}
+BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
+    Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
+    if (S().context && rtv) {
+        float colour[4];
+        DocumentColour(S().currentDocument, colour);
+        S().context->ClearRenderTargetView(rtv, colour);
+    }
+    return static_cast<int>(Result("MorvaneRenderFrameToRenderTarget", 1));
+}
+BLOCK_EXPORT int MorvaneGetLayerGUID(char* out, int index) {
+    Record("MorvaneGetLayerGUID %d", index);
+    if (index < 0 || index >= static_cast<int>(S().layers.size())) return 0;
+    const std::string& guid = S().layers[static_cast<std::size_t>(index)].guid;
+    if (guid.empty()) return 0;
+    WriteText(out, kBlockLayerGuidBufferSize, guid);
+    return 1;
+}
+BLOCK_EXPORT int MorvaneGetLayerDuration(double* seconds, const char* guid) {
+    Record("MorvaneGetLayerDuration \"%s\"", guid);
+    *seconds = 2.5;
+    return static_cast<int>(Result("MorvaneGetLayerDuration", 1));
+}
+BLOCK_EXPORT int MorvaneGetBlockDuration(double* seconds) {
+    Record("MorvaneGetBlockDuration");
+    *seconds = 10.0;
+    return static_cast<int>(Result("MorvaneGetBlockDuration", 1));
+}
+BLOCK_EXPORT int MorvaneGetNumProperties() {
+    Record("MorvaneGetNumProperties");
+    return static_cast<int>(Result("MorvaneGetNumProperties", static_cast<long long>(S().properties.size())));
+}
+BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+    Record("MorvaneGetPropertyUniqueIdByIndex %d", index);
+    if (index < 0 || index >= static_cast<int>(S().properties.size())) return 0;
+    const Property& p = S().properties[static_cast<std::size_t>(index)];
+    if (p.spec.idFails) return 0;
+    WriteText(out, kBlockTextBufferSize, p.id);
+    return 1;
+}
+#define RECORDER_TEXT_GETTER(fn, field)                                   \
+    BLOCK_EXPORT int fn(char* out, const char* id) {                      \
+        Record(#fn " \"%s\"", id);                                        \
+        if (Property* p = Find(id)) WriteText(out, kBlockTextBufferSize, p->field); \
+        return 1;                                                         \
+    }
+RECORDER_TEXT_GETTER(MorvaneGetPropertyNameById, name)
+RECORDER_TEXT_GETTER(MorvaneGetPropertyGroupNameById, group)
+RECORDER_TEXT_GETTER(MorvaneGetPropertyTypeById, type)
+BLOCK_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
+    Record("MorvaneGetPropertyEnumsById \"%s\"", id);
+    Property* p = Find(id);
+    if (!p || !p->hasEnums) return 0;
+    WriteText(out, kBlockEnumListBufferSize, p->enums);
+    return 1;
+}
+BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
+    Record("MorvaneGetPropertyValueById \"%s\"", id);
+    Property* p = Find(id);
+    if (!p) return 0;
+    WriteText(out, kBlockTextBufferSize, p->value);
+    return static_cast<int>(Result("MorvaneGetPropertyValueById", 1));
+}
+BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+    Record("MorvaneSetPropertyValueById \"%s\" \"%s\"", value, id);
+    return static_cast<int>(Result("MorvaneSetPropertyValueById", 1));
+}
+#ifndef RECORDER_NO_RANGE
+BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
+    Record("MorvaneGetPropertyRangeById \"%s\"", id);
+    Property* p = Find(id);
+    if (p && p->spec.writesRange) {
+        *minimum = p->spec.rangeMin;
+        *maximum = p->spec.rangeMax;
+    }
+    return 1;
+}
+#endif
+BLOCK_EXPORT void MorvaneSetPropertyDX11TextureSRVValueById(ID3D11Texture2D* texture, ID3D11ShaderResourceView* srv,
+                                                            const char* id) {
+    Record("MorvaneSetPropertyDX11TextureSRVValueById %p %p \"%s\"", static_cast<void*>(texture),
+           static_cast<void*>(srv), id);
+}
+#ifndef RECORDER_NO_OPTIONAL_GETTERS
+BLOCK_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid) {
+    Record("MorvaneIsPropertyActiveInLayer \"%s\" \"%s\"", id, guid);
+    for (const Layer& layer : S().layers) {
+        if (layer.guid != guid) continue;
+        if (layer.allActive) return 1;
+        for (const std::string& active : layer.active)
+            if (active == id) return 1;
+        return 0;
+    }
+    return 0;
+}
+BLOCK_EXPORT int MorvaneGetPropertyDMXOffset(const char* id) {
+    Record("MorvaneGetPropertyDMXOffset \"%s\"", id);
+    Property* p = Find(id);
+    return p ? p->spec.dmxOffset : 0;
+}
+BLOCK_EXPORT int MorvaneGetPropertyDMX16Bit(const char* id) {
+    Record("MorvaneGetPropertyDMX16Bit \"%s\"", id);
+    Property* p = Find(id);
+    return p ? p->spec.dmx16Bit : 0;
+}
+BLOCK_EXPORT int MorvaneGetPropertyReadable(const char* id) {
+    Record("MorvaneGetPropertyReadable \"%s\"", id);
+    Property* p = Find(id);
+    return p ? p->spec.readable : 0;
+}
+BLOCK_EXPORT int MorvaneGetUnicodeStringPropertyValueById(BlockWideChar* out, const char* id) {
+    Record("MorvaneGetUnicodeStringPropertyValueById \"%s\"", id);
+    Property* p = Find(id);
+    if (!p || !p->hasUnicode) return 0;
+    const std::size_t n = p->unicodeValue.size() < kBlockUnicodeBufferUnits ? p->unicodeValue.size()
+                                                                            : kBlockUnicodeBufferUnits;
+    std::memcpy(out, p->unicodeValue.data(), n * sizeof(BlockWideChar));
+    if (n < kBlockUnicodeBufferUnits) out[n] = 0;
+    return 1;
+}
+BLOCK_EXPORT int MorvaneGetFloatArrayPropertyValueById(float* out, const char* id, int count) {
+    Record("MorvaneGetFloatArrayPropertyValueById \"%s\" %d", id, count);
+    Property* p = Find(id);
+    if (!p) return 0;
+    for (int i = 0; i < count && i < static_cast<int>(p->arrayValues.size()); ++i) out[i] = p->arrayValues[i];
+    return 1;
+}
+#endif
+BLOCK_EXPORT int MorvaneGetPropertyArrayElementCount(const char* id) {
+    Record("MorvaneGetPropertyArrayElementCount \"%s\"", id);
+    Property* p = Find(id);
+    return p ? p->spec.arrayCount : 0;
+}
+#ifndef RECORDER_TEXT_SETTER_ONLY
+#ifndef RECORDER_BY_ID_ONLY
+BLOCK_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
+    Record("MorvaneSetFloatPropertyValueByIndex %g %d", static_cast<double>(value), index);
+    return static_cast<int>(Result("MorvaneSetFloatPropertyValueByIndex", 1));
+}
+BLOCK_EXPORT int MorvaneSetFloatArrayPropertyValueByIndex(const float* values, int index, int count) {
+    Record("MorvaneSetFloatArrayPropertyValueByIndex %d %d %s", index, count, FloatList(values, count).c_str());
+    return static_cast<int>(Result("MorvaneSetFloatArrayPropertyValueByIndex", 1));
+}
+#endif
+BLOCK_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id) {
+    Record("MorvaneSetFloatPropertyValueById %g \"%s\"", static_cast<double>(value), id);
+    return static_cast<int>(Result("MorvaneSetFloatPropertyValueById", 1));
+}
+BLOCK_EXPORT int MorvaneSetFloatArrayPropertyValueById(const float* values, const char* id, int count) {
+    Record("MorvaneSetFloatArrayPropertyValueById \"%s\" %d %s", id, count, FloatList(values, count).c_str());
+    return static_cast<int>(Result("MorvaneSetFloatArrayPropertyValueById", 1));
+}
+#endif
+#ifndef RECORDER_NO_VERSION_INFO
+BLOCK_EXPORT std::uint32_t MorvaneGetVersion() {
+    Record("MorvaneGetVersion");
+    return static_cast<std::uint32_t>(Result("MorvaneGetVersion", 0x00102030));
+}
+BLOCK_EXPORT int GetCreatorsString(char* buffer, int size) {
+    Record("GetCreatorsString %d", size);
+    auto it = S().texts.find("creators");
+    WriteText(buffer, static_cast<std::size_t>(size), it == S().texts.end() ? "Recorder Authors" : it->second);
+    return 1;
+}
+#endif
+BLOCK_EXPORT std::uint64_t MorvaneGetVRAMUsage() {
+    Record("MorvaneGetVRAMUsage");
+    return static_cast<std::uint64_t>(Result("MorvaneGetVRAMUsage", 0));
+}
+BLOCK_EXPORT int MorvaneHasExposedPropertiesChanged() {
+    Record("MorvaneHasExposedPropertiesChanged");
+    if (S().changedCount <= 0) return 0;
+    --S().changedCount;
+    return 1;
+}
+BLOCK_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) {
+    Record("MorvaneSetLogCallbackC %s", callback ? "ptr" : "null");
+    if (callback) callback(0, 0, "recorder", 0, "log callback registered");
+}

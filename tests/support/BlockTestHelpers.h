@@ -1,0 +1,48 @@
+// Loading test blocks into a host without a device, and reading their logs.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/HostApp.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "tests/blocks/RecorderControl.h"
+#include "tests/support/TestSupport.h"
+
+using Log = std::vector<std::string>;
+
+// Lines of a log that start with the given entry point name.
+inline Log Calls(const Log& log, const std::string& entryPoint) {
+    Log out;
+    for (const std::string& line : log)
+        if (line.compare(0, entryPoint.size(), entryPoint) == 0 &&
+            (line.size() == entryPoint.size() || line[entryPoint.size()] == ' '))
+            out.push_back(line);
+    return out;
+}
+
+inline VornalExposedProperty* FindProperty(BlockInstance& instance, const std::string& id) {
+    for (VornalExposedProperty* p : instance.properties)
+        if (p->id == id) return p;
+    return nullptr;
+}
+
+inline RecorderPropertySpec Spec(const char* id, const char* type, const char* value = "") {
+    RecorderPropertySpec spec;
+    spec.id = id;
+    spec.name = id;
+    spec.type = type;
+    spec.value = value;
+    return spec;
+}
+
+// A host without window or device: enough for loading and value operations.
+struct BareHost {
+    HostApp host;
+    BlockInstance* Load(const std::string& path) {
+        if (!host.LoadBlock(path.c_str()) || host.instances.empty()) return nullptr;
+        return host.instances.back();
+    }
+};
