@@ -58,55 +58,57 @@ void HostApp::UpdateImageSource() {
 
 void HostApp::RenderFrame() {
     if (!renderer) return;
-    ID3D11DeviceContext* context = renderer->context;
-    const double delta = FrameDelta(ImGui::GetIO().Framerate);
-
-    if (renderer->backBufferRtv) {
-        const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        context->ClearRenderTargetView(renderer->backBufferRtv, clear);
-    }
-
-    if (!modules.empty()) {
-        UpdateImageSource();
-        // A failed output target (the panel asked for a size the device
-        // refused) leaves nothing to render into; the clock still runs.
-        const bool canRender = blockOutput && blockOutput->texture && blockOutput->rtv;
-        for (std::size_t i = 0; canRender && i < instances.size(); ++i) {
-            BlockInstance* instance = instances[i];
-            const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            context->ClearRenderTargetView(blockOutput->rtv, clear);
-
-            const BlockApiTable& api = instance->owner->api;
-            if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource) {
-                for (VornalExposedProperty* property : instance->CurrentProperties()) {
-                    if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
-                    instance->MakeCurrent();
-                    api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv,
-                                                                  property->id.c_str());
-                }
-            }
-
-            gpuTimer->Mark();
-            instance->MakeCurrent();
-            if (api.MorvaneSetTime) api.MorvaneSetTime(time, delta);
-            instance->Render(blockOutput->texture, blockOutput->rtv);
-            gpuTimer->Mark();
-            gpuTimer->Update();
-
-            TileCopy tile;
-            if (renderer->backBuffer && PlaceTile(static_cast<int>(i), blockOutput->width, blockOutput->height,
-                                                  renderer->backBufferWidth, renderer->backBufferHeight, &tile)) {
-                const D3D11_BOX box = {0, 0, 0, tile.width, tile.height, 1};
-                context->CopySubresourceRegion(renderer->backBuffer, 0, tile.dstX, tile.dstY, 0,
-                                               blockOutput->texture, 0, &box);
-            }
-        }
-        time += delta;
-    }
-
+    RenderBlocks(FrameDelta(ImGui::GetIO().Framerate));
     DrawUi();
-
     if (renderer->swapChain) renderer->swapChain->Present(0, 0);
+}
+
+void HostApp::RenderBlocks(double delta) {
+    ID3D11DeviceContext* context = renderer->context;
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (renderer->backBufferRtv) context->ClearRenderTargetView(renderer->backBufferRtv, transparent);
+    if (modules.empty()) return;
+
+    UpdateImageSource();
+    // A refused output target (the panel asked for a size the device would
+    // not make) leaves nothing to render into; the clock still runs.
+    const bool canRender = blockOutput && blockOutput->texture && blockOutput->rtv;
+    for (std::size_t i = 0; canRender && i < instances.size(); ++i) {
+        BlockInstance* instance = instances[i];
+        context->ClearRenderTargetView(blockOutput->rtv, transparent);
+        FeedImageProperties(*instance);
+
+        gpuTimer->Mark();
+        instance->MakeCurrent();
+        const BlockApiTable& api = instance->owner->api;
+        if (api.MorvaneSetTime) api.MorvaneSetTime(time, delta);
+        instance->Render(blockOutput->texture, blockOutput->rtv);
+        gpuTimer->Mark();
+        gpuTimer->Update();
+
+        CopyTile(static_cast<int>(i));
+    }
+    time += delta;
+}
+
+void HostApp::FeedImageProperties(BlockInstance& instance) {
+    const BlockApiTable& api = instance.owner->api;
+    if (!api.MorvaneSetPropertyDX11TextureSRVValueById || !imageSource) return;
+    for (VornalExposedProperty* property : instance.CurrentProperties()) {
+        if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
+        instance.MakeCurrent();
+        api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv, property->id.c_str());
+    }
+}
+
+void HostApp::CopyTile(int index) {
+    TileCopy tile;
+    if (!renderer->backBuffer || !PlaceTile(index, blockOutput->width, blockOutput->height,
+                                            renderer->backBufferWidth, renderer->backBufferHeight, &tile))
+        return;
+    const D3D11_BOX box = {0, 0, 0, tile.width, tile.height, 1};
+    renderer->context->CopySubresourceRegion(renderer->backBuffer, 0, tile.dstX, tile.dstY, 0, blockOutput->texture,
+                                             0, &box);
 }
 
 void HostApp::Shutdown() {

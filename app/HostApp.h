@@ -36,6 +36,9 @@ public:
     // null and `deviceError` says why; the window code tells the user.
     bool Init(HWND window);
     void RenderFrame();
+    // The blocks' part of a frame: clear the back buffer, then feed, clock,
+    // render and copy every instance into its tile, and advance the clock.
+    void RenderBlocks(double delta);
     void UpdateImageSource();
     void DrawUi();
     void Shutdown();
@@ -44,6 +47,10 @@ public:
     bool LoadBlock(const char* path);
 
     std::string deviceError;
+
+private:
+    void FeedImageProperties(BlockInstance& instance);
+    void CopyTile(int index);
 };
 
 extern HostApp* g_host;

@@ -1,1 +1,65 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
+
+#include "app/FrameMath.h"
+
+TEST(FrameMath, DeltaIsTheAveragedFramePeriod) {
+    EXPECT_DOUBLE_EQ(FrameDelta(50.0f), 0.02);
+    EXPECT_DOUBLE_EQ(FrameDelta(60.0f), 1.0 / 60.0);
+    // Before Dear ImGui has measured a frame the rate is 0: the clock must not become infinite.
+    EXPECT_EQ(FrameDelta(0.0f), 0.0);
+    EXPECT_EQ(FrameDelta(-1.0f), 0.0);
+    EXPECT_EQ(FrameDelta(std::numeric_limits<float>::quiet_NaN()), 0.0);
+    EXPECT_EQ(FrameDelta(std::numeric_limits<float>::infinity()), 0.0);
+}
+
+TEST(FrameMath, ImageSourceColourFollowsTheClock) {
+    float c[4];
+    ImageSourceColour(0.0, c);
+    EXPECT_NEAR(c[0], 0.5f, 1e-4);
+    EXPECT_NEAR(c[1], 0.8917f, 1e-4);
+    EXPECT_NEAR(c[2], 0.5993f, 1e-4);
+    EXPECT_EQ(c[3], 1.0f);
+    const double twoPi = 6.283185307179586;
+    float later[4];
+    ImageSourceColour(twoPi, later);
+    EXPECT_NEAR(later[0], c[0], 1e-4);  // red repeats every 2 pi seconds
+    for (double t = 0; t < 100; t += 0.37) {
+        ImageSourceColour(t, c);
+        for (float v : c) EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << t;
+    }
+}
+
+TEST(FrameMath, TilesFillTwoColumnsAndStayInsideTheBackBuffer) {
+    struct Case {
+        int index, tileW, tileH;
+        unsigned bbW, bbH;
+        bool placed;
+        TileCopy expected;
+    } cases[] = {
+        {0, 320, 240, 640, 480, true, {0, 0, 320, 240}},
+        {1, 320, 240, 640, 480, true, {320, 0, 320, 240}},
+        {2, 320, 240, 640, 480, true, {0, 240, 320, 240}},
+        {3, 320, 240, 640, 480, true, {320, 240, 320, 240}},
+        {4, 320, 240, 640, 480, false, {}},          // a fifth tile lies below the back buffer
+        {1, 320, 240, 641, 481, true, {320, 0, 320, 240}},
+        {1, 400, 300, 640, 480, true, {400, 0, 240, 300}},  // clipped on the right
+        {3, 400, 300, 640, 480, true, {400, 300, 240, 180}},
+        {1, 700, 100, 640, 480, false, {}},
+        {0, 100, 100, 0, 0, false, {}},              // minimised window
+        {0, 0, 100, 640, 480, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.index << " " << c.tileW << "x" << c.tileH << " in " << c.bbW << "x"
+                                          << c.bbH);
+        TileCopy copy = {};
+        ASSERT_EQ(PlaceTile(c.index, c.tileW, c.tileH, c.bbW, c.bbH, &copy), c.placed);
+        if (!c.placed) continue;
+        EXPECT_EQ(copy.dstX, c.expected.dstX);
+        EXPECT_EQ(copy.dstY, c.expected.dstY);
+        EXPECT_EQ(copy.width, c.expected.width);
+        EXPECT_EQ(copy.height, c.expected.height);
+    }
+}

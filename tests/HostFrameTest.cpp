@@ -1,1 +1,232 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
+
+#include "app/GpuFrameTimer.h"
+#include "gfx/D3D11Renderer.h"
+#include "imgui.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/BlockTestHelpers.h"
+
+namespace {
+struct HostFrame : ::testing::Test {
+    HostFrame() : recorder(TestBlockPath("recorder")) {}
+    HostApp& host() { return test.host(); }
+    BlockInstance* Load() {
+        if (!host().LoadBlock(TestBlockPath("recorder").c_str()) || host().instances.empty()) return nullptr;
+        return host().instances.back();
+    }
+    // One frame with a chosen averaged frame rate.
+    void Frame(float framerate = 50.0f) {
+        ImGui::GetIO().Framerate = framerate;
+        host().RenderFrame();
+    }
+    // The blocks' part of a frame only: the back buffer is read before Present discards it.
+    void Tiles() { host().RenderBlocks(0.02); }
+    std::uint32_t BackBufferPixel(unsigned x, unsigned y) {
+        unsigned w = 0;
+        const std::vector<std::uint32_t> pixels =
+            ReadPixels(host().renderer->device, host().renderer->context, host().renderer->backBuffer, &w);
+        return pixels.at(std::size_t(y) * w + x);
+    }
+    Recorder recorder;
+    TestHost test{640, 480};
+};
+
+std::string Pointer(const void* p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+const std::uint32_t kRed = PackRgba(1, 0, 0, 1), kGreen = PackRgba(0, 1, 0, 1), kBlue = PackRgba(0, 0, 1, 1),
+                    kYellow = PackRgba(1, 1, 0, 1), kClear = PackRgba(0, 0, 0, 0);
+}  // namespace
+
+TEST_F(HostFrame, InitBuildsTargetsAtFullAndHalfClientSize) {
+    ASSERT_NE(host().renderer, nullptr);
+    EXPECT_EQ(host().imageSource->width, 640);
+    EXPECT_EQ(host().imageSource->height, 480);
+    EXPECT_EQ(host().blockOutput->width, 320);
+    EXPECT_EQ(host().blockOutput->height, 240);
+    EXPECT_EQ(host().outputWidth, 320);
+    EXPECT_EQ(host().outputHeight, 240);
+    EXPECT_EQ(host().outputFormat, 28);
+    EXPECT_NE(host().gpuTimer, nullptr);
+    EXPECT_NE(ImGui::GetCurrentContext(), nullptr);
+}
+
+TEST_F(HostFrame, EachInstanceLandsInItsTile) {
+    for (int i = 0; i < 4; ++i) ASSERT_NE(Load(), nullptr);
+    Tiles();
+    const struct {
+        unsigned x, y;
+        std::uint32_t colour;
+    } probes[] = {{5, 5, kRed},       {315, 235, kRed},    {325, 5, kGreen}, {635, 235, kGreen},
+                  {5, 245, kBlue},    {315, 475, kBlue},   {325, 245, kYellow}, {635, 475, kYellow}};
+    for (const auto& p : probes) EXPECT_EQ(BackBufferPixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+
+    // A smaller output target lays the tiles out at its own size from the next frame on.
+    host().blockOutput->Release();
+    host().blockOutput = new RenderTarget();
+    ASSERT_TRUE(host().renderer->CreateRenderTarget(host().blockOutput, 100, 100, kHostTextureFormat));
+    Tiles();
+    EXPECT_EQ(BackBufferPixel(50, 50), kRed);
+    EXPECT_EQ(BackBufferPixel(150, 50), kGreen);
+    EXPECT_EQ(BackBufferPixel(50, 150), kBlue);
+    EXPECT_EQ(BackBufferPixel(150, 150), kYellow);
+    EXPECT_EQ(BackBufferPixel(250, 250), kClear);
+}
+
+TEST_F(HostFrame, TilesBeyondTheBackBufferAreClippedOrSkipped) {
+    for (int i = 0; i < 6; ++i) ASSERT_NE(Load(), nullptr);
+    host().blockOutput->Release();
+    host().blockOutput = new RenderTarget();
+    ASSERT_TRUE(host().renderer->CreateRenderTarget(host().blockOutput, 400, 300, kHostTextureFormat));
+    Tiles();
+    EXPECT_EQ(BackBufferPixel(399, 10), kRed);
+    EXPECT_EQ(BackBufferPixel(639, 10), kGreen);    // tile 1 clipped at the right edge
+    EXPECT_EQ(BackBufferPixel(10, 479), kBlue);     // tile 2 clipped at the bottom
+    EXPECT_EQ(BackBufferPixel(639, 479), kYellow);  // tile 3 clipped in both directions
+    // Tiles 4 and 5 lie wholly below the back buffer: rendered, never copied.
+    EXPECT_EQ(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").size(), 6u);
+}
+
+TEST_F(HostFrame, TheImageSourceStartsAtTheClocksColour) {
+    recorder.AddProperty(Spec("input", "image"));
+    ASSERT_NE(Load(), nullptr);
+    Frame();
+    const std::vector<std::uint32_t> pixels =
+        ReadPixels(host().renderer->device, host().renderer->context, host().imageSource->texture);
+    ASSERT_FALSE(pixels.empty());
+    const std::uint32_t p = pixels[0];
+    EXPECT_NEAR(double(p & 0xFF), 0.5 * 255, 1.0);
+    EXPECT_NEAR(double((p >> 8) & 0xFF), 0.8917 * 255, 1.0);
+    EXPECT_NEAR(double((p >> 16) & 0xFF), 0.5993 * 255, 1.0);
+    EXPECT_EQ(p >> 24, 255u);
+}
+
+TEST_F(HostFrame, TheClockRunsOnlyWhileABlockIsLoaded) {
+    Frame();
+    Frame();
+    EXPECT_EQ(host().time, 0.0);
+    BlockInstance* a = Load();
+    BlockInstance* b = Load();
+    ASSERT_TRUE(a && b);
+    recorder.ClearLog();
+    Frame(50.0f);
+    Frame(50.0f);
+    Frame(25.0f);
+    EXPECT_DOUBLE_EQ(host().time, 0.02 + 0.02 + 0.04);
+    EXPECT_EQ(Calls(recorder.Log(), "MorvaneSetTime"),
+              (Log{"MorvaneSetTime 0 0.02", "MorvaneSetTime 0 0.02", "MorvaneSetTime 0.02 0.02",
+                   "MorvaneSetTime 0.02 0.02", "MorvaneSetTime 0.040000000000000001 0.040000000000000001",
+                   "MorvaneSetTime 0.040000000000000001 0.040000000000000001"}));
+}
+
+TEST_F(HostFrame, AModuleWithoutInstancesStillDrivesTheClock) {
+    recorder.SetResult("MorvaneInitialiseQVB", 0);
+    ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    ASSERT_TRUE(host().instances.empty());
+    Frame(50.0f);
+    EXPECT_DOUBLE_EQ(host().time, 0.02);
+    // Before any frame rate is known the clock stands still instead of jumping to infinity.
+    Frame(0.0f);
+    EXPECT_DOUBLE_EQ(host().time, 0.02);
+}
+
+TEST_F(HostFrame, ImagePropertiesOfTheCurrentLayerGetTheHostTextureEachFrame) {
+    RecorderPropertySpec selector = Spec("layerlayerlayer", "int", "0");
+    selector.enums = "Intro, Main";
+    recorder.AddProperty(selector);
+    recorder.AddProperty(Spec("first", "image"));
+    recorder.AddProperty(Spec("speed", "float", "0.5"));
+    recorder.AddProperty(Spec("second", "image"));
+    recorder.AddProperty(Spec("third", "image"));
+    recorder.AddLayer("{intro}", "first,speed,third");
+    recorder.AddLayer("{main}", nullptr);
+    BlockInstance* instance = Load();
+    ASSERT_NE(instance, nullptr);
+    const int h = instance->documentHandle;
+    const std::string current = "MorvaneSetCurrentDocumentHandle " + std::to_string(h);
+    const std::string feed = "MorvaneSetPropertyDX11TextureSRVValueById " + Pointer(host().imageSource->texture) +
+                             " " + Pointer(host().imageSource->srv) + " ";
+    recorder.ClearLog();
+    Frame();
+    EXPECT_EQ(recorder.TakeLog(),
+              (Log{current, feed + "\"first\"", current, feed + "\"third\"", current, "MorvaneSetTime 0 0.02", current,
+                   "MorvaneHasExposedPropertiesChanged", "MorvaneRenderFrameToRenderTarget ptr ptr"}));
+
+    instance->SelectLayer("{main}");
+    recorder.ClearLog();
+    Frame();
+    EXPECT_EQ(Calls(recorder.TakeLog(), "MorvaneSetPropertyDX11TextureSRVValueById"),
+              (Log{feed + "\"first\"", feed + "\"second\"", feed + "\"third\""}));
+}
+
+TEST_F(HostFrame, FramesAllocateNothing) {
+    recorder.AddProperty(Spec("input", "image"));
+    recorder.AddProperty(Spec("speed", "float", "0.5"));
+    for (int i = 0; i < 3; ++i) ASSERT_NE(Load(), nullptr);
+    recorder.SetLogging(false);
+    for (int i = 0; i < 5; ++i) Frame();  // let Dear ImGui and the driver settle
+    const long long before = AllocationCount();
+    for (int i = 0; i < 50; ++i) Frame();
+    EXPECT_EQ(AllocationCount(), before);
+}
+
+TEST_F(HostFrame, ARefusedOutputTargetSkipsRenderingButKeepsTheClock) {
+    ASSERT_NE(Load(), nullptr);
+    host().blockOutput->Release();
+    host().blockOutput = new RenderTarget();
+    EXPECT_FALSE(host().renderer->CreateRenderTarget(host().blockOutput, 0, 0, kHostTextureFormat));
+    recorder.ClearLog();
+    Frame(50.0f);
+    EXPECT_TRUE(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").empty());
+    EXPECT_DOUBLE_EQ(host().time, 0.02);
+}
+
+namespace {
+struct ShutdownSnapshot {
+    bool taken = false;
+    bool instancesGone = false, moduleListsEmpty = false, timerGone = false, targetsAlive = false,
+         rendererAlive = false, uiGone = false;
+};
+ShutdownSnapshot g_snapshot;
+void TakeShutdownSnapshot() {
+    if (g_snapshot.taken) return;
+    g_snapshot.taken = true;
+    g_snapshot.instancesGone = g_host->instances.empty();
+    g_snapshot.moduleListsEmpty = true;
+    for (BlockModule* m : g_host->modules) g_snapshot.moduleListsEmpty &= m->instances.empty();
+    g_snapshot.timerGone = g_host->gpuTimer == nullptr;
+    g_snapshot.targetsAlive = g_host->blockOutput && g_host->blockOutput->texture && g_host->imageSource &&
+                              g_host->imageSource->texture;
+    g_snapshot.rendererAlive = g_host->renderer && g_host->renderer->device;
+    g_snapshot.uiGone = ImGui::GetCurrentContext() == nullptr;
+}
+}  // namespace
+
+TEST_F(HostFrame, ShutdownGoesUiInstancesTimerModulesTargetsRenderer) {
+    ASSERT_NE(Load(), nullptr);
+    ASSERT_NE(Load(), nullptr);
+    Frame();
+    g_snapshot = ShutdownSnapshot();
+    recorder.SetReleaseHook(&TakeShutdownSnapshot);
+    recorder.ClearLog();
+    HostApp& h = host();
+    h.Shutdown();
+    recorder.SetReleaseHook(nullptr);
+    EXPECT_EQ(recorder.Log(), (Log{"MorvaneRelease"}));
+    ASSERT_TRUE(g_snapshot.taken);
+    EXPECT_TRUE(g_snapshot.uiGone);
+    EXPECT_TRUE(g_snapshot.instancesGone);
+    EXPECT_TRUE(g_snapshot.moduleListsEmpty);
+    EXPECT_TRUE(g_snapshot.timerGone);
+    EXPECT_TRUE(g_snapshot.targetsAlive);
+    EXPECT_TRUE(g_snapshot.rendererAlive);
+    EXPECT_TRUE(h.modules.empty());
+    EXPECT_TRUE(!h.blockOutput && !h.imageSource && !h.renderer && !h.gpuTimer);
+    h.RenderFrame();  // a frame after shutdown does nothing
+    test.Destroy();   // and the destructor's second shutdown is harmless
+}
