@@ -95,7 +95,9 @@ TEST(BlockModule, ALibraryWithoutCreateIsReleasedAndNotListed) {
 
 TEST(BlockModule, AFileThatIsNoLibraryCallsNothing) {
     Recorder recorder(TestBlockPath("recorder"));
-    const std::string bogus = TestBlockPath("not_a_block");
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string bogus = std::string(temp) + "not_a_block.qvbdll";
     std::ofstream(bogus) << "this is not a library";
     BareHost bare;
     EXPECT_FALSE(bare.host.LoadBlock(bogus.c_str()));

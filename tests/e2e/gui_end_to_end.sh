@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Drives the real tavrin.exe as a person would: File > Open QVB.., the
+# open-file dialog, the tiles on screen, the About box and File > Exit.
+# Needs DISPLAY and the Wine prefix the test command prepares.
+set -uo pipefail
+exe="$1"
+bin_dir="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
+source "$here/../../scripts/wine-env.sh"
+shots="$BUILD_DIR/e2e-shots"
+mkdir -p "$shots"
+
+fail() { echo "FAIL: $*"; xdotool search --name . >/dev/null 2>&1; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
+wait_win() {
+  local t=$SECONDS w
+  until w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$w" ]; do
+    ((SECONDS - t > ${2:-10})) && return 1; sleep 0.05
+  done
+  echo "$w"
+}
+wait_gone() {
+  local t=$SECONDS m=0
+  while ((m < 2)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && m=0 || ((m++))
+    ((SECONDS - t > ${2:-10})) && return 1
+    sleep 0.05
+  done
+}
+# Share of the main window's pixels that have exactly this colour.
+colour_share() {
+  local geometry x y w h
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  import -window root "$shots/$2.png" 2>/dev/null
+  convert "$shots/$2.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+    -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:mean]" info:
+}
+# Waits until a colour covers at least a share of the window.
+expect_colour() {
+  local t=$SECONDS share
+  while :; do
+    share=$(colour_share "$1" "$3")
+    awk -v s="$share" -v m="$2" 'BEGIN{exit !(s >= m)}' && { echo "$3: $1 covers $share"; return 0; }
+    ((SECONDS - t > 10)) && fail "$3: $1 covers only $share of the window (wanted $2)"
+    sleep 0.2
+  done
+}
+# The colour at a point given as fractions of the window's width and height.
+expect_pixel() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  local px py got
+  px=$(awk -v f="$1" -v w="$WIDTH" -v x="$X" 'BEGIN{printf "%d", x + f * w}')
+  py=$(awk -v f="$2" -v h="$HEIGHT" -v y="$Y" 'BEGIN{printf "%d", y + f * h}')
+  got=$(convert "$shots/$4.png" -format "%[pixel:p{$px,$py}]" info:)
+  [ "$got" = "$3" ] || fail "$4: pixel at $1,$2 of the window is $got, not $3"
+}
+win_path() { local p="Z:$1"; echo "${p//\//\\}"; }
+
+wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32\LastVisitedMRU' /f >/dev/null 2>&1
+cd "$bin_dir" || exit 1
+wine "$exe" >/dev/null 2>&1 </dev/null &
+WPID=$!
+trap 'kill $WPID 2>/dev/null' EXIT
+
+WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+xdotool windowfocus "$WID"
+sleep 0.5
+expect_colour "#000000" 0.5 "empty"
+
+block="$(win_path "$(cd "$bin_dir" && pwd)/recorder.qvbdll")"
+
+# A cancelled dialog changes nothing.
+xdotool key alt+f Return
+wait_win '^Load Vornal Block$' >/dev/null || fail "File > Open QVB.. showed no dialog"
+sleep 0.5
+xdotool key Escape
+wait_gone '^Load Vornal Block$' || fail "the cancelled dialog stayed"
+share=$(colour_share "#FF0000" cancelled)
+[ "$share" = "0" ] || fail "a cancelled dialog loaded something ($share red)"
+
+# Load the block: its first instance paints the top-left tile red.
+xdotool key alt+f Return
+wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog"
+sleep 0.5
+xdotool type --delay 10 "$block"
+xdotool key Return
+wait_gone '^Load Vornal Block$' || fail "the dialog did not close after choosing $block"
+expect_colour "#FF0000" 0.15 "one-tile"
+
+# The same file again: a second instance, green, in the top-right tile.
+xdotool key alt+f Return
+wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog the second time"
+sleep 0.5
+xdotool type --delay 10 "$block"
+xdotool key Return
+wait_gone '^Load Vornal Block$' || fail "the dialog did not close the second time"
+expect_colour "#00FF00" 0.15 "two-tiles"
+expect_colour "#FF0000" 0.15 "two-tiles"
+# Instance 0 on the left, instance 1 on the right, nothing below them.
+expect_pixel 0.25 0.3 "srgb(255,0,0)" two-tiles
+expect_pixel 0.75 0.3 "srgb(0,255,0)" two-tiles
+expect_pixel 0.25 0.8 "srgb(0,0,0)" two-tiles
+
+# Both accelerators open the About box; Escape and Return close it.
+xdotool key alt+question
+wait_win '^About Tavrin$' >/dev/null || fail "Alt+? did not open the About box"
+xdotool key Escape
+wait_gone '^About Tavrin$' || fail "Escape did not close the About box"
+xdotool key alt+slash
+wait_win '^About Tavrin$' >/dev/null || fail "Alt+/ did not open the About box"
+xdotool key Return
+wait_gone '^About Tavrin$' || fail "Return did not close the About box"
+
+# File > Exit ends the process cleanly.
+xdotool key alt+f x
+t=$SECONDS
+while kill -0 $WPID 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
+wait $WPID
+code=$?
+trap - EXIT
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "1 passed, 0 failed"
