@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# Installs, builds and starts Tavrin under Wine on the current X display.
+# Installs, builds and starts Tavrin under Wine. Without an X display it runs
+# on a private Xvfb and says how to look at it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh"
+
+xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
-  echo "Tavrin needs an X display: set DISPLAY (or run it under xvfb-run)." >&2
-  exit 1
+  for n in $(seq 50 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+  echo "No DISPLAY: Tavrin runs on the virtual display $DISPLAY."
+  echo "  See it:  import -display $DISPLAY -window root tavrin.png"
 fi
 wine_prepare_prefix
-echo "Starting Tavrin. Blocks to try: $BUILD_DIR/bin/*.qvbdll (File > Open QVB..)"
+echo "Starting Tavrin. Blocks to load with File > Open QVB..: $BUILD_DIR/bin/*.qvbdll"
+echo "  (colour_field.qvbdll is the sample block; the dialog takes Windows paths, Z:\\ is /)"
 cd "$BUILD_DIR/bin"
-exec wine ./tavrin.exe
+wine ./tavrin.exe

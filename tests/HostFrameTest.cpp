@@ -186,6 +186,28 @@ TEST_F(HostFrame, ARefusedOutputTargetSkipsRenderingButKeepsTheClock) {
     EXPECT_DOUBLE_EQ(host().time, 0.02);
 }
 
+TEST_F(HostFrame, TheShippedColourFieldBlockShowsItsPropertiesAndPaintsItsTile) {
+    ASSERT_TRUE(host().LoadBlock(TestBlockPath("colour_field").c_str()));
+    ASSERT_EQ(host().instances.size(), 1u);
+    BlockInstance& instance = *host().instances[0];
+    ASSERT_EQ(instance.properties.size(), 3u);
+    auto& colour = *static_cast<VornalExposedPropertyFloat*>(instance.properties[0]);
+    EXPECT_EQ(colour.GetType(), TypeCode(ExposedPropertyType::Colour));
+    EXPECT_EQ(colour.valueCount, 4);
+    auto& speed = *static_cast<VornalExposedPropertyFloat*>(instance.properties[1]);
+    EXPECT_EQ(speed.rangeMax, 5.0f);
+    auto& mode = *static_cast<VornalExposedPropertyInt*>(instance.properties[2]);
+    EXPECT_EQ(mode.GetType(), TypeCode(ExposedPropertyType::Enum));
+    EXPECT_EQ(mode.enums, (std::vector<std::string>{"Solid", "Pulse", "Cycle"}));
+    EXPECT_EQ(host().modules[0]->GetVersionText(), "1.0.0.001");
+
+    instance.SetInt(mode, 0);
+    const float red[4] = {1, 0, 0, 1};
+    instance.SetFloats(colour, red, 4);
+    Tiles();
+    EXPECT_EQ(BackBufferPixel(10, 10), kRed);
+}
+
 namespace {
 struct ShutdownSnapshot {
     bool taken = false;
