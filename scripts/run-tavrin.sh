@@ -9,12 +9,8 @@ source "$root/scripts/wine-env.sh"
 
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 50 99); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
+  start_private_xvfb 50
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
   echo "No DISPLAY: Tavrin runs on the virtual display $DISPLAY."
   echo "  See it:  import -display $DISPLAY -window root tavrin.png"
 fi

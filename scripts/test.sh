@@ -13,14 +13,8 @@ cleanup() {
   if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  # A display number of our own, so suites on one machine do not meet.
-  for n in $(seq 71 120); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-fi
+# A display of our own, so suites on one machine do not meet.
+[ -n "${DISPLAY:-}" ] || start_private_xvfb 71
 wine_prepare_prefix
 # One server for the whole run, so each program starts fast; warm it up once.
 wineserver -p

@@ -15,3 +15,14 @@ wine_prepare_prefix() {
     wineserver -w
   fi
 }
+
+# Starts Xvfb on the first free display from $1 on, exports DISPLAY and sets
+# xvfb_pid, so the caller can stop it by that process id.
+start_private_xvfb() {
+  local n
+  for n in $(seq "$1" $(($1 + 49))); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
+  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+}

@@ -6,8 +6,8 @@
 namespace {
 // Loads a variant of the recorder with a fixed set of properties and keeps
 // the calls of one value operation apart from discovery's.
-struct ValueFixture {
-    explicit ValueFixture(const char* variant) : recorder(TestBlockPath(variant)) {
+struct ValueFixture : RecorderHost {
+    explicit ValueFixture(const char* variant) : RecorderHost(variant) {
         recorder.AddProperty(Spec("speed", "float", "0.5"));
         recorder.AddProperty(Spec("count", "int", "3"));
         recorder.AddProperty(Spec("offset", "float2", "0.5"));
@@ -16,10 +16,10 @@ struct ValueFixture {
         RecorderPropertySpec array = Spec("bones", "posrotscale");
         array.arrayCount = 3;
         recorder.AddProperty(array);
-        instance = bare.Load(TestBlockPath(variant));
+        Load();
         recorder.ClearLog();
     }
-    VornalExposedProperty& P(const char* id) { return *FindProperty(*instance, id); }
+    VornalExposedProperty& P(const char* id) { return *RecorderHost::P(id); }
     // The calls of one operation, which must start by making its document current.
     Log Take() {
         Log log = recorder.TakeLog();
@@ -30,9 +30,6 @@ struct ValueFixture {
         }
         return log;
     }
-    Recorder recorder;
-    BareHost bare;
-    BlockInstance* instance = nullptr;
 };
 }  // namespace
 

@@ -18,18 +18,12 @@ VornalExposedPropertyInt& AsInt(VornalExposedProperty* p) {
 }
 
 // One block variant with the properties a test gave it, loaded into a bare host.
-struct Discovered {
-    explicit Discovered(const char* variant = "recorder") : variant(variant), recorder(TestBlockPath(variant)) {}
+struct Discovered : RecorderHost {
+    using RecorderHost::RecorderHost;
     BlockInstance& Load() {
-        instance = bare.Load(TestBlockPath(variant));
-        EXPECT_NE(instance, nullptr);
+        EXPECT_NE(RecorderHost::Load(), nullptr);
         return *instance;
     }
-    VornalExposedProperty* P(const char* id) { return FindProperty(*instance, id); }
-    const char* variant;
-    Recorder recorder;
-    BareHost bare;
-    BlockInstance* instance = nullptr;
 };
 }  // namespace
 

@@ -46,3 +46,17 @@ struct BareHost {
         return host.instances.back();
     }
 };
+
+// One recorder variant, configured by the test, then loaded into a bare host.
+struct RecorderHost {
+    explicit RecorderHost(const char* variant = "recorder") : variant(variant), recorder(TestBlockPath(variant)) {}
+    BlockInstance* Load() {
+        instance = bare.Load(TestBlockPath(variant));
+        return instance;
+    }
+    VornalExposedProperty* P(const char* id) { return FindProperty(*instance, id); }
+    const char* variant;
+    Recorder recorder;
+    BareHost bare;
+    BlockInstance* instance = nullptr;
+};
