@@ -1,6 +1,5 @@
 #include "block/ListParsing.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +56,6 @@ int ParseValueList(const char* text, std::size_t capacity, float* out, int maxCo
 std::int32_t ParseDecimalInt(const char* text, std::size_t capacity) {
     char piece[kBlockListPieceMaxChars + 1];
     CopyPiece(text, BoundedLength(text, capacity), piece);
-    errno = 0;
     const long long value = std::strtoll(piece, nullptr, 10);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;

@@ -252,3 +252,17 @@ TEST_F(HostFrame, ShutdownGoesUiInstancesTimerModulesTargetsRenderer) {
     h.RenderFrame();  // a frame after shutdown does nothing
     test.Destroy();   // and the destructor's second shutdown is harmless
 }
+
+TEST(HostWithoutDevice, InitKeepsTheReasonAndFramesDoNothing) {
+    // A swap chain needs a window: without one the device cannot be made.
+    HostApp host;
+    g_host = &host;
+    EXPECT_TRUE(host.Init(nullptr));
+    EXPECT_EQ(host.renderer, nullptr);
+    EXPECT_EQ(host.deviceError.rfind("Using adapter: ", 0), 0u) << host.deviceError;
+    EXPECT_TRUE(!host.imageSource && !host.blockOutput && !host.gpuTimer);
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    host.RenderFrame();
+    host.Shutdown();
+    g_host = nullptr;
+}
