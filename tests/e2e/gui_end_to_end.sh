@@ -11,7 +11,7 @@ source "$here/../../scripts/wine-env.sh"
 shots="$BUILD_DIR/e2e-shots"
 mkdir -p "$shots"
 
-fail() { echo "FAIL: $*"; xdotool search --name . >/dev/null 2>&1; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
+fail() { echo "FAIL: $*"; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
 wait_win() {
   local t=$SECONDS w
   until w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$w" ]; do
@@ -29,7 +29,6 @@ wait_gone() {
 }
 # Share of the main window's pixels that have exactly this colour.
 colour_share() {
-  local geometry x y w h
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   import -window root "$shots/$2.png" 2>/dev/null
   convert "$shots/$2.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
