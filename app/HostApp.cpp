@@ -93,11 +93,14 @@ void HostApp::RenderBlocks(double delta) {
 
 void HostApp::FeedImageProperties(BlockInstance& instance) {
     const BlockApiTable& api = instance.owner->api;
-    if (!api.MorvaneSetPropertyDX11TextureSRVValueById || !imageSource) return;
     for (VornalExposedProperty* property : instance.CurrentProperties()) {
         if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
+        // Made current even when the block cannot take textures: the block
+        // sees the same sequence of documents either way.
         instance.MakeCurrent();
-        api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv, property->id.c_str());
+        if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource)
+            api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv,
+                                                          property->id.c_str());
     }
 }
 
@@ -113,7 +116,9 @@ void HostApp::CopyTile(int index) {
 
 void HostApp::Shutdown() {
     if (ImGui::GetCurrentContext()) {
-        if (renderer && renderer->backBufferRtv) ImGui_ImplDX11_Shutdown();
+        // The renderer back end holds device references whenever it was set up,
+        // even when a failed resize has since taken the back buffer's view.
+        if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Shutdown();
         ImGui_ImplWin32_Shutdown();
         ImGui::DestroyContext();
     }

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "ui/GeneratedArrayValues.h"
+
 class D3D11Renderer;
 struct RenderTarget;
 class GpuFrameTimer;
@@ -26,6 +28,8 @@ public:
     int outputFormat = 28;  // DXGI_FORMAT_R8G8B8A8_UNORM
     std::vector<BlockModule*> modules;
     std::vector<BlockInstance*> instances;
+    // The panel's one buffer of test values for transform-list properties.
+    GeneratedArrayValues generatedValues;
 
     HostApp() = default;
     HostApp(const HostApp&) = delete;
@@ -49,6 +53,8 @@ public:
     std::string deviceError;
 
 private:
+    // Remakes blockOutput when the typed size is new and within bounds.
+    void ApplyOutputSize();
     void FeedImageProperties(BlockInstance& instance);
     void CopyTile(int index);
 };

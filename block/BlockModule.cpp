@@ -43,25 +43,46 @@ bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11Devi
     return api.MorvaneInitRenderDeviceD3D11(device, context) != 0;
 }
 
-std::string FormatBlockVersion(std::uint32_t v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d.%d.%d.%03d", static_cast<int>((v >> 20) & 0xFF),
-                  static_cast<int>((v >> 16) & 0xF), static_cast<int>((v >> 8) & 0xFF),
-                  static_cast<int>(v & 0xFF));
+void FormatBlockVersion(std::uint32_t v, char* out, std::size_t size) {
+    std::snprintf(out, size, "%d.%d.%d.%03d", static_cast<int>((v >> 20) & 0xFF), static_cast<int>((v >> 16) & 0xF),
+                  static_cast<int>((v >> 8) & 0xFF), static_cast<int>(v & 0xFF));
+}
+
+std::string FormatBlockVersion(std::uint32_t packed) {
+    char text[kBlockVersionTextSize];
+    FormatBlockVersion(packed, text, sizeof text);
     return text;
 }
 
-std::string BlockModule::GetVersionText() const {
-    if (!api.MorvaneGetVersion) return std::string();
-    return FormatBlockVersion(api.MorvaneGetVersion());
+void BlockModule::WriteVersionText(char* out, std::size_t size) const {
+    if (size == 0) return;
+    out[0] = '\0';
+    if (api.MorvaneGetVersion) FormatBlockVersion(api.MorvaneGetVersion(), out, size);
 }
 
-std::string BlockModule::GetCreators() const {
-    if (!api.GetCreatorsString) return std::string();
+std::string BlockModule::GetVersionText() const {
+    char text[kBlockVersionTextSize];
+    WriteVersionText(text, sizeof text);
+    return text;
+}
+
+void BlockModule::WriteCreators(char* out, std::size_t size) const {
+    if (size == 0) return;
+    out[0] = '\0';
+    if (!api.GetCreatorsString) return;
     char buffer[kBlockCreatorsBufferSize];
     std::memset(buffer, 0, sizeof buffer);
     api.GetCreatorsString(buffer, static_cast<int>(sizeof buffer));
-    return BoundedString(buffer, sizeof buffer);
+    std::size_t n = BoundedLength(buffer, sizeof buffer);
+    if (n >= size) n = size - 1;
+    std::memcpy(out, buffer, n);
+    out[n] = '\0';
+}
+
+std::string BlockModule::GetCreators() const {
+    char text[kBlockCreatorsBufferSize + 1];
+    WriteCreators(text, sizeof text);
+    return text;
 }
 
 void BlockModule::Destroy() {

@@ -29,6 +29,11 @@ public:
     bool Open(const char* path, ID3D11Device* device, ID3D11DeviceContext* context);
     std::string GetVersionText() const;
     std::string GetCreators() const;
+    // The same texts into a caller's buffer, always terminated, so the panel
+    // can show them every frame without touching the heap. A buffer of
+    // kBlockCreatorsBufferSize + 1 bytes holds every creators text in full.
+    void WriteVersionText(char* out, std::size_t size) const;
+    void WriteCreators(char* out, std::size_t size) const;
     BlockInstance* CreateInstance();
     // Releases the library's engine and frees this record. The library stays mapped.
     void Destroy();
@@ -36,3 +41,5 @@ public:
 
 // "%d.%d.%d.%03d" of a packed version; bits 28 to 31 are not part of it.
 std::string FormatBlockVersion(std::uint32_t packed);
+void FormatBlockVersion(std::uint32_t packed, char* out, std::size_t size);
+constexpr std::size_t kBlockVersionTextSize = 32;

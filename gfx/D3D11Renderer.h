@@ -34,7 +34,7 @@ public:
     bool Create(int width, int height, HWND window);
     void Resize(unsigned width, unsigned height);
     bool CreateRenderTarget(RenderTarget* target, int width, int height, DXGI_FORMAT format);
-    std::string GetAdapterDescription() const { return adapterText; }
+    const std::string& GetAdapterDescription() const { return adapterText; }
     void Release();
 
 private:

@@ -152,16 +152,31 @@ TEST_F(HostFrame, ImagePropertiesOfTheCurrentLayerGetTheHostTextureEachFrame) {
     const std::string feed = "MorvaneSetPropertyDX11TextureSRVValueById " + Pointer(host().imageSource->texture) +
                              " " + Pointer(host().imageSource->srv) + " ";
     recorder.ClearLog();
-    Frame();
+    Tiles();
     EXPECT_EQ(recorder.TakeLog(),
               (Log{current, feed + "\"first\"", current, feed + "\"third\"", current, "MorvaneSetTime 0 0.02", current,
                    "MorvaneHasExposedPropertiesChanged", "MorvaneRenderFrameToRenderTarget ptr ptr"}));
 
     instance->SelectLayer("{main}");
     recorder.ClearLog();
-    Frame();
+    Tiles();
     EXPECT_EQ(Calls(recorder.TakeLog(), "MorvaneSetPropertyDX11TextureSRVValueById"),
               (Log{feed + "\"first\"", feed + "\"second\"", feed + "\"third\""}));
+}
+
+TEST(HostFrameFeed, ABlockWithoutTextureInputsStillSeesItsDocumentMadeCurrentPerImage) {
+    Recorder recorder(TestBlockPath("recorder_no_optional_getters"));
+    recorder.AddProperty(Spec("first", "image"));
+    recorder.AddProperty(Spec("second", "image"));
+    TestHost test;
+    ASSERT_TRUE(test.host().LoadBlock(TestBlockPath("recorder_no_optional_getters").c_str()));
+    recorder.ClearLog();
+    test.host().RenderBlocks(0.02);
+    const std::string current = "MorvaneSetCurrentDocumentHandle 1";
+    const Log log = recorder.Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(Log(log.begin(), log.begin() + 3), (Log{current, current, current}));
+    EXPECT_EQ(log[3], "MorvaneSetTime 0 0.02");
 }
 
 TEST_F(HostFrame, FramesAllocateNothing) {

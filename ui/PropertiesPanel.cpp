@@ -1,14 +1,110 @@
+// The Properties panel: output size, block loading, frame rate, adapter and
+// every loaded library, then one window per instance with its editors.
+#include <cstdint>
+#include <cstdio>
+
 #include "app/HostApp.h"
+#include "block/BlockApi.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "ui/PropertiesPanel.h"
+#include "ui/PropertyEditors.h"
+
+namespace {
+constexpr int kMinOutputSize = 4;
+constexpr int kMaxOutputSize = 16384;
+
+void ModuleLines(BlockModule& module) {
+    const BlockApiTable& api = module.api;
+    ImGui::Text("Block: %s (%d instances) :", module.path.c_str(), static_cast<int>(module.instances.size()));
+    char version[32];
+    module.WriteVersionText(version, sizeof version);
+    ImGui::Text("    Version: %s", version);
+    char creators[kBlockCreatorsBufferSize + 1];
+    module.WriteCreators(creators, sizeof creators);
+    ImGui::Text("    Creator: %s", creators);
+    ImGui::Text("    VRAM Used: %d mb", VramMegabytes(api.MorvaneGetVRAMUsage ? api.MorvaneGetVRAMUsage() : 0));
+    if (ImGui::Button("Purge VRAM..") && api.MorvanePurgeVRAMPool) api.MorvanePurgeVRAMPool();
+}
+
+// The duration queries go to the library's current document, which is that of
+// the instance a call last made current; every instance loads the same file.
+void DurationLines(const BlockInstance& instance) {
+    const BlockApiTable& api = instance.owner->api;
+    if (instance.currentLayer && api.MorvaneGetLayerDuration) {
+        double d = 0.0;
+        if (api.MorvaneGetLayerDuration(&d, instance.currentLayer->guid.c_str()) != 0)
+            ImGui::Text("Layer Duration: %.2f seconds", d);
+    }
+    if (api.MorvaneGetBlockDuration) {
+        double d = 0.0;
+        if (api.MorvaneGetBlockDuration(&d) != 0) ImGui::Text("Block Duration: %.2f seconds", d);
+    }
+}
+}  // namespace
+
+int VramMegabytes(std::uint64_t bytes) { return static_cast<int>(bytes >> 10); }
+
+bool OutputSizeApplies(int width, int height, int currentWidth, int currentHeight) {
+    if (width == currentWidth && height == currentHeight) return false;
+    return width >= kMinOutputSize && width <= kMaxOutputSize && height >= kMinOutputSize &&
+           height <= kMaxOutputSize;
+}
+
+void HostApp::ApplyOutputSize() {
+    if (!blockOutput || !OutputSizeApplies(outputWidth, outputHeight, blockOutput->width, blockOutput->height))
+        return;
+    blockOutput->Release();
+    blockOutput = new RenderTarget();
+    renderer->CreateRenderTarget(blockOutput, outputWidth, outputHeight, static_cast<DXGI_FORMAT>(outputFormat));
+}
 
 void HostApp::DrawUi() {
     const bool canDraw = renderer && renderer->backBufferRtv;
     if (canDraw) ImGui_ImplDX11_NewFrame();
     ImGui_ImplWin32_NewFrame();
     ImGui::NewFrame();
+
+    ImGui::SetNextWindowSize(ImVec2(800, 0), ImGuiCond_Always);
+    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once);
+    ImGui::Begin("Properties");
+    ImGui::InputInt("Output Width", &outputWidth, 1, 100);
+    ImGui::InputInt("Output Height", &outputHeight, 1, 100);
+    ApplyOutputSize();
+    if (ImGui::Button("Load Block..")) ChooseBlockFile(window);
+    const float framerate = ImGui::GetIO().Framerate;
+    ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", static_cast<double>(1000.0f / framerate),
+                static_cast<double>(framerate));
+    if (renderer) ImGui::TextUnformatted(renderer->GetAdapterDescription().c_str());
+    for (std::size_t m = 0; m < modules.size(); ++m) {
+        // Every module has a "Purge VRAM.." button: the ID keeps them apart.
+        ImGui::PushID(static_cast<int>(m));
+        ModuleLines(*modules[m]);
+        ImGui::PopID();
+    }
+    const float propertiesHeight = ImGui::GetWindowHeight();
+    ImGui::End();
+
+    if (!modules.empty() && !instances.empty()) {
+        float y = propertiesHeight + 10 + 10;
+        for (std::size_t k = 0; k < instances.size(); ++k) {
+            BlockInstance& instance = *instances[k];
+            ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
+            ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Once);
+            char title[256];
+            std::snprintf(title, sizeof title, "Instance %d Properties", static_cast<int>(k));
+            ImGui::Begin(title);
+            ImGui::Text("Block: %s", instance.owner->path.c_str());
+            DurationLines(instance);
+            DrawInstanceEditors(instance, generatedValues);
+            y += ImGui::GetWindowHeight();
+            ImGui::End();
+        }
+    }
 
     ImGui::Render();
     if (canDraw) {

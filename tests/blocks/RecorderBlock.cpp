@@ -261,12 +261,12 @@ BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, con
     return 1;
 }
 #endif
+#ifndef RECORDER_NO_OPTIONAL_GETTERS
 BLOCK_EXPORT void MorvaneSetPropertyDX11TextureSRVValueById(ID3D11Texture2D* texture, ID3D11ShaderResourceView* srv,
                                                             const char* id) {
     Record("MorvaneSetPropertyDX11TextureSRVValueById %p %p \"%s\"", static_cast<void*>(texture),
            static_cast<void*>(srv), id);
 }
-#ifndef RECORDER_NO_OPTIONAL_GETTERS
 BLOCK_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid) {
     Record("MorvaneIsPropertyActiveInLayer \"%s\" \"%s\"", id, guid);
     for (const Layer& layer : S().layers) {

@@ -1,0 +1,150 @@
+// The "Properties" window and the instance windows, driven for whole frames
+// on a real device, with input through Dear ImGui's own handler.
+#include <gtest/gtest.h>
+
+#include "gfx/D3D11Renderer.h"
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "tests/support/BlockTestHelpers.h"
+#include "tests/support/UiDriver.h"
+#include "ui/PropertiesPanel.h"
+
+namespace {
+struct Panel : ::testing::Test {
+    Recorder recorder{TestBlockPath("recorder")};
+    TestHost test{1024, 768};
+    UiDriver ui{test};
+    HostApp& host() { return test.host(); }
+    bool Load(const char* variant = "recorder") { return host().LoadBlock(TestBlockPath(variant).c_str()); }
+    // Clicks the "Output Width" field, which selects its text, and types over it.
+    void TypeWidth(const char* digits) {
+        const float x = UiDriver::ContentLeft("Properties") + 20;
+        const float y = UiDriver::ContentTop("Properties") + ImGui::GetFrameHeight() / 2;
+        ui.Click(x, y);
+        ui.Type(digits);
+        ui.Key(VK_RETURN);
+    }
+};
+}  // namespace
+
+TEST_F(Panel, WithoutBlocksItShowsSizeLoadingRateAndAdapter) {
+    ui.Frame();
+    ui.Frame();
+    ImGuiWindow* properties = UiDriver::Window("Properties");
+    ASSERT_NE(properties, nullptr);
+    EXPECT_EQ(properties->Pos.x, 10.0f);
+    EXPECT_EQ(properties->Pos.y, 10.0f);
+    EXPECT_EQ(properties->Size.x, 800.0f);
+    for (const char* line : {"Output Width", "Output Height", "Load Block..", "Application average ", " FPS)"})
+        EXPECT_TRUE(ui.Shows(line)) << line << "\n" << ui.Shown();
+    // The adapter line as given; a trailing blank draws nothing.
+    std::string adapter = host().renderer->adapterText;
+    while (!adapter.empty() && adapter.back() == ' ') adapter.pop_back();
+    EXPECT_TRUE(ui.Shows(adapter + "\n")) << ui.Shown();
+    EXPECT_EQ(adapter.rfind("Using adapter: ", 0), 0u);
+    EXPECT_EQ(UiDriver::Window("Instance 0 Properties"), nullptr);
+}
+
+TEST_F(Panel, AnOutputSizeIsAppliedOnlyWhenNewAndWithinBounds) {
+    ASSERT_TRUE(Load());
+    ui.Frame();
+    ui.Frame();
+    RenderTarget* const start = host().blockOutput;
+    // Holding a reference keeps the old texture's address from being reused.
+    ID3D11Texture2D* const startTexture = start->texture;
+    startTexture->AddRef();
+
+    TypeWidth("3");
+    EXPECT_EQ(host().outputWidth, 3);
+    EXPECT_EQ(host().blockOutput->texture, startTexture);
+    EXPECT_EQ(host().blockOutput->width, 512);
+
+    TypeWidth("4");
+    EXPECT_EQ(host().outputWidth, 4);
+    ASSERT_NE(host().blockOutput->texture, startTexture);
+    EXPECT_EQ(host().blockOutput->width, 4);
+    EXPECT_EQ(host().blockOutput->height, 384);
+    ID3D11Texture2D* const narrow = host().blockOutput->texture;
+    narrow->AddRef();
+
+    TypeWidth("4");  // the size it already has
+    EXPECT_EQ(host().blockOutput->texture, narrow);
+    narrow->Release();
+    startTexture->Release();
+
+    // The edges of the range, and the tiles laid out at the new size.
+    EXPECT_FALSE(OutputSizeApplies(16385, 100, 4, 384));
+    EXPECT_FALSE(OutputSizeApplies(100, 3, 4, 384));
+    EXPECT_TRUE(OutputSizeApplies(16384, 4, 4, 384));
+}
+
+TEST_F(Panel, EachLibraryShowsItsPathInstancesVersionCreatorsAndVram) {
+    recorder.SetResult("MorvaneGetVRAMUsage", 5242880);
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Load());
+    ui.Frame();  // new windows are sized before they are shown
+    ui.Frame();
+    const std::string path = TestBlockPath("recorder");
+    EXPECT_TRUE(ui.Shows("Block: " + path + " (2 instances) :")) << ui.Shown();
+    EXPECT_TRUE(ui.Shows("    Version: 1.0.32.048")) << ui.Shown();
+    EXPECT_TRUE(ui.Shows("    Creator: Recorder Authors")) << ui.Shown();
+    EXPECT_TRUE(ui.Shows("    VRAM Used: 5120 mb")) << ui.Shown();
+    EXPECT_NE(UiDriver::Window("Instance 0 Properties"), nullptr);
+    EXPECT_NE(UiDriver::Window("Instance 1 Properties"), nullptr);
+    EXPECT_EQ(UiDriver::Window("Instance 2 Properties"), nullptr);
+    EXPECT_EQ(VramMegabytes(0), 0);
+    EXPECT_EQ(VramMegabytes(1023), 0);
+}
+
+TEST_F(Panel, ALibraryWithoutInfoExportsShowsEmptyTextsAndZero) {
+    ASSERT_TRUE(Load("recorder_no_version_info"));
+    ui.Frame();
+    ui.Frame();
+    EXPECT_TRUE(ui.Shows("    Version:\n")) << ui.Shown();
+    EXPECT_TRUE(ui.Shows("    Creator:\n")) << ui.Shown();
+}
+
+TEST_F(Panel, EveryPurgeButtonPurgesItsOwnLibrary) {
+    Recorder other(TestBlockPath("recorder_by_id_only"));
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Load("recorder_by_id_only"));
+    ui.Frame();
+    ui.Frame();
+    const float frameRow = ImGui::GetFrameHeightWithSpacing(), textRow = ImGui::GetTextLineHeightWithSpacing();
+    const float firstModule = UiDriver::ContentTop("Properties") + 3 * frameRow + 2 * textRow;
+    const float secondPurge = firstModule + (4 * textRow + frameRow) + 4 * textRow + ImGui::GetFrameHeight() / 2;
+    recorder.ClearLog();
+    other.ClearLog();
+    ui.Click(UiDriver::ContentLeft("Properties") + 20, secondPurge);
+    EXPECT_EQ(Calls(other.Log(), "MorvanePurgeVRAMPool").size(), 1u);
+    EXPECT_TRUE(Calls(recorder.Log(), "MorvanePurgeVRAMPool").empty());
+}
+
+TEST_F(Panel, InstanceWindowsShowTheBlockAndItsDurations) {
+    RecorderPropertySpec selector = Spec("layerlayerlayer", "int", "0");
+    selector.enums = "Only";
+    recorder.AddProperty(selector);
+    recorder.AddLayer("{only}", nullptr);
+    ASSERT_TRUE(Load());
+    ui.Frame();
+    ui.Frame();
+    const std::string path = TestBlockPath("recorder");
+    EXPECT_TRUE(ui.Shows("Block: " + path + "\n")) << ui.Shown();
+    EXPECT_TRUE(ui.Shows("Layer Duration: 2.50 seconds")) << ui.Shown();
+    EXPECT_TRUE(ui.Shows("Block Duration: 10.00 seconds")) << ui.Shown();
+    // Neither query switches documents: it goes to whichever the library has current.
+    recorder.ClearLog();
+    ui.Frame();
+    const Log log = recorder.Log();
+    const auto layerQuery = std::find(log.begin(), log.end(), "MorvaneGetLayerDuration \"{only}\"");
+    ASSERT_NE(layerQuery, log.end());
+    EXPECT_EQ(*(layerQuery + 1), "MorvaneGetBlockDuration");
+
+    // A block that declines, or an instance without a current layer, shows no duration line.
+    recorder.SetResult("MorvaneGetBlockDuration", 0);
+    host().instances[0]->currentLayer = nullptr;
+    host().instances[0]->layerProperty->value = -1;
+    ui.Frame();
+    EXPECT_FALSE(ui.Shows("Layer Duration")) << ui.Shown();
+    EXPECT_FALSE(ui.Shows("Block Duration")) << ui.Shown();
+}

@@ -1,0 +1,149 @@
+#include "tests/support/UiDriver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "imgui.h"
+#include "imgui_internal.h"
+
+extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+namespace {
+struct Glyph {
+    float x, y;
+    char c;
+};
+
+using Atlas = std::map<std::pair<float, float>, const ImFontGlyph*>;
+
+// Every glyph quad in one window's draw list. A glyph is two triangles over
+// four fresh vertices with a corner on a glyph of the font atlas: the top-left
+// one, or the bottom-right one when the text was clipped on its left.
+std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const Atlas& bottomRight) {
+    std::vector<Glyph> glyphs;
+    const ImDrawIdx* idx = list.IdxBuffer.Data;
+    const int n = list.IdxBuffer.Size;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        const int end = static_cast<int>(cmd.IdxOffset + cmd.ElemCount);
+        for (int k = static_cast<int>(cmd.IdxOffset); k + 2 < end && k + 2 < n;) {
+            const unsigned base = cmd.VtxOffset + idx[k];
+            const bool quad = k + 5 < end && idx[k + 1] == idx[k] + 1 && idx[k + 2] == idx[k] + 2 &&
+                              idx[k + 3] == idx[k] && idx[k + 4] == idx[k] + 2 && idx[k + 5] == idx[k] + 3;
+            if (quad) {
+                const ImDrawVert& a = list.VtxBuffer[static_cast<int>(base)];
+                const ImDrawVert& c = list.VtxBuffer[static_cast<int>(base + 2)];
+                const ImFontGlyph* g = nullptr;
+                float x = 0, y = 0;
+                auto it = topLeft.find({a.uv.x, a.uv.y});
+                if (it != topLeft.end()) {
+                    g = it->second;
+                    x = a.pos.x - g->X0;
+                    y = a.pos.y - g->Y0;
+                } else if ((it = bottomRight.find({c.uv.x, c.uv.y})) != bottomRight.end()) {
+                    g = it->second;
+                    x = c.pos.x - g->X1;
+                    y = c.pos.y - g->Y1;
+                }
+                if (g && g->Codepoint < 128) {
+                    glyphs.push_back({x, y, static_cast<char>(g->Codepoint)});
+                    k += 6;
+                    continue;
+                }
+            }
+            k += 3;
+        }
+    }
+    return glyphs;
+}
+}  // namespace
+
+void UiDriver::ReadShownText() {
+    shown_.clear();
+    ImDrawData* data = ImGui::GetDrawData();
+    ImFont* font = ImGui::GetFont();
+    if (!data || !font) return;
+    Atlas topLeft, bottomRight;
+    for (const ImFontGlyph& g : font->Glyphs) {
+        if (!g.Visible) continue;
+        topLeft[{g.U0, g.V0}] = &g;
+        bottomRight[{g.U1, g.V1}] = &g;
+    }
+    const float advance = font->FindGlyph('x')->AdvanceX;
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+        const ImDrawList& list = *data->CmdLists[l];
+        std::vector<Glyph> glyphs = GlyphsOf(list, topLeft, bottomRight);
+        std::stable_sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) {
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        ImGuiWindow* window = list._OwnerName ? ImGui::FindWindowByName(list._OwnerName) : nullptr;
+        const float left = window ? window->DC.CursorStartPos.x : 0.0f;
+        float lineY = -1e9f, nextX = left;
+        for (const Glyph& g : glyphs) {
+            if (std::fabs(g.y - lineY) > 1.0f) {
+                if (lineY > -1e9f) shown_ += '\n';
+                lineY = g.y;
+                nextX = left;
+            }
+            // Spaces draw nothing: they are the gaps between glyphs.
+            const long gap = std::lround((g.x - nextX) / advance);
+            if (gap > 0) shown_.append(static_cast<std::size_t>(gap), ' ');
+            shown_ += g.c;
+            nextX = g.x + advance;
+        }
+        if (!glyphs.empty()) shown_ += '\n';
+    }
+}
+
+void UiDriver::Frame() {
+    ImGui::GetIO().Framerate = 60.0f;
+    test_.host().RenderFrame();
+    ReadShownText();
+}
+
+void UiDriver::Send(UINT message, WPARAM wParam, LPARAM lParam) {
+    ImGui_ImplWin32_WndProcHandler(test_.window(), message, wParam, lParam);
+}
+
+void UiDriver::MoveTo(float x, float y) {
+    cursor_ = {static_cast<LONG>(x), static_cast<LONG>(y)};
+    POINT screen = cursor_;
+    ClientToScreen(test_.window(), &screen);
+    SetCursorPos(screen.x, screen.y);
+    Send(WM_MOUSEMOVE, 0, MAKELPARAM(cursor_.x, cursor_.y));
+    Frame();
+}
+
+void UiDriver::Click(float x, float y) {
+    MoveTo(x, y);
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cursor_.x, cursor_.y));
+    Frame();
+    Send(WM_LBUTTONUP, 0, MAKELPARAM(cursor_.x, cursor_.y));
+    Frame();
+}
+
+void UiDriver::Type(const char* text) {
+    for (const char* c = text; *c; ++c) Send(WM_CHAR, static_cast<unsigned char>(*c), 0);
+    Frame();
+}
+
+void UiDriver::Key(int virtualKey) {
+    Send(WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
+    Frame();
+    Send(WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
+    Frame();
+}
+
+ImGuiWindow* UiDriver::Window(const char* title) { return ImGui::FindWindowByName(title); }
+
+float UiDriver::ContentLeft(const char* title) {
+    ImGuiWindow* w = Window(title);
+    return w ? w->DC.CursorStartPos.x : -1.0f;
+}
+
+float UiDriver::ContentTop(const char* title) {
+    ImGuiWindow* w = Window(title);
+    return w ? w->DC.CursorStartPos.y : -1.0f;
+}

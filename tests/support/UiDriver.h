@@ -1,0 +1,44 @@
+// Drives the host's panel for whole frames with input that goes through Dear
+// ImGui's own Win32 handler and the real cursor, as the window procedure would
+// deliver it, and reads back the texts the panel showed.
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+#include "tests/support/TestSupport.h"
+
+struct ImGuiWindow;
+
+class UiDriver {
+public:
+    explicit UiDriver(TestHost& test) : test_(test) {}
+
+    // One whole frame of the host, blocks and panel.
+    void Frame();
+    // Dear ImGui samples buttons and keys once a frame, so every press and
+    // release gets a frame of its own.
+    void MoveTo(float x, float y);
+    void Click(float x, float y);
+    void Type(const char* text);
+    void Key(int virtualKey);
+
+    // Every text the last frame drew, read back from its draw data: a line per
+    // row of glyphs, indented by its distance from its window's left edge.
+    const std::string& Shown() const { return shown_; }
+    bool Shows(const std::string& line) const { return shown_.find(line) != std::string::npos; }
+
+    // Where the panel put a window, or null when it has none of that name.
+    static ImGuiWindow* Window(const char* title);
+    // The top-left of the first row inside a window (client coordinates).
+    static float ContentLeft(const char* title);
+    static float ContentTop(const char* title);
+
+private:
+    void Send(UINT message, WPARAM wParam, LPARAM lParam);
+    void ReadShownText();
+    TestHost& test_;
+    std::string shown_;
+    POINT cursor_ = {0, 0};
+};

@@ -1,0 +1,34 @@
+// Test values the host sends to float-array properties (transform lists)
+// every frame: a row of objects along x, bobbing on a sine in y.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kGeneratedValueCapacity = 65536;
+
+// Floats one entry of this property type takes (0: the type gets no values).
+int GeneratedFloatsPerEntry(std::int32_t type);
+// The most entries of this type that fit in the buffer.
+int GeneratedEntryLimit(std::int32_t type);
+// Writes entry j of the type's pattern into out (GeneratedFloatsPerEntry floats).
+void WriteGeneratedEntry(std::int32_t type, int j, float* out);
+
+// One buffer of kGeneratedValueCapacity floats, allocated once. The values of
+// entry j never depend on the array's length, so a fill reuses every entry the
+// buffer already holds for the same type and writes only what is new.
+class GeneratedArrayValues {
+public:
+    GeneratedArrayValues();
+    ~GeneratedArrayValues();
+    GeneratedArrayValues(const GeneratedArrayValues&) = delete;
+    GeneratedArrayValues& operator=(const GeneratedArrayValues&) = delete;
+
+    // The values for a property of this type with arrayCount entries; *count
+    // is the number of floats to send (0 for a type without a pattern).
+    const float* Fill(std::int32_t type, std::int32_t arrayCount, int* count);
+
+private:
+    float* values_;
+    std::int32_t filledType_ = -1;
+    int filledEntries_ = 0;
+};
