@@ -96,6 +96,20 @@ TEST_F(Panel, EachLibraryShowsItsPathInstancesVersionCreatorsAndVram) {
     EXPECT_EQ(VramMegabytes(1023), 0);
 }
 
+TEST_F(Panel, InstanceWindowsOpenStackedBelowThePropertiesWindow) {
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Load());
+    ui.Frame();  // the library lines and both instance windows appear in this one frame
+    ui.Frame();
+    ImGuiWindow* properties = UiDriver::Window("Properties");
+    ImGuiWindow* first = UiDriver::Window("Instance 0 Properties");
+    ImGuiWindow* second = UiDriver::Window("Instance 1 Properties");
+    ASSERT_TRUE(properties && first && second);
+    EXPECT_EQ(first->Pos.x, 10.0f);
+    EXPECT_EQ(first->Pos.y, properties->Pos.y + properties->Size.y + 10);
+    EXPECT_EQ(second->Pos.y, first->Pos.y + first->Size.y);
+}
+
 TEST_F(Panel, ALibraryWithoutInfoExportsShowsEmptyTextsAndZero) {
     ASSERT_TRUE(Load("recorder_no_version_info"));
     ui.Frame();

@@ -45,6 +45,17 @@ void DurationLines(const BlockInstance& instance) {
         if (api.MorvaneGetBlockDuration(&d) != 0) ImGui::Text("Block Duration: %.2f seconds", d);
     }
 }
+// An auto-fitting window takes the size of last frame's contents, so in the
+// frame a block is loaded the "Properties" window is still short by the new
+// library's lines, and a window shown for the first time has no height yet.
+// A window placed below one of them in that frame would cover its rows; the
+// height the contents need now is what it must clear.
+float FittedWindowHeight() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float contents = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
+    const float height = ImGui::GetWindowHeight();
+    return contents > height ? contents : height;
+}
 }  // namespace
 
 int VramMegabytes(std::uint64_t bytes) { return static_cast<int>(bytes >> 10); }
@@ -86,7 +97,7 @@ void HostApp::DrawUi() {
         ModuleLines(*modules[m]);
         ImGui::PopID();
     }
-    const float propertiesHeight = ImGui::GetWindowHeight();
+    const float propertiesHeight = FittedWindowHeight();
     ImGui::End();
 
     if (!modules.empty() && !instances.empty()) {
@@ -101,7 +112,7 @@ void HostApp::DrawUi() {
             ImGui::Text("Block: %s", instance.owner->path.c_str());
             DurationLines(instance);
             DrawInstanceEditors(instance, generatedValues);
-            y += ImGui::GetWindowHeight();
+            y += FittedWindowHeight();
             ImGui::End();
         }
     }

@@ -11,49 +11,7 @@ source "$here/../../scripts/wine-env.sh"
 shots="$BUILD_DIR/e2e-shots"
 mkdir -p "$shots"
 
-fail() { echo "FAIL: $*"; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
-wait_win() {
-  local t=$SECONDS w
-  until w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$w" ]; do
-    ((SECONDS - t > ${2:-10})) && return 1; sleep 0.05
-  done
-  echo "$w"
-}
-wait_gone() {
-  local t=$SECONDS m=0
-  while ((m < 2)); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && m=0 || ((m++))
-    ((SECONDS - t > ${2:-10})) && return 1
-    sleep 0.05
-  done
-}
-# Share of the main window's pixels that have exactly this colour.
-colour_share() {
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  import -window root "$shots/$2.png" 2>/dev/null
-  convert "$shots/$2.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
-    -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:mean]" info:
-}
-# Waits until a colour covers at least a share of the window.
-expect_colour() {
-  local t=$SECONDS share
-  while :; do
-    share=$(colour_share "$1" "$3")
-    awk -v s="$share" -v m="$2" 'BEGIN{exit !(s >= m)}' && { echo "$3: $1 covers $share"; return 0; }
-    ((SECONDS - t > 10)) && fail "$3: $1 covers only $share of the window (wanted $2)"
-    sleep 0.2
-  done
-}
-# The colour at a point given as fractions of the window's width and height.
-expect_pixel() {
-  eval "$(xdotool getwindowgeometry --shell "$WID")"
-  local px py got
-  px=$(awk -v f="$1" -v w="$WIDTH" -v x="$X" 'BEGIN{printf "%d", x + f * w}')
-  py=$(awk -v f="$2" -v h="$HEIGHT" -v y="$Y" 'BEGIN{printf "%d", y + f * h}')
-  got=$(convert "$shots/$4.png" -format "%[pixel:p{$px,$py}]" info:)
-  [ "$got" = "$3" ] || fail "$4: pixel at $1,$2 of the window is $got, not $3"
-}
-win_path() { local p="Z:$1"; echo "${p//\//\\}"; }
+source "$here/e2e-lib.sh"
 
 wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32\LastVisitedMRU' /f >/dev/null 2>&1
 cd "$bin_dir" || exit 1
@@ -84,7 +42,7 @@ sleep 0.5
 xdotool type --delay 10 "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close after choosing $block"
-expect_colour "#FF0000" 0.15 "one-tile"
+expect_colour "#FF0000" 0.10 "one-tile"
 
 # The same file again: a second instance, green, in the top-right tile.
 xdotool key alt+f Return
@@ -94,7 +52,7 @@ xdotool type --delay 10 "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close the second time"
 expect_colour "#00FF00" 0.15 "two-tiles"
-expect_colour "#FF0000" 0.15 "two-tiles"
+expect_colour "#FF0000" 0.10 "two-tiles"  # the panel covers part of it
 # Instance 0 on the left, instance 1 on the right, nothing below them.
 expect_pixel 0.25 0.3 "srgb(255,0,0)" two-tiles
 expect_pixel 0.75 0.3 "srgb(0,255,0)" two-tiles

@@ -1,0 +1,96 @@
+// A block for the end-to-end panel test: it paints its tile with its "tint"
+// colour and, when TAVRIN_PROBE_FILE names a file, writes the frame count and
+// the last values the host sent into it on every frame, so a script can wait
+// for frames and values instead of sleeping.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <windows.h>
+#include <d3d11.h>
+
+#include "block/BlockApi.h"
+
+#define BLOCK_EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+float g_tint[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+float g_level = 5.0f;
+long g_frame = 0;
+ID3D11DeviceContext* g_context = nullptr;
+const char* const kIds[] = {"tint", "level"};
+
+int Write(char* out, const char* text) {
+    std::snprintf(out, kBlockTextBufferSize, "%s", text);
+    return 1;
+}
+
+// Rewritten through a second file and a rename, so a reader never sees half a file.
+void WriteState() {
+    const char* path = std::getenv("TAVRIN_PROBE_FILE");
+    if (!path || !*path) return;
+    char temp[MAX_PATH + 8];
+    std::snprintf(temp, sizeof temp, "%s.tmp", path);
+    FILE* f = std::fopen(temp, "wb");  // plain LF lines for the shell reading it
+    if (!f) return;
+    std::fprintf(f, "frame=%ld\ntint=%.3f,%.3f,%.3f,%.3f\nlevel=%.3f\n", g_frame, g_tint[0], g_tint[1], g_tint[2],
+                 g_tint[3], g_level);
+    std::fclose(f);
+    MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING);
+}
+}  // namespace
+
+BLOCK_EXPORT int MorvaneCreate(const char*) { return 1; }
+BLOCK_EXPORT void MorvaneRelease() { g_context = nullptr; }
+BLOCK_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
+BLOCK_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device*, ID3D11DeviceContext* context) {
+    g_context = context;
+    return 1;
+}
+BLOCK_EXPORT int MorvaneInitialiseQVB() { return 1; }
+BLOCK_EXPORT void MorvaneSetCurrentDocumentHandle(int) {}
+BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView* rtv) {
+    if (g_context && rtv) g_context->ClearRenderTargetView(rtv, g_tint);
+    ++g_frame;
+    WriteState();
+    return 1;
+}
+BLOCK_EXPORT int MorvaneGetNumProperties() { return 2; }
+BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+    return index >= 0 && index < 2 ? Write(out, kIds[index]) : 0;
+}
+BLOCK_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) { return Write(out, id); }
+BLOCK_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, ""); }
+BLOCK_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) {
+    return Write(out, std::strcmp(id, "tint") == 0 ? "colour" : "float");
+}
+BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
+    char text[128];
+    if (std::strcmp(id, "tint") == 0)
+        std::snprintf(text, sizeof text, "%f,%f,%f,%f", g_tint[0], g_tint[1], g_tint[2], g_tint[3]);
+    else
+        std::snprintf(text, sizeof text, "%f", g_level);
+    return Write(out, text);
+}
+BLOCK_EXPORT int MorvaneGetPropertyEnumsById(char*, const char*) { return 0; }
+BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
+    if (std::strcmp(id, "level") == 0) {
+        *minimum = 0.0f;
+        *maximum = 10.0f;
+    }
+    return 1;
+}
+BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+    if (std::strcmp(id, "tint") == 0) {
+        float c[4];
+        if (std::sscanf(value, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) != 4) return 0;
+        std::memcpy(g_tint, c, sizeof c);
+        return 1;
+    }
+    return std::sscanf(value, "%f", &g_level) == 1 ? 1 : 0;
+}
+BLOCK_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
+    if (index != 1) return 0;
+    g_level = value;
+    return 1;
+}

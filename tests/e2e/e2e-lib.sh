@@ -1,0 +1,104 @@
+# Sourced by the end-to-end scripts: waiting for windows, reading the screen,
+# and driving Dear ImGui widgets with xdotool. Needs DISPLAY, the Wine prefix
+# the test command prepares, and $shots (where screenshots go).
+
+fail() { echo "FAIL: $*"; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
+ms() { local t=${EPOCHREALTIME/[.,]/}; REPLY=$((10#$t / 1000)); }
+
+wait_win() {
+  local t=$SECONDS w
+  until w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$w" ]; do
+    ((SECONDS - t > ${2:-10})) && return 1; sleep 0.05
+  done
+  echo "$w"
+}
+wait_gone() {
+  local t=$SECONDS m=0
+  while ((m < 2)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && m=0 || ((m++))
+    ((SECONDS - t > ${2:-10})) && return 1
+    sleep 0.05
+  done
+}
+win_path() { local p="Z:$1"; echo "${p//\//\\}"; }
+
+# Share of the main window's pixels that have exactly this colour.
+colour_share() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  import -window root "$shots/$2.png" 2>/dev/null
+  convert "$shots/$2.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+    -fill black +opaque "$1" -fill white -opaque "$1" -format "%[fx:mean]" info:
+}
+# Waits until a colour covers at least a share of the window.
+expect_colour() {
+  local t=$SECONDS share
+  while :; do
+    share=$(colour_share "$1" "$3")
+    awk -v s="$share" -v m="$2" 'BEGIN{exit !(s >= m)}' && { echo "$3: $1 covers $share"; return 0; }
+    ((SECONDS - t > 10)) && fail "$3: $1 covers only $share of the window (wanted $2)"
+    sleep 0.2
+  done
+}
+# The colour at a point given as fractions of the window's width and height.
+expect_pixel() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  local px py got
+  px=$(awk -v f="$1" -v w="$WIDTH" -v x="$X" 'BEGIN{printf "%d", x + f * w}')
+  py=$(awk -v f="$2" -v h="$HEIGHT" -v y="$Y" 'BEGIN{printf "%d", y + f * h}')
+  got=$(convert "$shots/$4.png" -format "%[pixel:p{$px,$py}]" info:)
+  [ "$got" = "$3" ] || fail "$4: pixel at $1,$2 of the window is $got, not $3"
+}
+
+# The client area's top-left on the screen, into CX CY: Wine draws the frame
+# itself (no window manager), with a 4-pixel border and a 23-pixel caption,
+# and the menu bar below it takes 19 more.
+client_origin() {
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  CX=$((X + 4))
+  CY=$((Y + 23 + 19))
+}
+# "r g b" of a client pixel in a fresh screenshot.
+client_pixel() {
+  import -window root "$shots/probe.png" 2>/dev/null
+  convert "$shots/probe.png" -format "%[fx:int(255*p{$((CX + $1)),$((CY + $2))}.r)] %[fx:int(255*p{$((CX + $1)),$((CY + $2))}.g)] %[fx:int(255*p{$((CX + $1)),$((CY + $2))}.b)]" info:
+}
+# Waits until a client pixel is within 3 of "r g b".
+want_pixel() {
+  local t=$SECONDS got
+  while :; do
+    got=$(client_pixel "$1" "$2")
+    awk -v a="$got" -v b="$3" 'BEGIN{split(a,x," "); split(b,y," "); for(i=1;i<=3;i++){d=x[i]-y[i]; if(d<-3||d>3) exit 1}}' &&
+      return 0
+    ((SECONDS - t > 10)) && fail "${4:-pixel}: client pixel $1,$2 is $got, not $3"
+    sleep 0.1
+  done
+}
+
+# Dear ImGui samples the mouse once a frame, so each press, move and release
+# needs frames of its own. A probe block writes "frame=N" and the values it
+# was sent into $V on every frame; these wait on it without forking.
+val() {
+  local k v
+  REPLY=
+  while IFS='=' read -r k v; do [ "$k" = "$1" ] && { REPLY=$v; return 0; }; done 2>/dev/null <"$V"
+  return 1
+}
+frames() {
+  local f0 d
+  val frame; f0=${REPLY:-0}; ms; d=$((REPLY + 5000))
+  while val frame; ((${REPLY:-0} < f0 + ${1:-3})); do ms; ((REPLY > d)) && return 1; sleep 0.005; done
+}
+want() {
+  local d seen
+  ms; d=$((REPLY + 10000))
+  while val "$1"; seen=$REPLY; [[ "$seen" != "$2" ]]; do ms; ((REPLY > d)) && fail "$1 is '$seen', wanted '$2'"; sleep 0.01; done
+}
+at() { xdotool mousemove $((CX + $1)) $((CY + $2)); }
+click() { at "$1" "$2"; frames; xdotool mousedown 1; frames; xdotool mouseup 1; frames; }
+drag() {  # x0 y x1 steps
+  at "$1" "$2"; frames; xdotool mousedown 1; frames
+  local i
+  for i in $(seq "$4"); do at $(($1 + ($3 - $1) * i / $4)) "$2"; frames; done
+  xdotool mouseup 1; frames
+}
+key() { xdotool keydown "$1"; frames; xdotool keyup "$1"; frames; }
