@@ -23,6 +23,33 @@ std::int32_t ValueCountOf(const VornalExposedProperty& p) {
     return IsFloatKind(p) ? static_cast<const VornalExposedPropertyFloat&>(p).valueCount : 0;
 }
 int IndexArg(const VornalExposedProperty& p) { return static_cast<int>(p.index); }
+
+static_assert(kSentValueTextSize >= kFloatListTextBufferSize, "every float list text must fit the memo");
+
+// The text for n floats, formatted only when they differ from what this
+// property's text was last made from.
+const char* FloatListText(const VornalExposedProperty& p, const float* values, int n) {
+    SentValueText& sent = p.sentText;
+    const int used = (n == 2 || n == 3 || n == 4 || n == 7 || n == 13) ? n : 1;
+    const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(used);
+    if (!sent.fromInt && sent.floatCount == used && std::memcmp(sent.floats, values, bytes) == 0) return sent.text;
+    sent.text[0] = '\0';
+    FormatFloatList(sent.text, sizeof sent.text, values, n);
+    sent.fromInt = false;
+    sent.floatCount = used;
+    std::memcpy(sent.floats, values, bytes);
+    return sent.text;
+}
+
+const char* IntText(const VornalExposedProperty& p, int value) {
+    SentValueText& sent = p.sentText;
+    if (sent.fromInt && sent.intValue == value) return sent.text;
+    std::snprintf(sent.text, sizeof sent.text, "%d", value);
+    sent.fromInt = true;
+    sent.intValue = value;
+    sent.floatCount = -1;
+    return sent.text;
+}
 }  // namespace
 
 BlockInstance* BlockModule::CreateInstance() {
@@ -77,9 +104,7 @@ bool BlockInstance::SetValueText(const VornalExposedProperty& property, const ch
 bool BlockInstance::SetInt(const VornalExposedProperty& property, int value) {
     MakeCurrent();
     if (!owner->api.MorvaneSetPropertyValueById) return false;
-    char buffer[kSingleValueTextBufferSize];
-    std::snprintf(buffer, sizeof buffer, "%d", value);
-    return owner->api.MorvaneSetPropertyValueById(buffer, property.id.c_str()) != 0;
+    return owner->api.MorvaneSetPropertyValueById(IntText(property, value), property.id.c_str()) != 0;
 }
 
 bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value) {
@@ -90,9 +115,7 @@ bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value)
     if (api.MorvaneSetFloatPropertyValueById && IsFloatType(property))
         return api.MorvaneSetFloatPropertyValueById(value, property.id.c_str()) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
-    char buffer[kSingleValueTextBufferSize];
-    std::snprintf(buffer, sizeof buffer, "%.4f", static_cast<double>(value));
-    return api.MorvaneSetPropertyValueById(buffer, property.id.c_str()) != 0;
+    return api.MorvaneSetPropertyValueById(FloatListText(property, &value, 1), property.id.c_str()) != 0;
 }
 
 bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float* values, int count) {
@@ -110,10 +133,7 @@ bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float
     if (!api.MorvaneSetPropertyValueById) return false;
     int n = count;
     if (IsFloatType(property) && ValueCountOf(property) < n) n = ValueCountOf(property);
-    char buffer[kFloatListTextBufferSize];
-    buffer[0] = '\0';
-    FormatFloatList(buffer, sizeof buffer, values, n);
-    return api.MorvaneSetPropertyValueById(buffer, property.id.c_str()) != 0;
+    return api.MorvaneSetPropertyValueById(FloatListText(property, values, n), property.id.c_str()) != 0;
 }
 
 bool BlockInstance::Render(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {

@@ -1,6 +1,7 @@
 // The host's typed mirror of a block's exposed properties.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,21 @@ enum class ExposedValueKind : std::int32_t { Float = 0, Int = 1, String = 2, Ima
 constexpr std::int32_t TypeCode(ExposedPropertyType t) { return static_cast<std::int32_t>(t); }
 constexpr std::int32_t KindCode(ExposedValueKind k) { return static_cast<std::int32_t>(k); }
 
+constexpr int kInlineFloatCount = 16;
+
+// The last value text the host sent a block for a property, with what it was
+// made from: the panel sends every value on every frame, and a value that did
+// not change is then not formatted again.
+constexpr std::size_t kSentValueTextSize = 640;  // the longest float list a block is sent as text
+
+struct SentValueText {
+    char text[kSentValueTextSize] = {};
+    int floatCount = -1;  // floats the text was made from; -1 when none
+    float floats[kInlineFloatCount] = {};
+    bool fromInt = false;
+    std::int32_t intValue = 0;
+};
+
 class VornalExposedProperty {
 public:
     std::string id;
@@ -35,6 +51,7 @@ public:
     std::string valueText;
     std::uint32_t index = 0;
     std::int32_t readable = 0;
+    mutable SentValueText sentText;  // a cache of the host's; not part of the block's state
 
     VornalExposedProperty() = default;
     VornalExposedProperty(const VornalExposedProperty&) = delete;
@@ -43,8 +60,6 @@ public:
     virtual std::int32_t GetType() const = 0;
     virtual std::int32_t GetValueKind() const = 0;
 };
-
-constexpr int kInlineFloatCount = 16;
 
 class VornalExposedPropertyFloat : public VornalExposedProperty {
 public:

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/AllocationCounter.h"
@@ -174,4 +176,27 @@ TEST(BlockInstance, SelectLayerWithoutASelectorCallsNothing) {
     EXPECT_EQ(f.instance->currentLayer, nullptr);
     EXPECT_TRUE(f.recorder.Log().empty());
     EXPECT_EQ(&f.instance->CurrentProperties(), &f.instance->properties);
+}
+
+TEST(BlockInstanceValues, TextsSentAgainFollowEveryChangeOfValue) {
+    ValueFixture f("recorder_text_setter_only");
+    VornalExposedProperty& tint = f.P("tint");
+    const float a[4] = {1, 0.5f, 0.25f, 1}, b[4] = {1, 0.5f, 0.75f, 1};
+    const struct Step {
+        std::function<void()> op;
+        const char* text;
+    } steps[] = {
+        {[&] { f.instance->SetFloats(tint, a, 4); }, "1.0000, 0.5000, 0.2500, 1.0000"},
+        {[&] { f.instance->SetFloats(tint, a, 4); }, "1.0000, 0.5000, 0.2500, 1.0000"},
+        {[&] { f.instance->SetFloats(tint, b, 4); }, "1.0000, 0.5000, 0.7500, 1.0000"},
+        {[&] { f.instance->SetFloats(tint, b, 3); }, "1.0000, 0.5000, 0.7500"},
+        {[&] { f.instance->SetInt(tint, 1); }, "1"},
+        {[&] { f.instance->SetFloat(tint, 1.0f); }, "1.0000"},
+        {[&] { f.instance->SetInt(tint, 1); }, "1"},
+        {[&] { f.instance->SetInt(tint, 2); }, "2"},
+    };
+    for (const Step& step : steps) {
+        step.op();
+        EXPECT_EQ(f.Take(), (Log{std::string("MorvaneSetPropertyValueById \"") + step.text + "\" \"tint\""}));
+    }
 }

@@ -57,48 +57,26 @@ void ShowReadout(BlockInstance& instance, VornalExposedProperty& p, const char* 
     ImGui::Text("%s : %s", label, p.valueText.c_str());
 }
 
-void PumpFloatArray(BlockInstance& instance, Float& p, GeneratedArrayValues& generated) {
-    int count = 0;
-    const float* values = generated.Fill(p.type, p.arrayCount, &count);
-    instance.SetFloats(p, values, count);
+// Widgets, one per kind. Each edits the property object in place; the value
+// reaches the block when the next frame sends it.
+void EditFloat(Float& p, const char* label) {
+    if (p.valueCount == 1) ImGui::SliderFloat(label, p.Values(), p.rangeMin, p.rangeMax);
+    if (p.valueCount >= 2 && p.valueCount <= 4) SliderRun(label, "", p.Values(), p.valueCount, p.rangeMin, p.rangeMax);
 }
 
-void EditFloat(BlockInstance& instance, Float& p, const char* label) {
-    float* v = p.Values();
-    switch (p.valueCount) {
-        case 1:
-            instance.SetFloat(p, v[0]);
-            ImGui::SliderFloat(label, v, p.rangeMin, p.rangeMax);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            instance.SetFloats(p, v, p.valueCount);
-            SliderRun(label, "", v, p.valueCount, p.rangeMin, p.rangeMax);
-            break;
-        default:
-            break;  // no shape the panel can edit
-    }
-}
+// Always four channels: the inline storage holds at least that many floats.
+void EditColour(Float& p, const char* label) { ImGui::ColorEdit4(label, p.Values()); }
 
-void EditColour(BlockInstance& instance, Float& p, const char* label) {
-    instance.SetFloats(p, p.Values(), p.valueCount);
-    // Always four channels: the inline storage holds at least that many floats.
-    ImGui::ColorEdit4(label, p.Values());
-}
-
-void EditPosQuat(BlockInstance& instance, Float& p, const char* label) {
+void EditPosQuat(Float& p, const char* label) {
     if (p.valueCount != 7) return;
     float* v = p.Values();
-    instance.SetFloats(p, v, 7);
     SliderRun(label, " (Position)", v, 3, -100.0f, 100.0f);
     SliderRun(label, " (Rot Quat)", v + 3, 4, -1.0f, 1.0f);
 }
 
-void EditCameraParams(BlockInstance& instance, Float& p, const char* label) {
+void EditCameraParams(Float& p, const char* label) {
     if (p.valueCount != 13) return;
     float* v = p.Values();
-    instance.SetFloats(p, v, 13);
     SliderRun(label, " (Position)", v, 3, -100.0f, 100.0f);
     SliderRun(label, " (Rot Quat)", v + 3, 4, -1.0f, 1.0f);
     SliderRun(label, " (Proj Scale)", v + 7, 2, 0.0f, 10.0f);
@@ -106,21 +84,31 @@ void EditCameraParams(BlockInstance& instance, Float& p, const char* label) {
     SliderRun(label, " (Proj Offset)", v + 11, 2, -1.0f, 1.0f);
 }
 
-void EditInt(BlockInstance& instance, Int& p, const char* label) {
-    instance.SetInt(p, p.value);
-    ImGui::InputInt(label, &p.value);
-}
+void EditInt(Int& p, const char* label) { ImGui::InputInt(label, &p.value); }
 
-void EditString(BlockInstance& instance, String& p, const char* label) {
-    instance.SetValueText(p, p.editBuffer);
-    ImGui::InputText(label, p.editBuffer, sizeof p.editBuffer);
-}
+void EditString(String& p, const char* label) { ImGui::InputText(label, p.editBuffer, sizeof p.editBuffer); }
 
 void ShowImage(const VornalExposedProperty& p) { ImGui::Text("Exposed Image: %s", p.name.c_str()); }
 
-void EditList(BlockInstance& instance, Int& p) {
-    instance.SetInt(p, p.value);
-    ListBox(p.name.c_str(), p);
+void EditList(Int& p) { ListBox(p.name.c_str(), p); }
+
+void DrawWidget(VornalExposedProperty& p, const char* label) {
+    switch (static_cast<ExposedPropertyType>(p.GetType())) {
+        case ExposedPropertyType::Float: EditFloat(static_cast<Float&>(p), label); break;
+        case ExposedPropertyType::Colour: EditColour(static_cast<Float&>(p), label); break;
+        case ExposedPropertyType::Int: EditInt(static_cast<Int&>(p), label); break;
+        case ExposedPropertyType::String: EditString(static_cast<String&>(p), label); break;
+        case ExposedPropertyType::Image: ShowImage(p); break;
+        case ExposedPropertyType::Resource:
+        case ExposedPropertyType::Enum: EditList(static_cast<Int&>(p)); break;
+        case ExposedPropertyType::PosQuat: EditPosQuat(static_cast<Float&>(p), label); break;
+        case ExposedPropertyType::CameraParams: EditCameraParams(static_cast<Float&>(p), label); break;
+        default: break;  // transform lists without entries: nothing to edit
+    }
+}
+
+bool IsFloatArray(const VornalExposedProperty& p) {
+    return p.GetValueKind() == KindCode(ExposedValueKind::Float) && static_cast<const Float&>(p).arrayCount > 0;
 }
 
 void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
@@ -130,25 +118,43 @@ void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, Generate
         ShowReadout(instance, p, label);
         return;
     }
-    const bool isFloat = p.GetValueKind() == KindCode(ExposedValueKind::Float);
-    if (isFloat && static_cast<Float&>(p).arrayCount > 0) {
-        PumpFloatArray(instance, static_cast<Float&>(p), generated);
+    SendPropertyValue(instance, p, generated);
+    if (!IsFloatArray(p)) DrawWidget(p, label);
+}
+}  // namespace
+
+void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
+    if (p.readable != 0) return;  // read-outs are only ever read
+    if (IsFloatArray(p)) {
+        auto& f = static_cast<Float&>(p);
+        int count = 0;
+        const float* values = generated.Fill(f.type, f.arrayCount, &count);
+        instance.SetFloats(p, values, count);
         return;
     }
     switch (static_cast<ExposedPropertyType>(p.GetType())) {
-        case ExposedPropertyType::Float: EditFloat(instance, static_cast<Float&>(p), label); break;
-        case ExposedPropertyType::Colour: EditColour(instance, static_cast<Float&>(p), label); break;
-        case ExposedPropertyType::Int: EditInt(instance, static_cast<Int&>(p), label); break;
-        case ExposedPropertyType::String: EditString(instance, static_cast<String&>(p), label); break;
-        case ExposedPropertyType::Image: ShowImage(p); break;
+        case ExposedPropertyType::Float: {
+            auto& f = static_cast<Float&>(p);
+            if (f.valueCount == 1) instance.SetFloat(p, f.Values()[0]);
+            if (f.valueCount >= 2 && f.valueCount <= 4) instance.SetFloats(p, f.Values(), f.valueCount);
+            break;
+        }
+        case ExposedPropertyType::Colour:
+            instance.SetFloats(p, static_cast<Float&>(p).Values(), static_cast<Float&>(p).valueCount);
+            break;
+        case ExposedPropertyType::Int:
         case ExposedPropertyType::Resource:
-        case ExposedPropertyType::Enum: EditList(instance, static_cast<Int&>(p)); break;
-        case ExposedPropertyType::PosQuat: EditPosQuat(instance, static_cast<Float&>(p), label); break;
-        case ExposedPropertyType::CameraParams: EditCameraParams(instance, static_cast<Float&>(p), label); break;
-        default: break;  // transform lists without entries: nothing to edit
+        case ExposedPropertyType::Enum: instance.SetInt(p, static_cast<Int&>(p).value); break;
+        case ExposedPropertyType::String: instance.SetValueText(p, static_cast<String&>(p).editBuffer); break;
+        case ExposedPropertyType::PosQuat:
+            if (static_cast<Float&>(p).valueCount == 7) instance.SetFloats(p, static_cast<Float&>(p).Values(), 7);
+            break;
+        case ExposedPropertyType::CameraParams:
+            if (static_cast<Float&>(p).valueCount == 13) instance.SetFloats(p, static_cast<Float&>(p).Values(), 13);
+            break;
+        default: break;  // images are fed by the frame loop; other kinds take nothing
     }
 }
-}  // namespace
 
 void FormatPropertyLabel(char* out, std::size_t size, const VornalExposedProperty& property) {
     std::snprintf(out, size, "%s.%s", property.group.c_str(), property.name.c_str());

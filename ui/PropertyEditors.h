@@ -20,3 +20,7 @@ void FormatPropertyLabel(char* out, std::size_t size, const VornalExposedPropert
 constexpr int kListBoxItemLimit = 256;
 
 void DrawInstanceEditors(BlockInstance& instance, GeneratedArrayValues& generated);
+
+// What the panel writes for one property before its widget (nothing for
+// read-outs, images and shapes no widget edits): the value pump on its own.
+void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& property, GeneratedArrayValues& generated);
