@@ -16,12 +16,6 @@ bool IsFloatType(const VornalExposedProperty& p) {
 bool IsFloatKind(const VornalExposedProperty& p) {
     return p.GetValueKind() == KindCode(ExposedValueKind::Float);
 }
-std::int32_t ArrayCountOf(const VornalExposedProperty& p) {
-    return IsFloatKind(p) ? static_cast<const VornalExposedPropertyFloat&>(p).arrayCount : 0;
-}
-std::int32_t ValueCountOf(const VornalExposedProperty& p) {
-    return IsFloatKind(p) ? static_cast<const VornalExposedPropertyFloat&>(p).valueCount : 0;
-}
 int IndexArg(const VornalExposedProperty& p) { return static_cast<int>(p.index); }
 
 static_assert(kSentValueTextSize >= kFloatListTextBufferSize, "every float list text must fit the memo");
@@ -32,23 +26,25 @@ const char* FloatListText(const VornalExposedProperty& p, const float* values, i
     SentValueText& sent = p.sentText;
     const int used = (n == 2 || n == 3 || n == 4 || n == 7 || n == 13) ? n : 1;
     const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(used);
-    if (!sent.fromInt && sent.floatCount == used && std::memcmp(sent.floats, values, bytes) == 0) return sent.text;
-    sent.text[0] = '\0';
-    FormatFloatList(sent.text, sizeof sent.text, values, n);
+    char* text = sent.text.get();
+    if (!sent.fromInt && sent.floatCount == used && std::memcmp(sent.floats, values, bytes) == 0) return text;
+    text[0] = '\0';
+    FormatFloatList(text, kSentValueTextSize, values, n);
     sent.fromInt = false;
     sent.floatCount = used;
     std::memcpy(sent.floats, values, bytes);
-    return sent.text;
+    return text;
 }
 
 const char* IntText(const VornalExposedProperty& p, int value) {
     SentValueText& sent = p.sentText;
-    if (sent.fromInt && sent.intValue == value) return sent.text;
-    std::snprintf(sent.text, sizeof sent.text, "%d", value);
+    char* text = sent.text.get();
+    if (sent.fromInt && sent.intValue == value) return text;
+    std::snprintf(text, kSentValueTextSize, "%d", value);
     sent.fromInt = true;
     sent.intValue = value;
     sent.floatCount = -1;
-    return sent.text;
+    return text;
 }
 }  // namespace
 
@@ -110,9 +106,10 @@ bool BlockInstance::SetInt(const VornalExposedProperty& property, int value) {
 bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value) {
     MakeCurrent();
     const BlockApiTable& api = owner->api;
-    if (api.MorvaneSetFloatPropertyValueByIndex && IsFloatType(property))
+    const bool isFloatType = IsFloatType(property);
+    if (api.MorvaneSetFloatPropertyValueByIndex && isFloatType)
         return api.MorvaneSetFloatPropertyValueByIndex(value, IndexArg(property)) != 0;
-    if (api.MorvaneSetFloatPropertyValueById && IsFloatType(property))
+    if (api.MorvaneSetFloatPropertyValueById && isFloatType)
         return api.MorvaneSetFloatPropertyValueById(value, property.id.c_str()) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
     return api.MorvaneSetPropertyValueById(FloatListText(property, &value, 1), property.id.c_str()) != 0;
@@ -121,18 +118,22 @@ bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value)
 bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float* values, int count) {
     MakeCurrent();
     const BlockApiTable& api = owner->api;
-    const bool isArray = IsFloatKind(property) && ArrayCountOf(property) > 0;
+    // One virtual call instead of several: this runs for every value on every frame.
+    const auto* floats =
+        IsFloatKind(property) ? static_cast<const VornalExposedPropertyFloat*>(&property) : nullptr;
+    const bool isFloatType = floats ? floats->type == TypeCode(ExposedPropertyType::Float) : IsFloatType(property);
+    const bool isArray = floats && floats->arrayCount > 0;
     if (api.MorvaneSetFloatArrayPropertyValueByIndex && isArray)
         return api.MorvaneSetFloatArrayPropertyValueByIndex(values, IndexArg(property), count) != 0;
     if (api.MorvaneSetFloatArrayPropertyValueById && isArray)
         return api.MorvaneSetFloatArrayPropertyValueById(values, property.id.c_str(), count) != 0;
-    if (api.MorvaneSetFloatPropertyValueByIndex && IsFloatType(property) && count == 1)
+    if (api.MorvaneSetFloatPropertyValueByIndex && isFloatType && count == 1)
         return api.MorvaneSetFloatPropertyValueByIndex(values[0], IndexArg(property)) != 0;
-    if (api.MorvaneSetFloatPropertyValueById && IsFloatType(property) && count == 1)
+    if (api.MorvaneSetFloatPropertyValueById && isFloatType && count == 1)
         return api.MorvaneSetFloatPropertyValueById(values[0], property.id.c_str()) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
     int n = count;
-    if (IsFloatType(property) && ValueCountOf(property) < n) n = ValueCountOf(property);
+    if (isFloatType && floats && floats->valueCount < n) n = floats->valueCount;
     return api.MorvaneSetPropertyValueById(FloatListText(property, values, n), property.id.c_str()) != 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,22 +37,25 @@ constexpr int kInlineFloatCount = 16;
 constexpr std::size_t kSentValueTextSize = 640;  // the longest float list a block is sent as text
 
 struct SentValueText {
-    char text[kSentValueTextSize] = {};
     int floatCount = -1;  // floats the text was made from; -1 when none
-    float floats[kInlineFloatCount] = {};
     bool fromInt = false;
     std::int32_t intValue = 0;
+    float floats[kInlineFloatCount] = {};
+    // Made with the property, never while sending; kept out of line so the
+    // fields the pump reads every frame stay close together.
+    std::unique_ptr<char[]> text{new char[kSentValueTextSize]()};
 };
 
 class VornalExposedProperty {
 public:
+    // The fields the panel reads on every frame come first, close together.
+    std::uint32_t index = 0;
+    std::int32_t readable = 0;
+    mutable SentValueText sentText;  // a cache of the host's; not part of the block's state
     std::string id;
     std::string name;
     std::string group;
     std::string valueText;
-    std::uint32_t index = 0;
-    std::int32_t readable = 0;
-    mutable SentValueText sentText;  // a cache of the host's; not part of the block's state
 
     VornalExposedProperty() = default;
     VornalExposedProperty(const VornalExposedProperty&) = delete;

@@ -125,35 +125,29 @@ void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, Generate
 
 void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
     if (p.readable != 0) return;  // read-outs are only ever read
-    if (IsFloatArray(p)) {
+    // The kind tells the class, whose own field then gives the type: one
+    // virtual call per value and frame.
+    const std::int32_t kind = p.GetValueKind();
+    if (kind == KindCode(ExposedValueKind::Float)) {
         auto& f = static_cast<Float&>(p);
-        int count = 0;
-        const float* values = generated.Fill(f.type, f.arrayCount, &count);
-        instance.SetFloats(p, values, count);
+        const auto type = static_cast<ExposedPropertyType>(f.type);
+        if (f.arrayCount > 0) {
+            int count = 0;
+            const float* values = generated.Fill(f.type, f.arrayCount, &count);
+            instance.SetFloats(p, values, count);
+            return;
+        }
+        const int n = f.valueCount;
+        const bool sends = (type == ExposedPropertyType::Float && n >= 2 && n <= 4) ||
+                           type == ExposedPropertyType::Colour || (type == ExposedPropertyType::PosQuat && n == 7) ||
+                           (type == ExposedPropertyType::CameraParams && n == 13);
+        if (type == ExposedPropertyType::Float && n == 1) instance.SetFloat(p, f.Values()[0]);
+        if (sends) instance.SetFloats(p, f.Values(), n);
         return;
     }
-    switch (static_cast<ExposedPropertyType>(p.GetType())) {
-        case ExposedPropertyType::Float: {
-            auto& f = static_cast<Float&>(p);
-            if (f.valueCount == 1) instance.SetFloat(p, f.Values()[0]);
-            if (f.valueCount >= 2 && f.valueCount <= 4) instance.SetFloats(p, f.Values(), f.valueCount);
-            break;
-        }
-        case ExposedPropertyType::Colour:
-            instance.SetFloats(p, static_cast<Float&>(p).Values(), static_cast<Float&>(p).valueCount);
-            break;
-        case ExposedPropertyType::Int:
-        case ExposedPropertyType::Resource:
-        case ExposedPropertyType::Enum: instance.SetInt(p, static_cast<Int&>(p).value); break;
-        case ExposedPropertyType::String: instance.SetValueText(p, static_cast<String&>(p).editBuffer); break;
-        case ExposedPropertyType::PosQuat:
-            if (static_cast<Float&>(p).valueCount == 7) instance.SetFloats(p, static_cast<Float&>(p).Values(), 7);
-            break;
-        case ExposedPropertyType::CameraParams:
-            if (static_cast<Float&>(p).valueCount == 13) instance.SetFloats(p, static_cast<Float&>(p).Values(), 13);
-            break;
-        default: break;  // images are fed by the frame loop; other kinds take nothing
-    }
+    // Int, Resource and Enum share the integer class; images are fed by the frame loop.
+    if (kind == KindCode(ExposedValueKind::Int)) instance.SetInt(p, static_cast<Int&>(p).value);
+    if (kind == KindCode(ExposedValueKind::String)) instance.SetValueText(p, static_cast<String&>(p).editBuffer);
 }
 
 void FormatPropertyLabel(char* out, std::size_t size, const VornalExposedProperty& property) {

@@ -1,34 +1,14 @@
 // Runs the host's frame loop with a block that does nothing and prints what
-// one frame costs the host, for 1, 4 and 16 instances.
+// one frame costs the host, for 1, 4 and 16 instances; then what the
+// Properties panel costs with 16 instances of 64 properties each.
 #include <cstdio>
 #include <cstdlib>
 
 #include <windows.h>
 
 #include "app/HostApp.h"
+#include "tests/bench/BenchClock.h"
 #include "tests/support/TestSupport.h"
-
-namespace {
-double Seconds(const FILETIME& t) {
-    ULARGE_INTEGER v;
-    v.LowPart = t.dwLowDateTime;
-    v.HighPart = t.dwHighDateTime;
-    return static_cast<double>(v.QuadPart) * 1e-7;
-}
-
-double ThreadCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-    return Seconds(kernel) + Seconds(user);
-}
-
-double WallSeconds() {
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
@@ -50,6 +30,10 @@ int main(int argc, char** argv) {
         const double wall = (WallSeconds() - wall0) / frames, cpu = (ThreadCpuSeconds() - cpu0) / frames;
         std::printf("%9d %16.3f %16.3f %18.1f %18.1f\n", count, wall * 1e3, cpu * 1e3, wall * 1e6 / count,
                     cpu * 1e6 / count);
+    }
+    if (!RunPanelBench(frames)) {
+        std::printf("the panel benchmark could not start\n");
+        return 1;
     }
     return 0;
 }
