@@ -281,3 +281,21 @@ TEST(HostWithoutDevice, InitKeepsTheReasonAndFramesDoNothing) {
     host.Shutdown();
     g_host = nullptr;
 }
+
+TEST(HostShutdown, ReleasesEveryDeviceReferenceEvenAfterTheBackBufferViewIsGone) {
+    for (bool losesView : {false, true}) {
+        SCOPED_TRACE(losesView ? "back-buffer view gone" : "normal");
+        Recorder recorder(TestBlockPath("recorder"));
+        TestHost test;
+        HostApp& host = test.host();
+        ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
+        ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder_by_id_only").c_str()));
+        for (int i = 0; i < 3; ++i) host.RenderFrame();
+        // As after a resize whose new back buffer could not be made.
+        if (losesView) SafeRelease(host.renderer->backBufferRtv);
+        ID3D11Device* device = host.renderer->device;
+        device->AddRef();
+        host.Shutdown();
+        EXPECT_EQ(device->Release(), 0u);
+    }
+}
