@@ -32,13 +32,8 @@ bool HostApp::Init(HWND mainWindow) {
         renderer = nullptr;
         return true;
     }
-    imageSource = new RenderTarget();
-    renderer->CreateRenderTarget(imageSource, w, h, kHostTextureFormat);
-    blockOutput = new RenderTarget();
-    renderer->CreateRenderTarget(blockOutput, w / 2, h / 2, kHostTextureFormat);
-    outputWidth = w / 2;
-    outputHeight = h / 2;
     outputFormat = kHostTextureFormat;
+    MakeTargets(w, h);
 
     gpuTimer = new GpuFrameTimer(renderer->device, renderer->context);
 
@@ -47,6 +42,26 @@ bool HostApp::Init(HWND mainWindow) {
     ImGui_ImplDX11_Init(renderer->device, renderer->context);
     ImGui::StyleColorsDark();
     return true;
+}
+
+void HostApp::MakeTargets(int clientWidth, int clientHeight) {
+    // A window started minimised has no client area yet: then nothing is made
+    // now, and the first non-empty size (see Resize) makes the targets.
+    if (clientWidth <= 0 || clientHeight <= 0) return;
+    if (imageSource) imageSource->Release();
+    imageSource = new RenderTarget();
+    renderer->CreateRenderTarget(imageSource, clientWidth, clientHeight, kHostTextureFormat);
+    if (blockOutput) blockOutput->Release();
+    blockOutput = new RenderTarget();
+    renderer->CreateRenderTarget(blockOutput, clientWidth / 2, clientHeight / 2, kHostTextureFormat);
+    outputWidth = clientWidth / 2;
+    outputHeight = clientHeight / 2;
+}
+
+void HostApp::Resize(int clientWidth, int clientHeight) {
+    if (!renderer) return;
+    renderer->Resize(static_cast<unsigned>(clientWidth), static_cast<unsigned>(clientHeight));
+    if (!imageSource || !imageSource->texture) MakeTargets(clientWidth, clientHeight);
 }
 
 void HostApp::UpdateImageSource() {
@@ -98,7 +113,8 @@ void HostApp::FeedImageProperties(BlockInstance& instance) {
         // Made current even when the block cannot take textures: the block
         // sees the same sequence of documents either way.
         instance.MakeCurrent();
-        if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource)
+        // A block is never handed a texture that is not there.
+        if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource && imageSource->texture && imageSource->srv)
             api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv,
                                                           property->id.c_str());
     }

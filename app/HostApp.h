@@ -44,6 +44,9 @@ public:
     // render and copy every instance into its tile, and advance the clock.
     void RenderBlocks(double delta);
     void UpdateImageSource();
+    // The window's client area has a new size: the back buffer follows, and
+    // the first non-empty size makes the targets a minimised start could not.
+    void Resize(int clientWidth, int clientHeight);
     void DrawUi();
     void Shutdown();
 
@@ -53,6 +56,8 @@ public:
     std::string deviceError;
 
 private:
+    // imageSource at the client size, blockOutput at half of it.
+    void MakeTargets(int clientWidth, int clientHeight);
     // Remakes blockOutput when the typed size is new and within bounds.
     void ApplyOutputSize();
     void FeedImageProperties(BlockInstance& instance);

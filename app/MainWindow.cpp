@@ -65,9 +65,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE: {
         RECT client = {};
         GetClientRect(window, &client);
-        if (g_host && g_host->renderer) {
+        if (g_host) {
             const LONG w = client.right - client.left, h = client.bottom - client.top;
-            g_host->renderer->Resize(static_cast<unsigned>(w < 0 ? -w : w), static_cast<unsigned>(h < 0 ? -h : h));
+            g_host->Resize(static_cast<int>(w < 0 ? -w : w), static_cast<int>(h < 0 ? -h : h));
         }
         return 0;
     }

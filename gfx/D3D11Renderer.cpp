@@ -78,6 +78,9 @@ void D3D11Renderer::CreateBackBufferViews() {
 
 void D3D11Renderer::Resize(unsigned width, unsigned height) {
     if (!device || !swapChain) return;
+    // ResizeBuffers fails while anything still refers to a back buffer, and
+    // every frame leaves the view bound for the panel.
+    context->OMSetRenderTargets(0, nullptr, nullptr);
     SafeRelease(backBufferRtv);
     SafeRelease(backBuffer);
     DXGI_SWAP_CHAIN_DESC desc = {};
@@ -113,6 +116,9 @@ void D3D11Renderer::Release() {
     SafeRelease(backBufferRtv);
     SafeRelease(backBuffer);
     SafeRelease(context);
+    // Alt+Enter may have taken the swap chain to exclusive full screen, and a
+    // swap chain must not be released in that state.
+    if (swapChain) swapChain->SetFullscreenState(FALSE, nullptr);
     SafeRelease(swapChain);
     SafeRelease(device);
 }

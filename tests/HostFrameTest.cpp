@@ -283,13 +283,21 @@ TEST(HostWithoutDevice, InitKeepsTheReasonAndFramesDoNothing) {
 }
 
 TEST(HostShutdown, ReleasesEveryDeviceReferenceEvenAfterTheBackBufferViewIsGone) {
-    for (bool losesView : {false, true}) {
-        SCOPED_TRACE(losesView ? "back-buffer view gone" : "normal");
+    struct Case {
+        bool secondModule;
+        bool losesView;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        const bool losesView = c.losesView;
+        SCOPED_TRACE(std::string(c.secondModule ? "two modules" : "one module") +
+                     (losesView ? ", back-buffer view gone" : ""));
         Recorder recorder(TestBlockPath("recorder"));
         TestHost test;
         HostApp& host = test.host();
         ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
-        ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder_by_id_only").c_str()));
+        if (c.secondModule) {
+            ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder_by_id_only").c_str()));
+        }
         for (int i = 0; i < 3; ++i) host.RenderFrame();
         // As after a resize whose new back buffer could not be made.
         if (losesView) SafeRelease(host.renderer->backBufferRtv);
@@ -298,4 +306,63 @@ TEST(HostShutdown, ReleasesEveryDeviceReferenceEvenAfterTheBackBufferViewIsGone)
         host.Shutdown();
         EXPECT_EQ(device->Release(), 0u);
     }
+}
+
+TEST_F(HostFrame, TheBackBufferFollowsAResizeAfterFramesHaveBoundIt) {
+    ASSERT_NE(Load(), nullptr);
+    ASSERT_NE(Load(), nullptr);
+    Frame();  // leaves the back buffer bound for the panel
+    host().Resize(800, 600);
+    EXPECT_EQ(host().renderer->backBufferWidth, 800u);
+    EXPECT_EQ(host().renderer->backBufferHeight, 600u);
+    Tiles();
+    unsigned w = 0, h = 0;
+    const std::vector<std::uint32_t> pixels =
+        ReadPixels(host().renderer->device, host().renderer->context, host().renderer->backBuffer, &w, &h);
+    ASSERT_EQ(w, 800u);
+    ASSERT_EQ(h, 600u);
+    // The tiles keep their size: the second ends at x 640, the rest stays clear.
+    EXPECT_EQ(pixels[100 * w + 630], kGreen);
+    EXPECT_EQ(pixels[100 * w + 700], kClear);
+    EXPECT_EQ(pixels[500 * w + 100], kClear);
+}
+
+TEST(HostStartedMinimised, MakesItsTargetsAtTheFirstNonEmptySizeAndNeverHandsOutNothing) {
+    Recorder recorder(TestBlockPath("recorder"));
+    recorder.AddProperty(Spec("input", "image"));
+    HWND window = CreateTestWindow(0, 0);
+    HostApp host;
+    g_host = &host;
+    host.Init(window);
+    ASSERT_NE(host.renderer, nullptr);
+    EXPECT_TRUE(host.imageSource == nullptr && host.blockOutput == nullptr);
+    ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
+    recorder.ClearLog();
+    for (int i = 0; i < 3; ++i) host.RenderFrame();
+    EXPECT_TRUE(Calls(recorder.Log(), "MorvaneSetPropertyDX11TextureSRVValueById").empty());
+    EXPECT_TRUE(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").empty());
+
+    host.Resize(0, 0);  // still minimised
+    EXPECT_EQ(host.imageSource, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+    host.Resize(640, 480);
+    ASSERT_TRUE(host.imageSource && host.imageSource->texture && host.blockOutput && host.blockOutput->texture);
+    EXPECT_EQ(host.imageSource->width, 640);
+    EXPECT_EQ(host.blockOutput->width, 320);
+    EXPECT_EQ(host.blockOutput->height, 240);
+    EXPECT_EQ(host.outputWidth, 320);
+    EXPECT_EQ(host.outputHeight, 240);
+    RenderTarget* const output = host.blockOutput;
+    host.Resize(800, 600);  // later sizes leave the targets alone
+    EXPECT_EQ(host.blockOutput, output);
+
+    recorder.ClearLog();
+    host.RenderFrame();
+    const Log feeds = Calls(recorder.Log(), "MorvaneSetPropertyDX11TextureSRVValueById");
+    ASSERT_EQ(feeds.size(), 1u);
+    EXPECT_EQ(feeds[0].find("0000000000000000"), std::string::npos) << feeds[0];
+    EXPECT_EQ(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget"), (Log{"MorvaneRenderFrameToRenderTarget ptr ptr"}));
+    host.Shutdown();
+    g_host = nullptr;
+    DestroyWindow(window);
 }
