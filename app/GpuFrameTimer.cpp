@@ -51,7 +51,7 @@ bool GpuQuery::Resolve() {
     // Busy poll: flushing GetData calls until the GPU has the answer. An error
     // (a removed device) or no answer within the limit ends the wait.
     while ((hr = context->GetData(query, result, size, 0)) == S_FALSE) {
-        if (SecondsSince(start, frequency) > kQueryWaitLimitSeconds) break;
+        if (SecondsSince(start, frequency) > waitLimitSeconds) break;
     }
     pending = false;
     failed = hr != S_OK;

@@ -37,6 +37,7 @@ struct GpuQuery {
     // Set when the last wait ended without data (an error such as a removed
     // device, or no answer within the wait limit).
     bool failed = false;
+    double waitLimitSeconds = kQueryWaitLimitSeconds;
 
     bool Resolve();
 };

@@ -4,7 +4,12 @@
 
 #include "app/GpuFrameTimer.h"
 #include "gfx/D3D11Renderer.h"
+#include "tests/support/FakeGetDataContext.h"
 #include "tests/support/TestSupport.h"
+
+namespace {
+const float kClearColour[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+}  // namespace
 
 TEST(GpuFrameTimer, ReadsTheMarksOfTheRenderTwoRendersBack) {
     // Update after render k (marks 2k and 2k+1) sees 2k+2 marks and reads those of render k-2.
@@ -64,19 +69,49 @@ TEST(GpuFrameTimer, MeasuresARealRenderAfterTheFourthRender) {
     DestroyWindow(window);
 }
 
-TEST(GpuFrameTimer, AWaitOnALostDeviceEnds) {
+TEST(GpuFrameTimer, AWaitEndsWhenTheDeviceIsRemovedOrTheGpuNeverAnswersAndLaterFramesMeasureAgain) {
     HWND window = CreateTestWindow(64, 64);
     D3D11Renderer renderer;
     ASSERT_TRUE(renderer.Create(64, 64, window));
-    GpuFrameTimer timer(renderer.device, renderer.context);
-    // A query that was never issued by the GPU stands in for one whose device is gone:
-    // marking it pending without ending it makes GetData answer with no data.
-    GpuQuery& query = *timer.slots[0]->timestampQuery;
-    query.pending = true;
-    const bool read = query.Resolve();
-    EXPECT_FALSE(query.pending);
-    if (!read) {
-        EXPECT_TRUE(query.failed);
+    {
+        GpuFrameTimer timer(renderer.device, renderer.context);
+        auto render = [&] {
+            timer.Mark();
+            renderer.context->ClearRenderTargetView(renderer.backBufferRtv, kClearColour);
+            timer.Mark();
+            timer.Update();
+        };
+        for (int i = 0; i < 6; ++i) render();
+        ASSERT_GT(timer.lastGpuSeconds, 0.0);
+
+        for (HRESULT answer : {DXGI_ERROR_DEVICE_REMOVED, S_FALSE}) {
+            SCOPED_TRACE(answer == S_FALSE ? "no answer" : "device removed");
+            FakeGetDataContext fake(answer);
+            for (TimerSlot* slot : timer.slots) {
+                for (GpuQuery* q : {slot->timestampQuery, slot->disjointQuery}) {
+                    q->context = fake.context();
+                    q->waitLimitSeconds = 0.05;
+                }
+            }
+            timer.lastGpuSeconds = 123.0;
+            render();
+            EXPECT_EQ(timer.lastGpuSeconds, 123.0);  // the last measurement stands
+            if (answer == S_FALSE) {
+                EXPECT_GT(fake.getDataCalls(), 4);  // it polled until the limit
+            } else {
+                EXPECT_EQ(fake.getDataCalls(), 4);  // one answer per query ends each wait
+            }
+            for (TimerSlot* slot : timer.slots) {
+                for (GpuQuery* q : {slot->timestampQuery, slot->disjointQuery}) {
+                    EXPECT_FALSE(q->pending && q->failed);
+                    q->context = renderer.context;
+                    q->waitLimitSeconds = kQueryWaitLimitSeconds;
+                }
+            }
+            for (int i = 0; i < 4; ++i) render();
+            EXPECT_GT(timer.lastGpuSeconds, 0.0);
+            EXPECT_LT(timer.lastGpuSeconds, 5.0);
+        }
     }
     renderer.Release();
     DestroyWindow(window);
