@@ -6,14 +6,21 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
 # Creates the prefix once: Wine then handles focus and closes windows itself,
-# which is what lets the tests drive windows without a window manager.
+# which is what lets the tests drive windows without a window manager. A
+# program that crashes ends at once instead of waiting on Wine's crash dialog
+# for a click nobody will make. The stamp file says which of these settings a
+# prefix already has, so an older prefix gets the newer ones too.
 wine_prepare_prefix() {
+  local stamp="$WINEPREFIX/.tavrin-prefix-2"
+  [ -f "$stamp" ] && return 0
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-    wineserver -w
   fi
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wineserver -w
+  touch "$stamp"
 }
 
 # Starts Xvfb on the first free display from $1 on, exports DISPLAY and sets
