@@ -1,20 +1,3 @@
 #!/usr/bin/env bash
-# Installs, builds and runs the frame-loop and panel benchmark under Wine, on
-# a private Xvfb when there is no X display. Arguments go to the benchmark
-# (the number of measured frames, 600 by default).
-set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-export BUILD_DIR="${BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh"
-source "$root/scripts/wine-env.sh"
-
-xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
-[ -n "${DISPLAY:-}" ] || start_private_xvfb 90
-wine_prepare_prefix
-cd "$BUILD_DIR/bin"
-"$root/scripts/wine-run.sh" ./tavrin_bench.exe "$@"
+# The frame-loop and panel benchmark; an argument sets the measured frames (600).
+exec bash "$(dirname "${BASH_SOURCE[0]}")/run-program.sh" tavrin_bench "$@"

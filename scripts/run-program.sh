@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, builds and runs one of the project's Windows programs from
+# build/bin under Wine, on a private Xvfb when there is no X display.
+# Usage: run-program.sh NAME [ARGS...]   (NAME without .exe)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export BUILD_DIR="${BUILD_DIR:-$root/build}"
+name="$1"
+shift
+bash "$root/scripts/build.sh"
+source "$root/scripts/wine-env.sh"
+
+xvfb_pid=""
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+[ -n "${DISPLAY:-}" ] || start_private_xvfb 90
+wine_prepare_prefix
+cd "$BUILD_DIR/bin"
+"$root/scripts/wine-run.sh" "./$name.exe" "$@"
