@@ -8,9 +8,8 @@
 
 #include <d3d11.h>
 
-#include "block/BlockApi.h"
+#include "block/BlockExports.h"
 
-#define BLOCK_EXPORT extern "C" __declspec(dllexport)
 
 namespace {
 struct Document {
@@ -53,27 +52,27 @@ void Hue(float h, float out[3]) {
 }
 }  // namespace
 
-BLOCK_EXPORT int MorvaneCreate(const char*) { return 1; }
-BLOCK_EXPORT void MorvaneRelease() {
+MORVANE_EXPORT int MorvaneCreate(const char*) { return 1; }
+MORVANE_EXPORT void MorvaneRelease() {
     g_documents.clear();
     g_context = nullptr;
 }
-BLOCK_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
-BLOCK_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
+MORVANE_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
+MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
     g_context = context;
     return device && context ? 1 : 0;
 }
-BLOCK_EXPORT int MorvaneInitialiseQVB() {
+MORVANE_EXPORT int MorvaneInitialiseQVB() {
     const int handle = g_nextHandle++;
     g_documents[handle] = Document();
     return handle;
 }
-BLOCK_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) { g_current = handle; }
-BLOCK_EXPORT void MorvaneSetTime(double time, double) {
+MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) { g_current = handle; }
+MORVANE_EXPORT void MorvaneSetTime(double time, double) {
     if (Document* d = Current()) d->time = time;
 }
-BLOCK_EXPORT int MorvaneHasExposedPropertiesChanged() { return 0; }
-BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView* rtv) {
+MORVANE_EXPORT int MorvaneHasExposedPropertiesChanged() { return 0; }
+MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView* rtv) {
     Document* d = Current();
     if (!d || !g_context || !rtv) return 0;
     const float phase = static_cast<float>(d->time) * d->speed;
@@ -87,25 +86,25 @@ BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11Render
     g_context->ClearRenderTargetView(rtv, c);
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetNumProperties() { return kPropertyCount; }
-BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+MORVANE_EXPORT int MorvaneGetNumProperties() { return kPropertyCount; }
+MORVANE_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
     return index >= 0 && index < kPropertyCount ? Write(out, kIds[index]) : 0;
 }
-BLOCK_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) {
     static const char* const names[] = {"Colour", "Speed", "Mode"};
     const int i = IndexOf(id);
     return i < 0 ? 0 : Write(out, names[i]);
 }
-BLOCK_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, "Field"); }
-BLOCK_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, "Field"); }
+MORVANE_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) {
     static const char* const types[] = {"colour", "float", "enum"};
     const int i = IndexOf(id);
     return i < 0 ? 0 : Write(out, types[i]);
 }
-BLOCK_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
     return IndexOf(id) == 2 ? Write(out, "Solid, Pulse, Cycle") : 0;
 }
-BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
     Document* d = Current();
     if (!d) return 0;
     char text[128];
@@ -120,7 +119,7 @@ BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
     }
     return Write(out, text);
 }
-BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
     Document* d = Current();
     if (!d) return 0;
     switch (IndexOf(id)) {
@@ -140,26 +139,26 @@ BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) 
     default: return 0;
     }
 }
-BLOCK_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id) {
+MORVANE_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id) {
     Document* d = Current();
     if (!d || IndexOf(id) != 1) return 0;
     d->speed = value;
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
     if (IndexOf(id) == 1) {
         *minimum = 0.0f;
         *maximum = 5.0f;
     }
     return 1;
 }
-BLOCK_EXPORT std::uint32_t MorvaneGetVersion() { return (1u << 20) | (0u << 16) | (0u << 8) | 1u; }
-BLOCK_EXPORT int GetCreatorsString(char* buffer, int size) {
+MORVANE_EXPORT std::uint32_t MorvaneGetVersion() { return (1u << 20) | (0u << 16) | (0u << 8) | 1u; }
+MORVANE_EXPORT int GetCreatorsString(char* buffer, int size) {
     if (size > 0) std::snprintf(buffer, static_cast<std::size_t>(size), "%s", "The Tavrin developers");
     return 1;
 }
-BLOCK_EXPORT std::uint64_t MorvaneGetVRAMUsage() { return 0; }
-BLOCK_EXPORT int MorvaneGetBlockDuration(double* seconds) {
+MORVANE_EXPORT std::uint64_t MorvaneGetVRAMUsage() { return 0; }
+MORVANE_EXPORT int MorvaneGetBlockDuration(double* seconds) {
     *seconds = 60.0;
     return 1;
 }

@@ -9,9 +9,8 @@
 #include <windows.h>
 #include <d3d11.h>
 
-#include "block/BlockApi.h"
+#include "block/BlockExports.h"
 
-#define BLOCK_EXPORT extern "C" __declspec(dllexport)
 
 namespace {
 float g_tint[4] = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -40,31 +39,31 @@ void WriteState() {
 }
 }  // namespace
 
-BLOCK_EXPORT int MorvaneCreate(const char*) { return 1; }
-BLOCK_EXPORT void MorvaneRelease() { g_context = nullptr; }
-BLOCK_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
-BLOCK_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device*, ID3D11DeviceContext* context) {
+MORVANE_EXPORT int MorvaneCreate(const char*) { return 1; }
+MORVANE_EXPORT void MorvaneRelease() { g_context = nullptr; }
+MORVANE_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
+MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device*, ID3D11DeviceContext* context) {
     g_context = context;
     return 1;
 }
-BLOCK_EXPORT int MorvaneInitialiseQVB() { return 1; }
-BLOCK_EXPORT void MorvaneSetCurrentDocumentHandle(int) {}
-BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView* rtv) {
+MORVANE_EXPORT int MorvaneInitialiseQVB() { return 1; }
+MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int) {}
+MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView* rtv) {
     if (g_context && rtv) g_context->ClearRenderTargetView(rtv, g_tint);
     ++g_frame;
     WriteState();
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetNumProperties() { return 2; }
-BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+MORVANE_EXPORT int MorvaneGetNumProperties() { return 2; }
+MORVANE_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
     return index >= 0 && index < 2 ? Write(out, kIds[index]) : 0;
 }
-BLOCK_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) { return Write(out, id); }
-BLOCK_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, ""); }
-BLOCK_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) { return Write(out, id); }
+MORVANE_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, ""); }
+MORVANE_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) {
     return Write(out, std::strcmp(id, "tint") == 0 ? "colour" : "float");
 }
-BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
     char text[128];
     if (std::strcmp(id, "tint") == 0)
         std::snprintf(text, sizeof text, "%f,%f,%f,%f", g_tint[0], g_tint[1], g_tint[2], g_tint[3]);
@@ -72,15 +71,15 @@ BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
         std::snprintf(text, sizeof text, "%f", g_level);
     return Write(out, text);
 }
-BLOCK_EXPORT int MorvaneGetPropertyEnumsById(char*, const char*) { return 0; }
-BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyEnumsById(char*, const char*) { return 0; }
+MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
     if (std::strcmp(id, "level") == 0) {
         *minimum = 0.0f;
         *maximum = 10.0f;
     }
     return 1;
 }
-BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
     if (std::strcmp(id, "tint") == 0) {
         float c[4];
         if (std::sscanf(value, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) != 4) return 0;
@@ -89,7 +88,7 @@ BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) 
     }
     return std::sscanf(value, "%f", &g_level) == 1 ? 1 : 0;
 }
-BLOCK_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
+MORVANE_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
     if (index != 1) return 0;
     g_level = value;
     return 1;

@@ -6,10 +6,9 @@
 
 #include <d3d11.h>
 
-#include "block/BlockApi.h"
+#include "block/BlockExports.h"
 #include "tests/blocks/BenchControl.h"
 
-#define BLOCK_EXPORT extern "C" __declspec(dllexport)
 
 namespace {
 struct Shape {
@@ -55,51 +54,51 @@ BenchCall& Record(int kind) {
 }
 }  // namespace
 
-BLOCK_EXPORT void Bench_SetRecording(int on) {
+MORVANE_EXPORT void Bench_SetRecording(int on) {
     g_recording = on != 0;
     if (on) g_calls.clear();
 }
-BLOCK_EXPORT int Bench_RecordedCalls(const BenchCall** calls) {
+MORVANE_EXPORT int Bench_RecordedCalls(const BenchCall** calls) {
     *calls = g_calls.data();
     return static_cast<int>(g_calls.size());
 }
 
-BLOCK_EXPORT int MorvaneCreate(const char*) { return 1; }
-BLOCK_EXPORT void MorvaneRelease() {}
-BLOCK_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
-BLOCK_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device*, ID3D11DeviceContext*) { return 1; }
-BLOCK_EXPORT int MorvaneInitialiseQVB() { return g_nextHandle++; }
-BLOCK_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
+MORVANE_EXPORT int MorvaneCreate(const char*) { return 1; }
+MORVANE_EXPORT void MorvaneRelease() {}
+MORVANE_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
+MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device*, ID3D11DeviceContext*) { return 1; }
+MORVANE_EXPORT int MorvaneInitialiseQVB() { return g_nextHandle++; }
+MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
     if (g_recording) Record(kBenchMakeCurrent).handle = handle;
 }
-BLOCK_EXPORT void MorvaneSetTime(double, double) {}
-BLOCK_EXPORT int MorvaneHasExposedPropertiesChanged() { return 0; }
-BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView*) { return 1; }
+MORVANE_EXPORT void MorvaneSetTime(double, double) {}
+MORVANE_EXPORT int MorvaneHasExposedPropertiesChanged() { return 0; }
+MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D*, ID3D11RenderTargetView*) { return 1; }
 
-BLOCK_EXPORT int MorvaneGetNumProperties() { return kPropertyCount; }
-BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+MORVANE_EXPORT int MorvaneGetNumProperties() { return kPropertyCount; }
+MORVANE_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
     char id[16];
     std::snprintf(id, sizeof id, "p%d", index);
     return Write(out, id);
 }
-BLOCK_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) { return Write(out, id); }
-BLOCK_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, "bench"); }
-BLOCK_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) { return Write(out, ShapeOf(IndexOf(id)).type); }
-BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) { return Write(out, ShapeOf(IndexOf(id)).value); }
-BLOCK_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) { return Write(out, id); }
+MORVANE_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char*) { return Write(out, "bench"); }
+MORVANE_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) { return Write(out, ShapeOf(IndexOf(id)).type); }
+MORVANE_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) { return Write(out, ShapeOf(IndexOf(id)).value); }
+MORVANE_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
     if (std::strcmp(ShapeOf(IndexOf(id)).type, "enum") != 0) return 0;
     std::snprintf(out, kBlockEnumListBufferSize, "Off,Slow,Fast,Faster");
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char*) {
+MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char*) {
     *minimum = 0.0f;
     *maximum = 10.0f;
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetPropertyArrayElementCount(const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyArrayElementCount(const char* id) {
     return std::strcmp(ShapeOf(IndexOf(id)).type, "posrotscale") == 0 ? kArrayEntries : 0;
 }
-BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
     if (g_recording) {
         BenchCall& call = Record(kBenchSetText);
         std::snprintf(call.id, sizeof call.id, "%s", id);
@@ -107,7 +106,7 @@ BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) 
     }
     return 1;
 }
-BLOCK_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
+MORVANE_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
     if (g_recording) {
         BenchCall& call = Record(kBenchSetFloatByIndex);
         call.value = value;
@@ -115,7 +114,7 @@ BLOCK_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
     }
     return 1;
 }
-BLOCK_EXPORT int MorvaneSetFloatArrayPropertyValueByIndex(const float* values, int index, int count) {
+MORVANE_EXPORT int MorvaneSetFloatArrayPropertyValueByIndex(const float* values, int index, int count) {
     if (g_recording) {
         BenchCall& call = Record(kBenchSetFloatArrayByIndex);
         call.values = values;

@@ -9,10 +9,9 @@
 
 #include <d3d11.h>
 
-#include "block/BlockApi.h"
+#include "block/BlockExports.h"
 #include "tests/blocks/RecorderControl.h"
 
-#define BLOCK_EXPORT extern "C" __declspec(dllexport)
 
 namespace {
 struct Property {
@@ -100,21 +99,21 @@ void DocumentColour(int handle, float rgba[4]) {
 
 // ---- control exports used by the tests ----
 
-BLOCK_EXPORT void Recorder_Reset() {
+MORVANE_EXPORT void Recorder_Reset() {
     ID3D11DeviceContext* context = S().context;
     S() = State();
     S().context = context;
 }
-BLOCK_EXPORT int Recorder_LogCount() { return static_cast<int>(S().log.size()); }
-BLOCK_EXPORT const char* Recorder_LogLine(int i) { return S().log[static_cast<std::size_t>(i)].c_str(); }
-BLOCK_EXPORT void Recorder_SetResult(const char* entryPoint, long long value) { S().results[entryPoint] = value; }
-BLOCK_EXPORT void Recorder_SetText(const char* key, const char* text) {
+MORVANE_EXPORT int Recorder_LogCount() { return static_cast<int>(S().log.size()); }
+MORVANE_EXPORT const char* Recorder_LogLine(int i) { return S().log[static_cast<std::size_t>(i)].c_str(); }
+MORVANE_EXPORT void Recorder_SetResult(const char* entryPoint, long long value) { S().results[entryPoint] = value; }
+MORVANE_EXPORT void Recorder_SetText(const char* key, const char* text) {
     if (std::strcmp(key, "clear-log") == 0)
         S().log.clear();
     else
         S().texts[key] = text;
 }
-BLOCK_EXPORT void Recorder_AddProperty(const RecorderPropertySpec* spec) {
+MORVANE_EXPORT void Recorder_AddProperty(const RecorderPropertySpec* spec) {
     Property p;
     p.spec = *spec;
     p.id = spec->id;
@@ -129,7 +128,7 @@ BLOCK_EXPORT void Recorder_AddProperty(const RecorderPropertySpec* spec) {
     if (spec->unicodeValue) p.unicodeValue = spec->unicodeValue;
     S().properties.push_back(p);
 }
-BLOCK_EXPORT void Recorder_AddLayer(const char* guid, const char* activeIds) {
+MORVANE_EXPORT void Recorder_AddLayer(const char* guid, const char* activeIds) {
     Layer layer;
     layer.guid = guid;
     layer.allActive = activeIds == nullptr;
@@ -146,45 +145,45 @@ BLOCK_EXPORT void Recorder_AddLayer(const char* guid, const char* activeIds) {
     }
     S().layers.push_back(layer);
 }
-BLOCK_EXPORT void Recorder_SetChangedCount(int count) { S().changedCount = count; }
-BLOCK_EXPORT void Recorder_SetLogging(int on) { S().logging = on != 0; }
-BLOCK_EXPORT void Recorder_SetReleaseHook(RecorderHook hook) { S().releaseHook = hook; }
+MORVANE_EXPORT void Recorder_SetChangedCount(int count) { S().changedCount = count; }
+MORVANE_EXPORT void Recorder_SetLogging(int on) { S().logging = on != 0; }
+MORVANE_EXPORT void Recorder_SetReleaseHook(RecorderHook hook) { S().releaseHook = hook; }
 
 // ---- the block interface ----
 
 #ifndef RECORDER_NO_CREATE
-BLOCK_EXPORT int MorvaneCreate(const char* options) {
+MORVANE_EXPORT int MorvaneCreate(const char* options) {
     Record("MorvaneCreate \"%s\"", options);
     return static_cast<int>(Result("MorvaneCreate", 1));
 }
 #endif
-BLOCK_EXPORT void MorvaneRelease() {
+MORVANE_EXPORT void MorvaneRelease() {
     Record("MorvaneRelease");
     if (S().releaseHook) S().releaseHook();
 }
-BLOCK_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
+MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
     Record("MorvaneInitRenderDeviceD3D11 %s %s", Ptr(device), Ptr(context));
     S().context = context;
     return static_cast<int>(Result("MorvaneInitRenderDeviceD3D11", 1));
 }
-BLOCK_EXPORT int MorvaneLoadQVB(const char* path) {
+MORVANE_EXPORT int MorvaneLoadQVB(const char* path) {
     Record("MorvaneLoadQVB \"%s\"", path);
     return static_cast<int>(Result("MorvaneLoadQVB", 1));
 }
-BLOCK_EXPORT int MorvaneInitialiseQVB() {
+MORVANE_EXPORT int MorvaneInitialiseQVB() {
     Record("MorvaneInitialiseQVB");
     const long long forced = Result("MorvaneInitialiseQVB", -1);
     return forced >= 0 ? static_cast<int>(forced) : S().nextHandle++;
 }
-BLOCK_EXPORT void MorvanePurgeVRAMPool() { Record("MorvanePurgeVRAMPool"); }
-BLOCK_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
+MORVANE_EXPORT void MorvanePurgeVRAMPool() { Record("MorvanePurgeVRAMPool"); }
+MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
     Record("MorvaneSetCurrentDocumentHandle %d", handle);
     S().currentDocument = handle;
 }
-BLOCK_EXPORT void MorvaneSetTime(double time, double frameDuration) {
+MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
     Record("MorvaneSetTime %.17g %.17g", time, frameDuration);
 }
-BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
+MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
     if (S().context && rtv) {
         float colour[4];
@@ -193,7 +192,7 @@ BLOCK_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D
     }
     return static_cast<int>(Result("MorvaneRenderFrameToRenderTarget", 1));
 }
-BLOCK_EXPORT int MorvaneGetLayerGUID(char* out, int index) {
+MORVANE_EXPORT int MorvaneGetLayerGUID(char* out, int index) {
     Record("MorvaneGetLayerGUID %d", index);
     if (index < 0 || index >= static_cast<int>(S().layers.size())) return 0;
     const std::string& guid = S().layers[static_cast<std::size_t>(index)].guid;
@@ -201,21 +200,21 @@ BLOCK_EXPORT int MorvaneGetLayerGUID(char* out, int index) {
     WriteText(out, kBlockLayerGuidBufferSize, guid);
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetLayerDuration(double* seconds, const char* guid) {
+MORVANE_EXPORT int MorvaneGetLayerDuration(double* seconds, const char* guid) {
     Record("MorvaneGetLayerDuration \"%s\"", guid);
     *seconds = 2.5;
     return static_cast<int>(Result("MorvaneGetLayerDuration", 1));
 }
-BLOCK_EXPORT int MorvaneGetBlockDuration(double* seconds) {
+MORVANE_EXPORT int MorvaneGetBlockDuration(double* seconds) {
     Record("MorvaneGetBlockDuration");
     *seconds = 10.0;
     return static_cast<int>(Result("MorvaneGetBlockDuration", 1));
 }
-BLOCK_EXPORT int MorvaneGetNumProperties() {
+MORVANE_EXPORT int MorvaneGetNumProperties() {
     Record("MorvaneGetNumProperties");
     return static_cast<int>(Result("MorvaneGetNumProperties", static_cast<long long>(S().properties.size())));
 }
-BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+MORVANE_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
     Record("MorvaneGetPropertyUniqueIdByIndex %d", index);
     if (index < 0 || index >= static_cast<int>(S().properties.size())) return 0;
     const Property& p = S().properties[static_cast<std::size_t>(index)];
@@ -224,7 +223,7 @@ BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
     return 1;
 }
 #define RECORDER_TEXT_GETTER(fn, field)                                   \
-    BLOCK_EXPORT int fn(char* out, const char* id) {                      \
+    MORVANE_EXPORT int fn(char* out, const char* id) {                      \
         Record(#fn " \"%s\"", id);                                        \
         if (Property* p = Find(id)) WriteText(out, kBlockTextBufferSize, p->field); \
         return 1;                                                         \
@@ -232,26 +231,26 @@ BLOCK_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
 RECORDER_TEXT_GETTER(MorvaneGetPropertyNameById, name)
 RECORDER_TEXT_GETTER(MorvaneGetPropertyGroupNameById, group)
 RECORDER_TEXT_GETTER(MorvaneGetPropertyTypeById, type)
-BLOCK_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
     Record("MorvaneGetPropertyEnumsById \"%s\"", id);
     Property* p = Find(id);
     if (!p || !p->hasEnums) return 0;
     WriteText(out, kBlockEnumListBufferSize, p->enums);
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
     Record("MorvaneGetPropertyValueById \"%s\"", id);
     Property* p = Find(id);
     if (!p) return 0;
     WriteText(out, kBlockTextBufferSize, p->value);
     return static_cast<int>(Result("MorvaneGetPropertyValueById", 1));
 }
-BLOCK_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
     Record("MorvaneSetPropertyValueById \"%s\" \"%s\"", value, id);
     return static_cast<int>(Result("MorvaneSetPropertyValueById", 1));
 }
 #ifndef RECORDER_NO_RANGE
-BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
     Record("MorvaneGetPropertyRangeById \"%s\"", id);
     Property* p = Find(id);
     if (p && p->spec.writesRange) {
@@ -262,12 +261,12 @@ BLOCK_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, con
 }
 #endif
 #ifndef RECORDER_NO_OPTIONAL_GETTERS
-BLOCK_EXPORT void MorvaneSetPropertyDX11TextureSRVValueById(ID3D11Texture2D* texture, ID3D11ShaderResourceView* srv,
+MORVANE_EXPORT void MorvaneSetPropertyDX11TextureSRVValueById(ID3D11Texture2D* texture, ID3D11ShaderResourceView* srv,
                                                             const char* id) {
     Record("MorvaneSetPropertyDX11TextureSRVValueById %p %p \"%s\"", static_cast<void*>(texture),
            static_cast<void*>(srv), id);
 }
-BLOCK_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid) {
+MORVANE_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid) {
     Record("MorvaneIsPropertyActiveInLayer \"%s\" \"%s\"", id, guid);
     for (const Layer& layer : S().layers) {
         if (layer.guid != guid) continue;
@@ -278,22 +277,22 @@ BLOCK_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid
     }
     return 0;
 }
-BLOCK_EXPORT int MorvaneGetPropertyDMXOffset(const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyDMXOffset(const char* id) {
     Record("MorvaneGetPropertyDMXOffset \"%s\"", id);
     Property* p = Find(id);
     return p ? p->spec.dmxOffset : 0;
 }
-BLOCK_EXPORT int MorvaneGetPropertyDMX16Bit(const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyDMX16Bit(const char* id) {
     Record("MorvaneGetPropertyDMX16Bit \"%s\"", id);
     Property* p = Find(id);
     return p ? p->spec.dmx16Bit : 0;
 }
-BLOCK_EXPORT int MorvaneGetPropertyReadable(const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyReadable(const char* id) {
     Record("MorvaneGetPropertyReadable \"%s\"", id);
     Property* p = Find(id);
     return p ? p->spec.readable : 0;
 }
-BLOCK_EXPORT int MorvaneGetUnicodeStringPropertyValueById(BlockWideChar* out, const char* id) {
+MORVANE_EXPORT int MorvaneGetUnicodeStringPropertyValueById(BlockWideChar* out, const char* id) {
     Record("MorvaneGetUnicodeStringPropertyValueById \"%s\"", id);
     Property* p = Find(id);
     if (!p || !p->hasUnicode) return 0;
@@ -303,7 +302,7 @@ BLOCK_EXPORT int MorvaneGetUnicodeStringPropertyValueById(BlockWideChar* out, co
     if (n < kBlockUnicodeBufferUnits) out[n] = 0;
     return 1;
 }
-BLOCK_EXPORT int MorvaneGetFloatArrayPropertyValueById(float* out, const char* id, int count) {
+MORVANE_EXPORT int MorvaneGetFloatArrayPropertyValueById(float* out, const char* id, int count) {
     Record("MorvaneGetFloatArrayPropertyValueById \"%s\" %d", id, count);
     Property* p = Find(id);
     if (!p) return 0;
@@ -311,54 +310,54 @@ BLOCK_EXPORT int MorvaneGetFloatArrayPropertyValueById(float* out, const char* i
     return 1;
 }
 #endif
-BLOCK_EXPORT int MorvaneGetPropertyArrayElementCount(const char* id) {
+MORVANE_EXPORT int MorvaneGetPropertyArrayElementCount(const char* id) {
     Record("MorvaneGetPropertyArrayElementCount \"%s\"", id);
     Property* p = Find(id);
     return p ? p->spec.arrayCount : 0;
 }
 #ifndef RECORDER_TEXT_SETTER_ONLY
 #ifndef RECORDER_BY_ID_ONLY
-BLOCK_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
+MORVANE_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
     Record("MorvaneSetFloatPropertyValueByIndex %g %d", static_cast<double>(value), index);
     return static_cast<int>(Result("MorvaneSetFloatPropertyValueByIndex", 1));
 }
-BLOCK_EXPORT int MorvaneSetFloatArrayPropertyValueByIndex(const float* values, int index, int count) {
+MORVANE_EXPORT int MorvaneSetFloatArrayPropertyValueByIndex(const float* values, int index, int count) {
     Record("MorvaneSetFloatArrayPropertyValueByIndex %d %d %s", index, count, FloatList(values, count).c_str());
     return static_cast<int>(Result("MorvaneSetFloatArrayPropertyValueByIndex", 1));
 }
 #endif
-BLOCK_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id) {
+MORVANE_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id) {
     Record("MorvaneSetFloatPropertyValueById %g \"%s\"", static_cast<double>(value), id);
     return static_cast<int>(Result("MorvaneSetFloatPropertyValueById", 1));
 }
-BLOCK_EXPORT int MorvaneSetFloatArrayPropertyValueById(const float* values, const char* id, int count) {
+MORVANE_EXPORT int MorvaneSetFloatArrayPropertyValueById(const float* values, const char* id, int count) {
     Record("MorvaneSetFloatArrayPropertyValueById \"%s\" %d %s", id, count, FloatList(values, count).c_str());
     return static_cast<int>(Result("MorvaneSetFloatArrayPropertyValueById", 1));
 }
 #endif
 #ifndef RECORDER_NO_VERSION_INFO
-BLOCK_EXPORT std::uint32_t MorvaneGetVersion() {
+MORVANE_EXPORT std::uint32_t MorvaneGetVersion() {
     Record("MorvaneGetVersion");
     return static_cast<std::uint32_t>(Result("MorvaneGetVersion", 0x00102030));
 }
-BLOCK_EXPORT int GetCreatorsString(char* buffer, int size) {
+MORVANE_EXPORT int GetCreatorsString(char* buffer, int size) {
     Record("GetCreatorsString %d", size);
     auto it = S().texts.find("creators");
     WriteText(buffer, static_cast<std::size_t>(size), it == S().texts.end() ? "Recorder Authors" : it->second);
     return 1;
 }
 #endif
-BLOCK_EXPORT std::uint64_t MorvaneGetVRAMUsage() {
+MORVANE_EXPORT std::uint64_t MorvaneGetVRAMUsage() {
     Record("MorvaneGetVRAMUsage");
     return static_cast<std::uint64_t>(Result("MorvaneGetVRAMUsage", 0));
 }
-BLOCK_EXPORT int MorvaneHasExposedPropertiesChanged() {
+MORVANE_EXPORT int MorvaneHasExposedPropertiesChanged() {
     Record("MorvaneHasExposedPropertiesChanged");
     if (S().changedCount <= 0) return 0;
     --S().changedCount;
     return 1;
 }
-BLOCK_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) {
+MORVANE_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) {
     Record("MorvaneSetLogCallbackC %s", callback ? "ptr" : "null");
     if (callback) callback(0, 0, "recorder", 0, "log callback registered");
 }

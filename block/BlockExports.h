@@ -1,0 +1,17 @@
+// For block authors: include this in a block library and define the entry
+// points it implements with MORVANE_EXPORT. Every one of them is declared here
+// from the very types the host calls it through, so a definition whose
+// arguments or result differ from what the host passes does not compile.
+// Only the entry points a block defines are exported; the host treats all but
+// MorvaneCreate, MorvaneLoadQVB and MorvaneInitRenderDeviceD3D11 as optional.
+#pragma once
+
+#include <type_traits>
+
+#include "block/BlockApiTable.h"
+
+#define MORVANE_EXPORT extern "C" __declspec(dllexport)
+
+#define TAVRIN_DECLARE_BLOCK_EXPORT(name) MORVANE_EXPORT std::remove_pointer_t<name##Fn> name;
+TAVRIN_BLOCK_ENTRY_POINTS(TAVRIN_DECLARE_BLOCK_EXPORT)
+#undef TAVRIN_DECLARE_BLOCK_EXPORT
