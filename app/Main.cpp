@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "app/MainWindow.h"
 #include "app/resource.h"
@@ -15,6 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     LoadStringA(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass);
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;
+    if (g_host->renderer) LoadStartupBlocks(BlockPathsFromCommandLine(GetCommandLineW()));
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_TAVRIN));
 
     // Poll: at most one message, then one frame, so the frame rate is bound

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "app/resource.h"
 #include "gfx/D3D11Renderer.h"
@@ -54,6 +55,13 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
         DestroyWindow(window);
     }
     return true;
+}
+
+void LoadStartupBlocks(const std::vector<std::string>& paths) {
+    // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
+    for (const std::string& path : paths)
+        if (!g_host->LoadBlock(path.c_str()))
+            MessageBoxA(g_host->window, BlockLoadFailureText(path).c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,11 +1,16 @@
 // The program's one window: class, creation and the procedures behind it.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <windows.h>
 
 void RegisterMainWindowClass(HINSTANCE instance);
 bool CreateMainWindow(HINSTANCE instance, int showCommand);
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Loads the blocks named at start-up; each one that fails is named in a message box.
+void LoadStartupBlocks(const std::vector<std::string>& paths);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 extern char g_windowTitle[100];
