@@ -4,6 +4,11 @@
 // arguments or result differ from what the host passes does not compile.
 // Only the entry points a block defines are exported; the host treats all but
 // MorvaneCreate, MorvaneLoadQVB and MorvaneInitRenderDeviceD3D11 as optional.
+//
+// Texts a block writes must end with a NUL inside the host's buffer (the
+// kBlock...BufferSize constants). In an entry list (enums, resources, layer
+// names) each comma is followed by one character the host skips unread:
+// write "Low, Medium, High", never "Low,Medium,High".
 #pragma once
 
 #include <type_traits>

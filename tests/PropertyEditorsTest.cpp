@@ -88,7 +88,7 @@ TEST(EditorRows, EachKindSendsItsValueThroughItsEntryPointEveryFrame) {
         SCOPED_TRACE(c.name);
         recorder.Reset();
         RecorderPropertySpec spec = Spec("p", c.type, c.value);
-        spec.enums = "a,b,c";
+        spec.enums = "a, b, c";
         recorder.AddProperty(spec);
         TestHost fresh(640, 480);
         ASSERT_TRUE(fresh.host().LoadBlock(TestBlockPath(variant).c_str()));
@@ -199,7 +199,7 @@ TEST_F(Editors, FloatArraysGetGeneratedValuesUpToWhatTheBufferHolds) {
 TEST_F(Editors, TheLayerSelectorFollowsItsValueAndIsSentEveryFrame) {
     RecorderPropertySpec selector = Spec("layerlayerlayer", "int", "2");
     selector.name = "Layer";
-    selector.enums = "Intro,Main,Outro";
+    selector.enums = "Intro, Main, Outro";
     recorder.AddProperty(selector);
     const float speeds[2] = {0.5f, 0.25f};
     RecorderPropertySpec introSpeed = Spec("intro_speed", "float"), mainSpeed = Spec("main_speed", "float");
@@ -241,6 +241,7 @@ TEST_F(Editors, TheLayerSelectorFollowsItsValueAndIsSentEveryFrame) {
                    "MorvaneSetPropertyValueById \"1\" \"layerlayerlayer\""}));
     EXPECT_EQ(Calls(recorder.Log(), "MorvaneSetFloatPropertyValueByIndex"),
               (Log{"MorvaneSetFloatPropertyValueByIndex 0.25 2"}));
+    EXPECT_TRUE(ui.Shows("Main")) << ui.Shown();
     EXPECT_TRUE(ui.Shows(".main_speed")) << ui.Shown();  // the new layer's row
 
     // A value outside the layers changes nothing but is still sent.
@@ -300,7 +301,7 @@ TEST_F(Editors, PropertiesWithTheSameLabelEachEditTheirOwnValue) {
 
 TEST_F(Editors, AListBoxOffersAtMost256Entries) {
     std::string entries;
-    for (int i = 0; i < 300; ++i) entries += (i ? ",e" : "e") + std::to_string(i);
+    for (int i = 0; i < 300; ++i) entries += (i ? ", e" : "e") + std::to_string(i);
     RecorderPropertySpec spec = Spec("many", "enum", "0");
     spec.enums = entries.c_str();
     recorder.AddProperty(spec);
@@ -322,7 +323,7 @@ TEST_F(Editors, AListBoxOffersAtMost256Entries) {
 
 TEST_F(Editors, PanelFramesAllocateNothingOnceSettled) {
     RecorderPropertySpec selector = Spec("layerlayerlayer", "int", "0");
-    selector.enums = "One,Two";
+    selector.enums = "One, Two";
     recorder.AddProperty(selector);
     const char* kinds[][3] = {{"f1", "float", "0.5"},      {"f3", "float3", "1,2,3"}, {"c", "colour", "1,0,0,1"},
                               {"i", "int", "3"},           {"s", "string", "a text longer than any small-string buffer"},
@@ -330,7 +331,7 @@ TEST_F(Editors, PanelFramesAllocateNothingOnceSettled) {
                               {"cam", "cameraparams", "0,0,-5,0,0,0,1,1,1,0.1,100,0,0"}};
     for (const auto& k : kinds) {
         RecorderPropertySpec spec = Spec(k[0], k[1], k[2]);
-        spec.enums = "x,y";
+        spec.enums = "x, y";
         spec.group = "a group name longer than sixteen characters";
         recorder.AddProperty(spec);
     }

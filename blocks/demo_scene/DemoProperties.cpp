@@ -34,15 +34,15 @@ PropertyDef Text(const char* id, const char* name, const char* group, const char
 
 std::vector<PropertyDef> MakeFixed() {
     return {
-        Ints(kLayerSelectorId, "Layer", "", "int", 0, "Scene,Portal", 0, 1, Layer::Both),
+        Ints(kLayerSelectorId, "Layer", "", "int", 0, "Scene, Portal", 0, 1, Layer::Both),
         Floats("spin", "Spin", "Motion", "float", 1, {0.6f}, 0.0f, 5.0f, Layer::Scene),
         Floats("light", "Light direction", "Shading", "float3", 3, {-0.4f, -1.0f, 0.6f}, -1.0f, 1.0f, Layer::Scene),
         Floats("tint", "Tint", "Shading", "colour", 4, {1.0f, 0.85f, 0.6f, 1.0f}, 0.0f, 1.0f, Layer::Both),
         Floats("wobble", "Wobble", "Portal", "float2", 2, {2.0f, 3.0f}, 0.0f, 10.0f, Layer::Portal),
         Floats("fog", "Fog", "Portal", "float4", 4, {0.1f, 0.2f, 0.35f, 0.3f}, 0.0f, 1.0f, Layer::Portal),
         Ints("count", "Objects per row", "Motion", "int", kArrayEntries, nullptr, 0, kArrayEntries, Layer::Scene),
-        Ints("shading", "Shading mode", "Shading", "enum", 0, "Lit,Flat,Normals", 0, 2, Layer::Scene),
-        Ints("palette", "Palette", "Shading", "resource", 0, "Dusk,Sea,Paper", 0, 2, Layer::Both),
+        Ints("shading", "Shading mode", "Shading", "enum", 0, "Lit, Flat, Normals", 0, 2, Layer::Scene),
+        Ints("palette", "Palette", "Shading", "resource", 0, "Dusk, Sea, Paper", 0, 2, Layer::Both),
         Text("caption", "Caption", "Text", "string", false, Layer::Both),
         Text("echo", "Caption echo", "Text", "string", true, Layer::Both),
         Ints("frame", "Frame", "Status", "int", 0, nullptr, 0, 0, Layer::Both, true),
@@ -58,6 +58,7 @@ std::vector<PropertyDef> MakeFixed() {
     };
 }
 
+// Entry lists separate entries with a comma and a blank, as hosts read them.
 int EntryCount(const char* list) {
     if (!list || !*list) return 0;
     int n = 1;

@@ -16,6 +16,7 @@
 #include "block/BlockInstance.h"
 #include "gfx/D3D11Renderer.h"
 #include "tests/blocks/RecorderControl.h"
+#include "tests/support/ProcessHoldings.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,31 +45,8 @@ long long VideoMemoryInUse(ID3D11Device* device) {
     return used;
 }
 
-// Wine fills neither PrivateUsage nor the handle count (both read 0), so
-// where they are 0 the soak counts for itself: committed private pages by
-// walking the address space, and handles by asking about every handle value.
-unsigned long long CommittedPrivateBytes() {
-    unsigned long long total = 0;
-    MEMORY_BASIC_INFORMATION region;
-    const char* address = nullptr;
-    while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address) break;
-        address = next;
-    }
-    return total;
-}
-
-unsigned long OpenHandles() {
-    unsigned long count = 0;
-    for (ULONG_PTR value = 4; value < (1u << 18); value += 4) {
-        DWORD flags = 0;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
-    }
-    return count;
-}
-
+// Wine fills neither PrivateUsage nor the handle count (both read 0): then
+// the soak counts for itself.
 Holdings Measure(ID3D11Device* device) {
     PROCESS_MEMORY_COUNTERS_EX memory = {};
     memory.cb = sizeof memory;
@@ -88,7 +66,7 @@ void Configure(Recorder& recorder) {
     selector.name = "Layer";
     selector.type = "int";
     selector.value = "0";
-    selector.enums = "First,Second";
+    selector.enums = "First, Second";
     recorder.AddProperty(selector);
     const char* kinds[][3] = {{"speed", "float", "0.5"},      {"offset", "float3", "1,2,3"},
                               {"tint", "colour", "1,0,0,1"},   {"count", "int", "3"},
@@ -101,7 +79,7 @@ void Configure(Recorder& recorder) {
         spec.name = k[0];
         spec.type = k[1];
         spec.value = k[2];
-        spec.enums = "a,b,c";
+        spec.enums = "a, b, c";
         recorder.AddProperty(spec);
     }
     RecorderPropertySpec bones;

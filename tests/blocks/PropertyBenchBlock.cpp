@@ -87,7 +87,7 @@ MORVANE_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) { retur
 MORVANE_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) { return Write(out, ShapeOf(IndexOf(id)).value); }
 MORVANE_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
     if (std::strcmp(ShapeOf(IndexOf(id)).type, "enum") != 0) return 0;
-    std::snprintf(out, kBlockEnumListBufferSize, "Off,Slow,Fast,Faster");
+    std::snprintf(out, kBlockEnumListBufferSize, "Off, Slow, Fast, Faster");
     return 1;
 }
 MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char*) {
