@@ -8,6 +8,9 @@ export BUILD_DIR="${BUILD_DIR:-$root/build}"
 name="$1"
 shift
 bash "$root/scripts/build.sh"
+# A prefix of its own: a long run can go on beside the tests, whose end stops
+# every program of their prefix.
+export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix-programs}"
 source "$root/scripts/wine-env.sh"
 
 xvfb_pid=""

@@ -17,7 +17,8 @@ trap cleanup EXIT
 [ -n "${DISPLAY:-}" ] || start_private_xvfb 71
 wine_prepare_prefix
 # One server for the whole run, so each program starts fast; warm it up once.
-wineserver -p
+# (Another run in this prefix may have one already.)
+wineserver -p 2>/dev/null || true
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 cd "$BUILD_DIR"
 ctest --output-on-failure "$@"

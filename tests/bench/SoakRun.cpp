@@ -1,7 +1,8 @@
 // Runs the host's whole frame, panel included, for many frames with two
-// blocks of four instances each, changing values and switching layers as it
-// goes and making every instance rediscover its properties every 500 frames.
-// Every 1000 frames it prints what the process holds, which must stay flat.
+// blocks of four instances each (the recording test block and the demo
+// scene), changing values and switching layers as it goes and making every
+// instance rediscover its properties every 500 frames. Every 1000 frames it
+// prints what the process holds, which must stay flat.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "app/HostApp.h"
 #include "block/BlockInstance.h"
+#include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "tests/blocks/RecorderControl.h"
 #include "tests/support/ProcessHoldings.h"
@@ -24,6 +26,7 @@ struct Holdings {
     unsigned long long privateBytes;
     unsigned long handles;
     long long videoBytes;  // -1 when the adapter cannot tell
+    unsigned long long blockVideoBytes;  // what the blocks report
 };
 
 long long VideoMemoryInUse(ID3D11Device* device) {
@@ -47,14 +50,18 @@ long long VideoMemoryInUse(ID3D11Device* device) {
 
 // Wine fills neither PrivateUsage nor the handle count (both read 0): then
 // the soak counts for itself.
-Holdings Measure(ID3D11Device* device) {
+Holdings Measure(const HostApp& host) {
+    ID3D11Device* device = host.renderer->device;
     PROCESS_MEMORY_COUNTERS_EX memory = {};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
     DWORD handles = 0;
     GetProcessHandleCount(GetCurrentProcess(), &handles);
     const unsigned long long privateBytes = memory.PrivateUsage ? memory.PrivateUsage : CommittedPrivateBytes();
-    return {privateBytes, handles ? handles : OpenHandles(), VideoMemoryInUse(device)};
+    unsigned long long blocks = 0;
+    for (const BlockModule* m : host.modules)
+        if (m->api.MorvaneGetVRAMUsage) blocks += m->api.MorvaneGetVRAMUsage();
+    return {privateBytes, handles ? handles : OpenHandles(), VideoMemoryInUse(device), blocks};
 }
 
 // The same property set in each module: a layer selector with two layers,
@@ -92,9 +99,15 @@ void Configure(Recorder& recorder) {
     recorder.AddLayer("{second}", nullptr);
 }
 
-// What a person's edits do to the property objects between frames.
+// What a person's edits do to the property objects between frames. The demo
+// scene's "Extra properties" changes every 500 frames, and with it the
+// properties the block exposes.
 void Edit(BlockInstance& instance, int frame) {
     for (VornalExposedProperty* p : instance.CurrentProperties()) {
+        if (p->id == "extra") {
+            if (frame % 500 == 0) static_cast<VornalExposedPropertyInt*>(p)->value = 1 + (frame / 500) % 2;
+            continue;
+        }
         if (p->GetValueKind() == KindCode(ExposedValueKind::Float)) {
             auto& f = *static_cast<VornalExposedPropertyFloat*>(p);
             if (f.arrayCount == 0 && f.valueCount > 0) f.Values()[0] = std::sin(frame * 0.01f);
@@ -111,12 +124,9 @@ void Edit(BlockInstance& instance, int frame) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const char* variants[] = {"recorder", "recorder_by_id_only"};
-    std::vector<Recorder*> recorders;
-    for (const char* v : variants) {
-        recorders.push_back(new Recorder(TestBlockPath(v)));
-        Configure(*recorders.back());
-    }
+    const char* variants[] = {"recorder", "demo_scene"};
+    Recorder recorder(TestBlockPath("recorder"));
+    Configure(recorder);
     TestHost test(1280, 720);
     HostApp& host = test.host();
     if (!host.renderer) {
@@ -128,17 +138,17 @@ int main(int argc, char** argv) {
     std::printf("Soak: %d frames, 2 blocks x 4 instances, values edited every frame, layers switched every 100 "
                 "frames, every instance rediscovered every 500 frames\n",
                 frames);
-    std::printf("%7s %16s %9s %16s\n", "frame", "private bytes", "handles", "video memory");
+    std::printf("%7s %16s %9s %16s %16s\n", "frame", "private bytes", "handles", "device video", "blocks' video");
     std::vector<Holdings> samples;
     for (int frame = 1; frame <= frames; ++frame) {
         for (BlockInstance* instance : host.instances) Edit(*instance, frame);
-        if (frame % 500 == 0)
-            for (Recorder* r : recorders) r->SetChangedCount(4);
+        if (frame % 500 == 0) recorder.SetChangedCount(4);
         host.RenderFrame();
         if (frame % 1000 == 0) {
-            const Holdings h = Measure(host.renderer->device);
+            const Holdings h = Measure(host);
             samples.push_back(h);
-            std::printf("%7d %16llu %9lu %16lld\n", frame, h.privateBytes, h.handles, h.videoBytes);
+            std::printf("%7d %16llu %9lu %16lld %16llu\n", frame, h.privateBytes, h.handles, h.videoBytes,
+                        h.blockVideoBytes);
             std::fflush(stdout);
         }
     }
@@ -147,10 +157,12 @@ int main(int argc, char** argv) {
     const Holdings& first = samples[1];
     const Holdings& last = samples.back();
     const long long grew = static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes);
-    const bool flat = grew < (1 << 20) && last.handles <= first.handles + 2 && last.videoBytes <= first.videoBytes;
-    std::printf("From frame 2000 on: private bytes %+lld, handles %+ld, video memory %+lld: %s\n", grew,
-                static_cast<long>(last.handles) - static_cast<long>(first.handles), last.videoBytes - first.videoBytes,
+    const bool flat = grew < (1 << 20) && last.handles <= first.handles + 2 && last.videoBytes <= first.videoBytes &&
+                      last.blockVideoBytes <= first.blockVideoBytes;
+    std::printf("From frame 2000 on: private bytes %+lld, handles %+ld, device video %+lld, blocks' video %+lld: %s\n",
+                grew, static_cast<long>(last.handles) - static_cast<long>(first.handles),
+                last.videoBytes - first.videoBytes,
+                static_cast<long long>(last.blockVideoBytes) - static_cast<long long>(first.blockVideoBytes),
                 flat ? "flat" : "GREW");
-    for (Recorder* r : recorders) delete r;
     return flat ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 //   wintool launch-minimised PROGRAM [ARGS...]  start PROGRAM minimised without
 //                                               activation; exit with its code
 //   wintool syscommand TITLE minimise|restore   what a taskbar click sends
+//   wintool message-text TITLE                  print the text of the message box
+//                                               with this title (exit 1: none shown)
 //   wintool export-value FILE NAME              print the 32-bit value FILE
 //                                               exports as NAME
 //   wintool crash                               fault on purpose (the test of
@@ -50,6 +52,43 @@ int SysCommand(const char* title, const char* what) {
     PostMessageA(window, WM_SYSCOMMAND, command, 0);
     return 0;
 }
+struct MessageSearch {
+    const char* title;
+    std::string text;
+    bool found;
+};
+
+BOOL CALLBACK CollectStatic(HWND child, LPARAM data) {
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Static") != 0) return TRUE;
+    char text[2048] = {};
+    GetWindowTextA(child, text, sizeof text);
+    auto* search = reinterpret_cast<MessageSearch*>(data);
+    if (text[0]) search->text += text;
+    return TRUE;
+}
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<MessageSearch*>(data);
+    char className[32] = {}, title[256] = {};
+    GetClassNameA(window, className, sizeof className);
+    GetWindowTextA(window, title, sizeof title);
+    if (std::strcmp(className, "#32770") != 0 || std::strcmp(title, search->title) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    search->found = true;
+    EnumChildWindows(window, CollectStatic, data);
+    return FALSE;
+}
+
+int MessageText(const char* title) {
+    MessageSearch search = {title, std::string(), false};
+    EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return 1;
+    std::printf("%s\n", search.text.c_str());
+    return 0;
+}
+
 int ExportValue(const char* file, const char* name) {
     HMODULE module = LoadLibraryExA(file, nullptr, DONT_RESOLVE_DLL_REFERENCES);
     if (!module) {
@@ -71,6 +110,7 @@ int ExportValue(const char* file, const char* name) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "launch-minimised") == 0) return LaunchMinimised(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "syscommand") == 0) return SysCommand(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "message-text") == 0) return MessageText(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "export-value") == 0) return ExportValue(argv[2], argv[3]);
     if (argc == 2 && std::strcmp(argv[1], "crash") == 0) {
         volatile int* nowhere = nullptr;
@@ -78,6 +118,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::fprintf(stderr, "usage: wintool launch-minimised PROGRAM [ARGS...] | syscommand TITLE minimise|restore |\n"
-                         "       export-value FILE NAME | crash\n");
+                         "       message-text TITLE | export-value FILE NAME | crash\n");
     return 2;
 }

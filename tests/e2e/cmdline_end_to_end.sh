@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Starts the real tavrin.exe with block paths on its command line: a good
+# block, a missing file, a file that is no block, and the good block again.
+# Each bad path is named in a message box; the good ones load in order.
+set -uo pipefail
+exe="$1"
+bin_dir="$2"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
+source "$here/../../scripts/wine-env.sh"
+shots="$BUILD_DIR/e2e-shots"
+mkdir -p "$shots"
+source "$here/e2e-lib.sh"
+cd "$bin_dir" || exit 1
+rm -f imgui.ini
+
+good="$(win_path "$(pwd)/recorder.qvbdll")"
+missing="$(win_path "$BUILD_DIR/no-such-block.qvbdll")"
+echo "this is not a block" > "$BUILD_DIR/not-a-block.qvbdll"
+not_block="$(win_path "$BUILD_DIR/not-a-block.qvbdll")"
+
+# Waits for the message box titled "Tavrin", checks it names the path, and
+# closes it with Return.
+expect_box_naming() {
+  local t=$SECONDS text
+  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
+    ((SECONDS - t > 30)) && fail "no message box about $1"
+    sleep 0.2
+  done
+  [[ "$text" == *"$1"* ]] || fail "the message box says '$text', not naming $1"
+  echo "message box: ${text//$'\n'/ }"
+  import -window root "$shots/cmdline-box.png"
+  xdotool key Return
+  t=$SECONDS
+  while [ "$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r')" = "$text" ]; do
+    ((SECONDS - t > 10)) && fail "the message box about $1 stayed"
+    sleep 0.2
+  done
+}
+
+wine "$exe" "$good" "$missing" "$not_block" "$good" >/dev/null 2>&1 </dev/null &
+WPID=$!
+trap 'kill $WPID 2>/dev/null' EXIT
+expect_box_naming "$missing"
+expect_box_naming "$not_block"
+
+WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
+client_origin
+# Both good loads made instances of the one block, in order: red, then green.
+want_pixel 400 400 "255 0 0" "the first block's tile"
+want_pixel 1400 400 "0 255 0" "the second block's tile"
+import -window root "$shots/cmdline.png"
+echo "the two good paths loaded, in order"
+
+xdotool windowfocus "$WID"
+xdotool key alt+f x
+t=$SECONDS
+while kill -0 $WPID 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
+wait $WPID
+code=$?
+trap - EXIT
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "1 passed, 0 failed"
