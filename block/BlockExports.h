@@ -8,7 +8,8 @@
 // Texts a block writes must end with a NUL inside the host's buffer (the
 // kBlock...BufferSize constants). In an entry list (enums, resources, layer
 // names) each comma is followed by one character the host skips unread:
-// write "Low, Medium, High", never "Low,Medium,High".
+// write "Low, Medium, High", never "Low,Medium,High". MorvaneGetVRAMUsage
+// reports kilobytes: the host shows it divided by 1024 as megabytes.
 #pragma once
 
 #include <type_traits>

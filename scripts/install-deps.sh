@@ -9,7 +9,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 xvfb xdotool
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool
           imagemagick cmake ninja-build googletest xz-utils)
 
 missing=()
@@ -42,7 +42,10 @@ if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; the
   apt_opts=(-o Dir::Etc::SourceList="$work/sources.list" -o Dir::Etc::SourceParts="$work/parts"
             -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache"
             -o APT::Get::List-Cleanup=0 -o APT::Sandbox::User=root)
-  apt-get "${apt_opts[@]}" update -qq
+  # A repository that publishes no sources (many third-party ones) fails its
+  # part of the update; the Debian archive's sources are all that is needed.
+  apt-get "${apt_opts[@]}" update -qq 2>"$work/update-errors" ||
+    echo "Some source indexes could not be fetched; going on with the others ($(wc -l <"$work/update-errors") messages)."
   (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -qq imgui >/dev/null)
   orig="$(ls "$work"/src/imgui_1.86*.orig.tar.* 2>/dev/null | head -1)"
   [ -n "$orig" ] || { echo "Dear ImGui 1.86 source not found" >&2; exit 1; }

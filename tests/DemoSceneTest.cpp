@@ -194,7 +194,8 @@ TEST_F(DemoScene, InputItCannotTakeLeavesThePreviousValue) {
 TEST_F(DemoScene, VideoMemoryIsHonestPurgedAndFlatOverAThousandFrames) {
     Frames(5);
     const std::uint64_t working = api().MorvaneGetVRAMUsage();
-    EXPECT_GT(working, std::uint64_t(host().blockOutput->width) * host().blockOutput->height * 4);  // its depth buffer
+    // In kilobytes, and at least its depth buffer.
+    EXPECT_GE(working, std::uint64_t(host().blockOutput->width) * host().blockOutput->height * 4 / 1024);
     api().MorvanePurgeVRAMPool();
     EXPECT_LT(api().MorvaneGetVRAMUsage(), working);
     Frames(1);

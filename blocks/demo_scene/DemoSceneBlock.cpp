@@ -276,7 +276,8 @@ MORVANE_EXPORT int MorvaneGetFloatArrayPropertyValueById(float* out, const char*
 // ---- about the library ----
 
 MORVANE_EXPORT std::uint32_t MorvaneGetVersion() { return (1u << 20) | (2u << 16) | (0u << 8) | 3u; }
-MORVANE_EXPORT std::uint64_t MorvaneGetVRAMUsage() { return g_renderer.VideoBytes(); }
+// In kilobytes: hosts show the figure divided by 1024 as megabytes.
+MORVANE_EXPORT std::uint64_t MorvaneGetVRAMUsage() { return (g_renderer.VideoBytes() + 1023) / 1024; }
 MORVANE_EXPORT int GetCreatorsString(char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     std::snprintf(buffer, static_cast<std::size_t>(size), "The Tavrin developers");

@@ -26,7 +26,7 @@ struct Holdings {
     unsigned long long privateBytes;
     unsigned long handles;
     long long videoBytes;  // -1 when the adapter cannot tell
-    unsigned long long blockVideoBytes;  // what the blocks report
+    unsigned long long blockVideoKilobytes;  // what the blocks report
 };
 
 long long VideoMemoryInUse(ID3D11Device* device) {
@@ -61,7 +61,7 @@ Holdings Measure(const HostApp& host) {
     unsigned long long blocks = 0;
     for (const BlockModule* m : host.modules)
         if (m->api.MorvaneGetVRAMUsage) blocks += m->api.MorvaneGetVRAMUsage();
-    return {privateBytes, handles ? handles : OpenHandles(), VideoMemoryInUse(device), blocks};
+    return {privateBytes, handles ? handles : OpenHandles(), VideoMemoryInUse(device), blocks};  // blocks: kB
 }
 
 // The same property set in each module: a layer selector with two layers,
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     std::printf("Soak: %d frames, 2 blocks x 4 instances, values edited every frame, layers switched every 100 "
                 "frames, every instance rediscovered every 500 frames\n",
                 frames);
-    std::printf("%7s %16s %9s %16s %16s\n", "frame", "private bytes", "handles", "device video", "blocks' video");
+    std::printf("%7s %16s %9s %16s %16s\n", "frame", "private bytes", "handles", "device video", "blocks' kB");
     std::vector<Holdings> samples;
     for (int frame = 1; frame <= frames; ++frame) {
         for (BlockInstance* instance : host.instances) Edit(*instance, frame);
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
             const Holdings h = Measure(host);
             samples.push_back(h);
             std::printf("%7d %16llu %9lu %16lld %16llu\n", frame, h.privateBytes, h.handles, h.videoBytes,
-                        h.blockVideoBytes);
+                        h.blockVideoKilobytes);
             std::fflush(stdout);
         }
     }
@@ -158,11 +158,11 @@ int main(int argc, char** argv) {
     const Holdings& last = samples.back();
     const long long grew = static_cast<long long>(last.privateBytes) - static_cast<long long>(first.privateBytes);
     const bool flat = grew < (1 << 20) && last.handles <= first.handles + 2 && last.videoBytes <= first.videoBytes &&
-                      last.blockVideoBytes <= first.blockVideoBytes;
-    std::printf("From frame 2000 on: private bytes %+lld, handles %+ld, device video %+lld, blocks' video %+lld: %s\n",
+                      last.blockVideoKilobytes <= first.blockVideoKilobytes;
+    std::printf("From frame 2000 on: private bytes %+lld, handles %+ld, device video %+lld, blocks' kB %+lld: %s\n",
                 grew, static_cast<long>(last.handles) - static_cast<long>(first.handles),
                 last.videoBytes - first.videoBytes,
-                static_cast<long long>(last.blockVideoBytes) - static_cast<long long>(first.blockVideoBytes),
+                static_cast<long long>(last.blockVideoKilobytes) - static_cast<long long>(first.blockVideoKilobytes),
                 flat ? "flat" : "GREW");
     return flat ? 0 : 1;
 }
