@@ -14,11 +14,7 @@ export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix-programs}"
 source "$root/scripts/wine-env.sh"
 
 xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+trap stop_wine_and_xvfb EXIT
 [ -n "${DISPLAY:-}" ] || start_private_xvfb 90
 wine_prepare_prefix
 cd "$BUILD_DIR/bin"

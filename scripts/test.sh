@@ -8,11 +8,7 @@ bash "$root/scripts/build.sh"
 source "$root/scripts/wine-env.sh"
 
 xvfb_pid=""
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+trap stop_wine_and_xvfb EXIT
 # A display of our own, so suites on one machine do not meet.
 [ -n "${DISPLAY:-}" ] || start_private_xvfb 71
 wine_prepare_prefix

@@ -33,3 +33,10 @@ start_private_xvfb() {
   export DISPLAY=":$n"
   for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 }
+
+# Ends the prefix's programs and the private Xvfb (if one was started): the
+# EXIT trap of the scripts that run programs.
+stop_wine_and_xvfb() {
+  wineserver -k >/dev/null 2>&1 || true
+  if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+}

@@ -3,14 +3,7 @@
 # block, a missing file, a file that is no block, and the good block again.
 # Each bad path is named in a message box; the good ones load in order.
 set -uo pipefail
-exe="$1"
-bin_dir="$2"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
-source "$here/../../scripts/wine-env.sh"
-shots="$BUILD_DIR/e2e-shots"
-mkdir -p "$shots"
-source "$here/e2e-lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
 rm -f imgui.ini
 
@@ -53,11 +46,5 @@ import -window root "$shots/cmdline.png"
 echo "the two good paths loaded, in order"
 
 xdotool windowfocus "$WID"
-xdotool key alt+f x
-t=$SECONDS
-while kill -0 $WPID 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
-wait $WPID
-code=$?
-trap - EXIT
-[ "$code" -eq 0 ] || fail "exit code $code"
+exit_through_menu
 echo "1 passed, 0 failed"

@@ -1,6 +1,13 @@
-# Sourced by the end-to-end scripts: waiting for windows, reading the screen,
-# and driving Dear ImGui widgets with xdotool. Needs DISPLAY, the Wine prefix
-# the test command prepares, and $shots (where screenshots go).
+# Sourced by the end-to-end scripts, with their arguments (tavrin.exe and the
+# folder it was built in): the Wine set-up, waiting for windows, reading the
+# screen, and driving Dear ImGui widgets with xdotool. Needs DISPLAY and the
+# Wine prefix the test command prepares.
+exe="$1"
+bin_dir="$2"
+BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
+shots="$BUILD_DIR/e2e-shots"
+mkdir -p "$shots"
 
 fail() { echo "FAIL: $*"; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
 ms() { local t=${EPOCHREALTIME/[.,]/}; REPLY=$((10#$t / 1000)); }
@@ -102,3 +109,19 @@ drag() {  # x0 y x1 steps
   xdotool mouseup 1; frames
 }
 key() { xdotool keydown "$1"; frames; xdotool keyup "$1"; frames; }
+
+# Waits (20 s at most) for a process to end; its exit code is the result.
+wait_exit() {
+  local t=$SECONDS
+  while kill -0 "$1" 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
+  wait "$1"
+}
+
+# File > Exit, then Tavrin ($WPID) must end with exit code 0.
+exit_through_menu() {
+  xdotool key alt+f x
+  wait_exit "$WPID"
+  local code=$?
+  trap - EXIT
+  [ "$code" -eq 0 ] || fail "exit code $code after File > Exit"
+}

@@ -3,15 +3,7 @@
 # open-file dialog, the tiles on screen, the About box and File > Exit.
 # Needs DISPLAY and the Wine prefix the test command prepares.
 set -uo pipefail
-exe="$1"
-bin_dir="$2"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
-source "$here/../../scripts/wine-env.sh"
-shots="$BUILD_DIR/e2e-shots"
-mkdir -p "$shots"
-
-source "$here/e2e-lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 
 wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32\LastVisitedMRU' /f >/dev/null 2>&1
 cd "$bin_dir" || exit 1
@@ -69,11 +61,5 @@ xdotool key Return
 wait_gone '^About Tavrin$' || fail "Return did not close the About box"
 
 # File > Exit ends the process cleanly.
-xdotool key alt+f x
-t=$SECONDS
-while kill -0 $WPID 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
-wait $WPID
-code=$?
-trap - EXIT
-[ "$code" -eq 0 ] || fail "exit code $code"
+exit_through_menu
 echo "1 passed, 0 failed"

@@ -4,14 +4,7 @@
 # and a new "Output Width" typed in; checks what the block received and what
 # its tile shows on screen.
 set -uo pipefail
-exe="$1"
-bin_dir="$2"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
-source "$here/../../scripts/wine-env.sh"
-shots="$BUILD_DIR/e2e-shots"
-mkdir -p "$shots"
-source "$here/e2e-lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 
 V="$BUILD_DIR/e2e-probe.txt"
 rm -f "$V" "$V.tmp"
@@ -65,11 +58,5 @@ want_pixel 100 400 "178 128 128" "inside a 200-wide tile"
 echo "output width 200: the tile shrank"
 import -window root "$shots/panel.png"
 
-xdotool key alt+f x
-t=$SECONDS
-while kill -0 $WPID 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
-wait $WPID
-code=$?
-trap - EXIT
-[ "$code" -eq 0 ] || fail "exit code $code"
+exit_through_menu
 echo "1 passed, 0 failed"

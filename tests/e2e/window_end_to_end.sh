@@ -4,14 +4,7 @@
 # with its close box. Also checks the exported hybrid-graphics values and that
 # a crashing program in this prefix ends instead of waiting on a dialog.
 set -uo pipefail
-exe="$1"
-bin_dir="$2"
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
-source "$here/../../scripts/wine-env.sh"
-shots="$BUILD_DIR/e2e-shots"
-mkdir -p "$shots"
-source "$here/e2e-lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
 wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32\LastVisitedMRU' /f >/dev/null 2>&1
 rm -f imgui.ini
@@ -55,11 +48,6 @@ close_box() {  # Wine draws the caption itself; the close box is its rightmost b
   xdotool mousemove $((X + WIDTH - 14)) $((Y + 13))
   sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
 }
-wait_exit() {
-  local t=$SECONDS
-  while kill -0 "$1" 2>/dev/null; do ((SECONDS - t > 20)) && fail "tavrin.exe did not exit"; sleep 0.1; done
-  wait "$1"
-}
 
 # --- Resizing, minimising and restoring a running Tavrin ---
 wine "$exe" >/dev/null 2>&1 </dev/null &
@@ -93,11 +81,7 @@ wait_width 1920
 want_pixel 1200 400 "0 255 0" "the second tile after minimise and restore"
 want_pixel 400 400 "255 0 0" "the first tile after minimise and restore"
 echo "minimise and restore: the tiles came back"
-xdotool key alt+f x
-wait_exit $WPID
-code=$?
-trap - EXIT
-[ "$code" -eq 0 ] || fail "exit code $code after File > Exit"
+exit_through_menu
 
 # --- Started minimised, as from a shortcut set to run minimised ---
 wine ./wintool.exe launch-minimised "$exe" >/dev/null 2>&1 </dev/null &
