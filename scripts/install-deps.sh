@@ -10,7 +10,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool
-          imagemagick cmake ninja-build googletest xz-utils)
+          imagemagick cmake ninja-build googletest xz-utils python3)
 
 missing=()
 for p in "${packages[@]}"; do

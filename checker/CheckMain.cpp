@@ -1,0 +1,260 @@
+// tavrin-check: checks that a block keeps the contract the host relies on.
+// Each group of checks runs in a child process (this program started again)
+// under a watchdog, so a block that crashes or hangs fails that group and the
+// report is still complete.
+//
+//   tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE]
+//                [--junit FILE] [--screenshot FILE.png]
+//
+// Exit code: 0 no check failed, 1 a check failed, 2 the check could not run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "block/BlockModule.h"
+#include "checker/CheckGroups.h"
+#include "checker/CheckReport.h"
+#include "gfx/D3D11Renderer.h"
+
+namespace {
+const char* const kUsage =
+    "usage: tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE] [--junit FILE]"
+    " [--screenshot FILE.png]\n";
+
+int CannotRun(const std::string& why) {
+    std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
+    return 2;
+}
+
+// In a child: a crash ends the process with the exception's code, which the
+// parent reports; no debugger or crash dialog waits for anyone.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* e) {
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, std::string* out, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string* into) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *into = argv[++i];
+            return true;
+        };
+        std::string number;
+        if (arg == "--frames" || arg == "--timeout") {
+            if (!value(&number)) return false;
+            char* end = nullptr;
+            const long n = std::strtol(number.c_str(), &end, 10);
+            if (*end || n < 1 || n > 100000) {
+                *error = arg + " takes a whole number from 1 to 100000";
+                return false;
+            }
+            (arg == "--frames" ? o->frames : o->timeoutSeconds) = static_cast<int>(n);
+        } else if (arg == "--json") {
+            if (!value(&o->json)) return false;
+        } else if (arg == "--junit") {
+            if (!value(&o->junit)) return false;
+        } else if (arg == "--screenshot") {
+            if (!value(&o->screenshot)) return false;
+        } else if (arg == "--group") {
+            if (!value(group)) return false;
+        } else if (arg == "--out") {
+            if (!value(out)) return false;
+        } else if (!arg.empty() && arg[0] == '-') {
+            *error = "unknown option " + arg;
+            return false;
+        } else if (o->block.empty()) {
+            o->block = arg;
+        } else {
+            *error = "one block at a time (" + o->block + " and " + arg + ")";
+            return false;
+        }
+    }
+    if (o->block.empty()) *error = "no block named";
+    return error->empty();
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// One group's child process: started, then waited for under the watchdog.
+struct GroupRun {
+    std::string group;
+    std::string file;
+    PROCESS_INFORMATION process = {};
+    bool started = false;
+    DWORD startTicks = 0;
+};
+
+GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
+    GroupRun run;
+    run.group = group;
+    char exe[MAX_PATH] = {}, temp[MAX_PATH] = {}, file[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    GetTempPathA(MAX_PATH, temp);
+    GetTempFileNameA(temp, "tck", 0, file);
+    run.file = file;
+    std::string command = Quoted(exe) + " " + Quoted(o.block) + " --group " + Quoted(group) + " --out " + Quoted(file) +
+                          " --frames " + std::to_string(o.frames);
+    if (!o.screenshot.empty()) command += " --screenshot " + Quoted(o.screenshot);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    run.startTicks = GetTickCount();
+    run.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                 &run.process) != 0;
+    return run;
+}
+
+// Waits for the child (killing it once its time is up) and gathers what it reported.
+void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
+    std::string failure;
+    if (!run.started) {
+        failure = "could not start the check's process";
+    } else {
+        const DWORD limit = static_cast<DWORD>(o.timeoutSeconds) * 1000;
+        const DWORD spent = GetTickCount() - run.startTicks;
+        if (WaitForSingleObject(run.process.hProcess, spent < limit ? limit - spent : 0) == WAIT_TIMEOUT) {
+            TerminateProcess(run.process.hProcess, 1);
+            WaitForSingleObject(run.process.hProcess, 5000);
+            failure = "no answer in " + std::to_string(o.timeoutSeconds) + " s";
+        } else {
+            DWORD code = 0;
+            GetExitCodeProcess(run.process.hProcess, &code);
+            char text[64];
+            std::snprintf(text, sizeof text, "crashed with exception 0x%08lX", static_cast<unsigned long>(code));
+            if (code >= 0xC0000000u) failure = text;
+            else if (code != 0) failure = "ended with exit code " + std::to_string(code);
+        }
+        CloseHandle(run.process.hThread);
+        CloseHandle(run.process.hProcess);
+    }
+    const double seconds = (GetTickCount() - run.startTicks) / 1000.0;
+    std::ifstream in(run.file);
+    std::string line;
+    const std::size_t first = report->items.size();
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        CheckItem item;
+        if (line.compare(0, 4, "log\t") == 0) {
+            if (DecodeItem(line.substr(4), &item)) report->log.push_back(item.reason);
+        } else if (DecodeItem(line, &item)) {
+            item.group = run.group;
+            report->items.push_back(item);
+        }
+    }
+    in.close();
+    DeleteFileA(run.file.c_str());
+    if (!failure.empty()) {
+        CheckItem item;
+        item.group = run.group;
+        item.name = "ran to the end";
+        item.status = CheckStatus::Fail;
+        item.reason = failure;
+        report->items.push_back(item);
+    }
+    for (std::size_t i = first; i < report->items.size(); ++i) report->items[i].seconds = seconds;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A file the user names must be writable before minutes are spent checking.
+bool Writable(const std::string& path) {
+    if (path.empty()) return true;
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+bool HasBlockExports(const std::string& path, std::string* why) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        *why = "cannot open " + path + ": no such file";
+        return false;
+    }
+    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (!library) {
+        *why = path + " is not a library Windows can load";
+        return false;
+    }
+    bool any = false;
+    for (int i = 0; i < kBlockEntryPointCount && !any; ++i)
+        any = GetProcAddress(library, kBlockEntryPointNames[i]) != nullptr;
+    FreeLibrary(library);
+    if (!any) *why = path + " exports none of the block entry points: it is not a block";
+    return any;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    CheckOptions options;
+    std::string group, out, error;
+    if (!ParseArguments(argc, argv, &options, &group, &out, &error)) {
+        std::fprintf(stderr, "tavrin-check: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (!group.empty()) {
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+        SetUnhandledExceptionFilter(EndOnCrash);
+        std::FILE* f = std::fopen(out.c_str(), "w");
+        if (!f) return CannotRun("cannot write " + out);
+        CheckReporter reporter(f);
+        RunCheckGroup(group, options, reporter);
+        std::fclose(f);
+        return 0;
+    }
+
+    std::string why;
+    if (!HasBlockExports(options.block, &why)) return CannotRun(why);
+    for (const std::string* path : {&options.json, &options.junit, &options.screenshot})
+        if (!Writable(*path)) return CannotRun("cannot write " + *path);
+    {
+        HWND window = CreateWindowExA(0, "STATIC", "tavrin-check", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+        D3D11Renderer renderer;
+        const bool device = renderer.Create(64, 64, window);
+        renderer.Release();
+        DestroyWindow(window);
+        if (!device) return CannotRun("no Direct3D 11 device (feature level 11_0) could be made");
+    }
+
+    CheckReport report;
+    report.block = options.block;
+    // The exports decide whether anything else can run; the other groups are
+    // independent of each other and run side by side.
+    const std::vector<std::string>& names = CheckGroupNames();
+    GroupRun exports = StartGroup(names.front(), options);
+    FinishGroup(exports, options, &report);
+    bool canOpen = true;
+    for (const CheckItem& i : report.items)
+        if (i.name == "required exports" && i.status == CheckStatus::Fail) canOpen = false;
+    std::vector<GroupRun> runs;
+    for (std::size_t g = 1; g < names.size() && canOpen; ++g) runs.push_back(StartGroup(names[g], options));
+    for (GroupRun& run : runs) FinishGroup(run, options, &report);
+    for (std::size_t g = 1; g < names.size() && !canOpen; ++g) {
+        CheckItem item;
+        item.group = names[g];
+        item.name = "skipped";
+        item.status = CheckStatus::Skip;
+        item.reason = "the block lacks a required export";
+        report.items.push_back(item);
+    }
+    WriteSummary(stdout, report);
+    if (!options.json.empty() && !WriteFile(options.json, ToJson(report))) return CannotRun("cannot write " + options.json);
+    if (!options.junit.empty() && !WriteFile(options.junit, ToJUnit(report)))
+        return CannotRun("cannot write " + options.junit);
+    return report.AnyFailed() ? 1 : 0;
+}

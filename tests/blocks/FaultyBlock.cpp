@@ -1,0 +1,190 @@
+// A careful little block, built once as it is and once per fault with one
+// FAULT_... definition, so the checker can be shown each fault on its own.
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include <windows.h>
+#include <d3d11.h>
+
+#include "block/BlockExports.h"
+
+namespace {
+struct Document {
+    float speed = 0.5f;
+    float tint[4] = {0.2f, 0.6f, 0.9f, 1.0f};
+    int mode = 1;
+    int layer = 0;
+    char label[1024] = "fine";
+};
+std::map<int, Document> g_documents;
+int g_current = 0;
+int g_next = 1;
+ID3D11DeviceContext* g_context = nullptr;
+#ifdef FAULT_KEEPS_TEXTURE
+ID3D11Texture2D* g_kept = nullptr;
+#endif
+BlockLogCallbackFn g_log = nullptr;
+
+const char* const kIds[] = {"layerlayerlayer", "speed", "tint", "mode", "label"};
+constexpr int kCount = 5;
+#ifdef FAULT_DUPLICATE_LAYER_GUIDS
+const char* const kGuids[] = {"{layer-one}", "{layer-one}"};
+#else
+const char* const kGuids[] = {"{layer-one}", "{layer-two}"};
+#endif
+
+Document* Current() {
+    auto it = g_documents.find(g_current);
+    return it == g_documents.end() ? nullptr : &it->second;
+}
+int Index(const char* id) {
+    for (int i = 0; i < kCount; ++i)
+        if (id && std::strcmp(id, kIds[i]) == 0) return i;
+    return -1;
+}
+int Write(char* out, std::size_t size, const char* text) {
+    std::snprintf(out, size, "%s", text);
+    return 1;
+}
+}  // namespace
+
+#ifndef FAULT_NO_CREATE
+MORVANE_EXPORT int MorvaneCreate(const char*) { return 1; }
+#endif
+MORVANE_EXPORT void MorvaneRelease() {
+    g_documents.clear();
+    g_context = nullptr;
+}
+MORVANE_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) {
+    g_log = callback;
+    if (g_log) g_log(0, 0, "faulty", 0, "faulty block: log callback registered");
+}
+MORVANE_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
+MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
+    g_context = context;
+    return device && context ? 1 : 0;
+}
+MORVANE_EXPORT int MorvaneInitialiseQVB() {
+    g_documents[g_next];
+    return g_next++;
+}
+MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) { g_current = handle; }
+MORVANE_EXPORT void MorvaneSetTime(double, double) {}
+MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
+#ifdef FAULT_CRASH_IN_RENDER
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+#endif
+#ifdef FAULT_HANG_IN_RENDER
+    for (;;) Sleep(100);
+#endif
+#ifdef FAULT_KEEPS_TEXTURE
+    if (texture && !g_kept) {
+        texture->AddRef();  // and never released
+        g_kept = texture;
+    }
+#endif
+    (void)texture;
+    Document* d = Current();
+    if (!d || !g_context || !rtv) return 0;
+    g_context->ClearRenderTargetView(rtv, d->tint);
+    return 1;
+}
+MORVANE_EXPORT int MorvaneGetLayerGUID(char* out, int index) {
+    return index >= 0 && index < 2 ? Write(out, kBlockLayerGuidBufferSize, kGuids[index]) : 0;
+}
+MORVANE_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid) {
+    return Index(id) >= 0 && guid ? 1 : 0;
+}
+MORVANE_EXPORT int MorvaneGetNumProperties() { return kCount; }
+MORVANE_EXPORT int MorvaneGetPropertyUniqueIdByIndex(char* out, int index) {
+    return index >= 0 && index < kCount ? Write(out, kBlockTextBufferSize, kIds[index]) : 0;
+}
+MORVANE_EXPORT int MorvaneGetPropertyNameById(char* out, const char* id) {
+    const int i = Index(id);
+    if (i < 0) return 0;
+#ifdef FAULT_TEXT_WITHOUT_NUL
+    if (i == 4) {
+        std::memset(out, 'N', kBlockTextBufferSize);  // fills the buffer, no room left for the NUL
+        return 1;
+    }
+#endif
+#ifdef FAULT_WRITE_PAST_BUFFER
+    if (i == 4) {
+        Write(out, kBlockTextBufferSize, "label");
+        out[kBlockTextBufferSize + 8] = 'X';  // eight bytes past the end
+        return 1;
+    }
+#endif
+    return Write(out, kBlockTextBufferSize, kIds[i]);
+}
+MORVANE_EXPORT int MorvaneGetPropertyGroupNameById(char* out, const char* id) {
+    return Index(id) >= 0 ? Write(out, kBlockTextBufferSize, "") : 0;
+}
+MORVANE_EXPORT int MorvaneGetPropertyTypeById(char* out, const char* id) {
+#ifdef FAULT_UNKNOWN_TYPE
+    const char* const types[] = {"int", "vector9", "colour", "enum", "string"};
+#else
+    const char* const types[] = {"int", "float", "colour", "enum", "string"};
+#endif
+    const int i = Index(id);
+    return i >= 0 ? Write(out, kBlockTextBufferSize, types[i]) : 0;
+}
+MORVANE_EXPORT int MorvaneGetPropertyEnumsById(char* out, const char* id) {
+    const int i = Index(id);
+    if (i == 0) return Write(out, kBlockEnumListBufferSize, "One, Two");
+    if (i == 3) return Write(out, kBlockEnumListBufferSize, "Calm, Busy, Wild");
+    return 0;
+}
+MORVANE_EXPORT int MorvaneGetPropertyValueById(char* out, const char* id) {
+    Document* d = Current();
+    const int i = Index(id);
+    if (!d || i < 0) return 0;
+    char text[1100];
+    switch (i) {
+        case 0: std::snprintf(text, sizeof text, "%d", d->layer); break;
+#ifdef FAULT_BAD_VALUE_TEXT
+        case 1: std::snprintf(text, sizeof text, "fast"); break;
+#else
+        case 1: std::snprintf(text, sizeof text, "%g", d->speed); break;
+#endif
+        case 2: std::snprintf(text, sizeof text, "%g, %g, %g, %g", d->tint[0], d->tint[1], d->tint[2], d->tint[3]); break;
+#ifdef FAULT_ENUM_OUT_OF_LIST
+        case 3: std::snprintf(text, sizeof text, "%d", d->mode + 4); break;
+#else
+        case 3: std::snprintf(text, sizeof text, "%d", d->mode); break;
+#endif
+        default: std::snprintf(text, sizeof text, "%s", d->label); break;
+    }
+    return Write(out, kBlockTextBufferSize, text);
+}
+MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id) {
+    Document* d = Current();
+    const int i = Index(id);
+    if (!d || i < 0 || !value) return 0;
+    int n = 0;
+    switch (i) {
+        case 0: return std::sscanf(value, "%d", &n) == 1 && n >= 0 && n < 2 ? (d->layer = n, 1) : 0;
+        case 1: return std::sscanf(value, "%f", &d->speed) == 1 ? 1 : 0;
+        case 2: {
+            float c[4];
+            if (std::sscanf(value, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) != 4) return 0;
+            std::memcpy(d->tint, c, sizeof c);
+            return 1;
+        }
+        case 3: return std::sscanf(value, "%d", &n) == 1 && n >= 0 && n < 3 ? (d->mode = n, 1) : 0;
+        default: std::snprintf(d->label, sizeof d->label, "%s", value); return 1;
+    }
+}
+MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
+    if (Index(id) == 1) {
+        *minimum = 0.0f;
+        *maximum = 10.0f;
+    }
+    return 1;
+}
+MORVANE_EXPORT std::uint32_t MorvaneGetVersion() { return 0x00100001; }
+MORVANE_EXPORT int GetCreatorsString(char* buffer, int size) {
+    return size > 0 ? Write(buffer, static_cast<std::size_t>(size), "Fault makers") : 0;
+}

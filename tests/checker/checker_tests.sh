@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs tavrin-check against a table of broken blocks, each with one fault, and
+# against the blocks we ship: each broken block must flag exactly the check that
+# names its fault, the good ones nothing. The JSON and JUnit reports are parsed
+# and must agree with the exit code. Bad arguments and paths give exit code 2.
+set -uo pipefail
+checker="$1"
+bin_dir="$2"
+BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
+out="$BUILD_DIR/checker-reports"
+rm -rf "$out"
+mkdir -p "$out"
+cd "$bin_dir" || exit 1
+passed=0
+failed=0
+win() { local p="Z:$1"; echo "${p//\//\\}"; }
+
+# block, the checks it must flag ("group:check:status", ';' between), the exit code
+cases=(
+  "faulty_none||0"
+  "faulty_text_without_nul|buffer contract:texts end inside their buffer:failed|1"
+  "faulty_write_past_buffer|buffer contract:nothing written past a buffer:failed|1"
+  "faulty_unknown_type|discovery:known type texts:warned|0"
+  "faulty_duplicate_layer_guids|discovery:layers:failed|1"
+  "faulty_bad_value_text|discovery:value texts:failed|1"
+  "faulty_enum_out_of_list|discovery:entry lists:failed|1"
+  "faulty_crash_in_render|rendering:ran to the end:failed;resources:ran to the end:failed|1"
+  "faulty_hang_in_render|rendering:ran to the end:failed;resources:ran to the end:failed|1"
+  "faulty_keeps_texture|resources:device references after release:failed|1"
+  "faulty_no_create|exports:required exports:failed|1"
+  "recorder||0"
+  "colour_field||0"
+  "demo_scene||0"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r block want code_wanted <<<"$entry"
+  start=$SECONDS
+  # Only the block that hangs waits for its watchdog; the rest get plenty of time.
+  timeout=60
+  [ "$block" = faulty_hang_in_render ] && timeout=8
+  wine "$checker" "$block.qvbdll" --frames 10 --timeout "$timeout" --json "$(win "$out/$block.json")" \
+    --junit "$(win "$out/$block.xml")" >"$out/$block.txt" 2>&1 </dev/null
+  code=$?
+  verdict=$(python3 - "$out/$block.json" "$out/$block.xml" "$code" "$want" <<'PY'
+import json, sys, xml.etree.ElementTree as ET
+report = json.load(open(sys.argv[1]))
+suites = ET.parse(sys.argv[2]).getroot()
+code, want = int(sys.argv[3]), sys.argv[4]
+flagged = {(c["group"], c["name"], c["status"]) for c in report["checks"] if c["status"] in ("failed", "warned")}
+wanted = {tuple(w.split(":")) for w in want.split(";") if w}
+problems = []
+if flagged != wanted:
+    problems.append("flagged %s, wanted %s" % (sorted(flagged), sorted(wanted)))
+junit_failures = int(suites.get("failures"))
+if not ((code == 1) == report["failed"] == (junit_failures > 0)):
+    problems.append("exit code %d, JSON failed=%s, JUnit failures=%d disagree" % (code, report["failed"], junit_failures))
+if sum(int(s.get("tests")) for s in suites) != len(report["checks"]):
+    problems.append("JUnit and JSON count different checks")
+print("; ".join(problems) or "ok")
+PY
+)
+  if [ "$verdict" = "ok" ] && [ "$code" = "$code_wanted" ]; then
+    passed=$((passed + 1)); echo "ok    $block ($((SECONDS - start)) s)"
+  else
+    failed=$((failed + 1)); echo "FAIL  $block: exit code $code (wanted $code_wanted); $verdict"; sed 's/^/      /' "$out/$block.txt"
+  fi
+done
+
+# The checker's own input: each of these must end with exit code 2 and say why.
+echo "this is not a block" >"$out/not-a-block.qvbdll"
+bad=(
+  "no arguments||no block named"
+  "unknown option|recorder.qvbdll --fast|unknown option"
+  "missing file|$(win "$out/missing.qvbdll")|no such file"
+  "not a block|$(win "$out/not-a-block.qvbdll")|not a library"
+  "report in a missing folder|recorder.qvbdll --json $(win "$out/no/such/folder/r.json")|cannot write"
+)
+for entry in "${bad[@]}"; do
+  IFS='|' read -r what args message <<<"$entry"
+  # shellcheck disable=SC2086
+  text=$(wine "$checker" $args 2>&1 </dev/null)
+  code=$?
+  text=${text//$'\r'/}
+  if [ "$code" = 2 ] && [[ "$text" == *"$message"* ]]; then
+    passed=$((passed + 1)); echo "ok    $what: $text" | head -1
+  else
+    failed=$((failed + 1)); echo "FAIL  $what: exit code $code, said: $text"
+  fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
