@@ -15,6 +15,7 @@
 #include "block/BoundedText.h"
 #include "block/ListParsing.h"
 #include "checker/PngFile.h"
+#include "checker/ProcessHoldings.h"
 #include "gfx/D3D11Renderer.h"
 #include "properties/PropertyTypeText.h"
 
@@ -603,19 +604,6 @@ void CheckRendering(const CheckOptions& o, CheckReporter& r) {
 unsigned long DeviceReferences(ID3D11Device* device) {
     device->AddRef();
     return device->Release();
-}
-
-unsigned long long CommittedPrivateBytes() {
-    unsigned long long total = 0;
-    MEMORY_BASIC_INFORMATION region;
-    const char* address = nullptr;
-    while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= address) break;
-        address = next;
-    }
-    return total;
 }
 
 void CheckResources(const CheckOptions& o, CheckReporter& r) {

@@ -11,7 +11,7 @@
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
 #include "tests/support/BlockTestHelpers.h"
-#include "tests/support/ProcessHoldings.h"
+#include "checker/ProcessHoldings.h"
 #include "tests/support/UiDriver.h"
 
 namespace {

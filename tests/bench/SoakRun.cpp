@@ -18,7 +18,7 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "tests/blocks/RecorderControl.h"
-#include "tests/support/ProcessHoldings.h"
+#include "checker/ProcessHoldings.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

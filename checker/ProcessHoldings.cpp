@@ -1,4 +1,4 @@
-#include "tests/support/ProcessHoldings.h"
+#include "checker/ProcessHoldings.h"
 
 #include <windows.h>
 
