@@ -104,6 +104,12 @@ TEST_F(DemoScene, ExposesAPropertyOfEveryKindWithLayersAndReadOuts) {
 }
 
 TEST_F(DemoScene, ValuesSentByThePanelChangeThePicture) {
+    // The first frame renders before the panel has sent anything; from the
+    // second on, the generated transform lists place three rows of objects.
+    Frames(1);
+    const std::vector<std::uint32_t> beforeArrays = Picture();
+    Frames(1);
+    EXPECT_GT(Differing(beforeArrays, Picture()), 500) << "the generated arrays";
     Frames();
     const std::vector<std::uint32_t> start = Picture();
     ASSERT_FALSE(start.empty());
