@@ -17,6 +17,7 @@
 #include "checker/PngFile.h"
 #include "checker/ProcessHoldings.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/TextureReadback.h"
 #include "properties/PropertyTypeText.h"
 
 namespace {
@@ -537,28 +538,7 @@ RenderRun RenderFrames(Session& s, BlockInstance& instance, int width, int heigh
             context->GetData(end, &b, sizeof b, 0) == S_OK)
             run.gpu.push_back(double(b - a) / double(d.Frequency));
     }
-    if (target->texture) {
-        D3D11_TEXTURE2D_DESC desc = {};
-        target->texture->GetDesc(&desc);
-        desc.Usage = D3D11_USAGE_STAGING;
-        desc.BindFlags = 0;
-        desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-        ID3D11Texture2D* staging = nullptr;
-        if (SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &staging))) {
-            context->CopyResource(staging, target->texture);
-            D3D11_MAPPED_SUBRESOURCE m = {};
-            if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &m))) {
-                run.width = desc.Width;
-                run.height = desc.Height;
-                run.pixels.resize(std::size_t(desc.Width) * desc.Height);
-                for (UINT y = 0; y < desc.Height; ++y)
-                    std::memcpy(&run.pixels[std::size_t(y) * desc.Width], static_cast<char*>(m.pData) + y * m.RowPitch,
-                                desc.Width * 4);
-                context->Unmap(staging, 0);
-            }
-            staging->Release();
-        }
-    }
+    if (target->texture) run.pixels = ReadPixels(device, context, target->texture, &run.width, &run.height);
     if (end) end->Release();
     if (begin) begin->Release();
     if (disjoint) disjoint->Release();

@@ -10,6 +10,7 @@
 #include <d3d11.h>
 
 #include "app/HostApp.h"
+#include "gfx/TextureReadback.h"
 
 // Full path of a block built beside the test executable.
 std::string TestBlockPath(const char* name);
@@ -17,10 +18,6 @@ std::string TestBlockPath(const char* name);
 // A plain popup window whose client area is exactly width x height.
 HWND CreateTestWindow(int width, int height, bool visible = false);
 
-// RGBA8 pixels of a 2D texture, read through a staging copy.
-std::vector<std::uint32_t> ReadPixels(ID3D11Device* device, ID3D11DeviceContext* context,
-                                      ID3D11Texture2D* texture, unsigned* width = nullptr,
-                                      unsigned* height = nullptr);
 
 std::uint32_t PackRgba(float r, float g, float b, float a);
 

@@ -1,0 +1,13 @@
+// Reading a texture's pixels back to the CPU, for checks and tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <d3d11.h>
+
+// RGBA8 pixels of a 2D texture, read through a staging copy; empty when the
+// copy cannot be made.
+std::vector<std::uint32_t> ReadPixels(ID3D11Device* device, ID3D11DeviceContext* context,
+                                      ID3D11Texture2D* texture, unsigned* width = nullptr,
+                                      unsigned* height = nullptr);
