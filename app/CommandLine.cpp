@@ -1,26 +1,55 @@
 #include "app/CommandLine.h"
 
+#include <cstdlib>
+#include <cwchar>
+
 #include <windows.h>
 #include <shellapi.h>
 
-std::vector<std::string> BlockPathsFromCommandLine(const wchar_t* commandLine) {
-    std::vector<std::string> paths;
-    if (!commandLine || !*commandLine) return paths;
-    int count = 0;
-    wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
-    if (!arguments) return paths;
-    for (int i = 1; i < count; ++i) {
-        const int bytes = WideCharToMultiByte(CP_ACP, 0, arguments[i], -1, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 1) continue;
-        std::string path(static_cast<std::size_t>(bytes - 1), '\0');
-        WideCharToMultiByte(CP_ACP, 0, arguments[i], -1, &path[0], bytes, nullptr, nullptr);
-        paths.push_back(path);
-    }
-    LocalFree(arguments);
-    return paths;
+namespace {
+std::string Ansi(const wchar_t* text) {
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return {};
+    std::string out(static_cast<std::size_t>(bytes - 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+    return out;
 }
 
-std::string BlockLoadFailureText(const std::string& path) {
-    return "Tavrin could not load this block:\n\n" + path +
-           "\n\nThe file is missing, is not a block library, or the block refused to open.";
+// Seconds between 0.1 s and a day; anything else is not a hang limit.
+bool ParseHangLimit(const wchar_t* text, double* seconds) {
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(text, &end);
+    if (end == text || *end != L'\0' || !(value >= 0.1 && value <= 86400.0)) return false;
+    *seconds = value;
+    return true;
+}
+}  // namespace
+
+StartupOptions ParseCommandLine(const wchar_t* commandLine) {
+    StartupOptions options;
+    if (!commandLine || !*commandLine) return options;
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
+    if (!arguments) return options;
+    for (int i = 1; i < count; ++i) {
+        const wchar_t* argument = arguments[i];
+        if (std::wcscmp(argument, L"--no-guard") == 0) {
+            options.guard = false;
+        } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
+            if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
+                options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +
+                                           std::to_string(static_cast<int>(options.hangLimitSeconds)) + " s.");
+            if (i + 1 < count) ++i;
+        } else {
+            std::string path = Ansi(argument);
+            if (!path.empty()) options.blockPaths.push_back(path);
+        }
+    }
+    LocalFree(arguments);
+    return options;
+}
+
+std::string BlockLoadFailureText(const std::string& path, const std::string& reason) {
+    return "Tavrin could not load this block:\n\n" + path + "\n\n" +
+           (reason.empty() ? "The file is missing, is not a block library, or the block refused to open." : reason);
 }

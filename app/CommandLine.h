@@ -1,13 +1,22 @@
-// Block files named on the command line ("tavrin.exe A.qvbdll B.qvbdll", or a
-// .qvbdll opened with Tavrin from Explorer), loaded at start-up in order.
+// What Tavrin is started with: block files to load at start-up, in order
+// ("tavrin.exe A.qvbdll B.qvbdll", or a .qvbdll opened with Tavrin from
+// Explorer), and the crash guard's options.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The arguments after the program's own name, split as Windows splits a
-// command line (quotes, backslashes), in the ANSI code page the loader takes.
-std::vector<std::string> BlockPathsFromCommandLine(const wchar_t* commandLine);
+struct StartupOptions {
+    std::vector<std::string> blockPaths;  // in the ANSI code page the loader takes
+    bool guard = true;                    // --no-guard switches it off
+    double hangLimitSeconds = 10.0;       // --hang-limit S
+    std::vector<std::string> problems;    // options that could not be read, one text each
+};
 
-// What the message box says about a path that did not load.
-std::string BlockLoadFailureText(const std::string& path);
+// The arguments after the program's own name, split as Windows splits a
+// command line (quotes, backslashes).
+StartupOptions ParseCommandLine(const wchar_t* commandLine);
+
+// What the message box says about a path that did not load; `reason` is
+// added when it is known.
+std::string BlockLoadFailureText(const std::string& path, const std::string& reason = std::string());

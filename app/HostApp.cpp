@@ -11,6 +11,8 @@
 
 HostApp* g_host = nullptr;
 
+const float kFaultTileColour[4] = {0.45f, 0.05f, 0.05f, 1.0f};
+
 HostApp::~HostApp() {
     Shutdown();
     modules.shrink_to_fit();
@@ -73,6 +75,7 @@ void HostApp::UpdateImageSource() {
 
 void HostApp::RenderFrame() {
     if (!renderer) return;
+    BlockModule::currentFrame = ++frameCount;
     RenderBlocks(FrameDelta(ImGui::GetIO().Framerate));
     DrawUi();
     if (renderer->swapChain) renderer->swapChain->Present(0, 0);
@@ -90,20 +93,35 @@ void HostApp::RenderBlocks(double delta) {
     const bool canRender = blockOutput && blockOutput->texture && blockOutput->rtv;
     for (std::size_t i = 0; canRender && i < instances.size(); ++i) {
         BlockInstance* instance = instances[i];
+        BlockModule& module = *instance->owner;
         context->ClearRenderTargetView(blockOutput->rtv, transparent);
-        FeedImageProperties(*instance);
+        auto feed = [&] { FeedImageProperties(*instance); };
+        module.Guarded(feed);
 
         gpuTimer->Mark();
-        instance->MakeCurrent();
-        const BlockApiTable& api = instance->owner->api;
-        if (api.MorvaneSetTime) api.MorvaneSetTime(time, delta);
-        instance->Render(blockOutput->texture, blockOutput->rtv);
+        auto render = [&] {
+            instance->MakeCurrent();
+            const BlockApiTable& api = module.api;
+            if (api.MorvaneSetTime) BLOCK_CALL(api, MorvaneSetTime)(time, delta);
+            instance->Render(blockOutput->texture, blockOutput->rtv);
+        };
+        module.Guarded(render);
         gpuTimer->Mark();
         gpuTimer->Update();
 
+        ResetContextAfterFault();
+        // Not the last frame a stopped block drew: nobody should take it for live.
+        if (module.faulted) context->ClearRenderTargetView(blockOutput->rtv, kFaultTileColour);
         CopyTile(static_cast<int>(i));
     }
     time += delta;
+}
+
+void HostApp::ResetContextAfterFault() {
+    if (seenFaultCount == BlockModule::faultCount) return;
+    seenFaultCount = BlockModule::faultCount;
+    // A block that died mid-draw leaves its shaders, targets and views bound.
+    renderer->context->ClearState();
 }
 
 void HostApp::FeedImageProperties(BlockInstance& instance) {
@@ -115,8 +133,8 @@ void HostApp::FeedImageProperties(BlockInstance& instance) {
         instance.MakeCurrent();
         // A block is never handed a texture that is not there.
         if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource && imageSource->texture && imageSource->srv)
-            api.MorvaneSetPropertyDX11TextureSRVValueById(imageSource->texture, imageSource->srv,
-                                                          property->id.c_str());
+            BLOCK_CALL(api, MorvaneSetPropertyDX11TextureSRVValueById)(imageSource->texture, imageSource->srv,
+                                                                      property->id.c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 // that drives every block instance.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     RenderTarget* blockOutput = nullptr;
     GpuFrameTimer* gpuTimer = nullptr;
     double time = 0.0;
+    std::uint64_t frameCount = 0;
     int outputWidth = 0;
     int outputHeight = 0;
     int outputFormat = 28;  // DXGI_FORMAT_R8G8B8A8_UNORM
@@ -54,6 +56,8 @@ public:
     bool LoadBlock(const char* path);
 
     std::string deviceError;
+    // Why the last LoadBlock failed, when it knows more than that it did.
+    std::string loadFailure;
 
 private:
     // imageSource at the client size, blockOutput at half of it.
@@ -62,6 +66,12 @@ private:
     void ApplyOutputSize();
     void FeedImageProperties(BlockInstance& instance);
     void CopyTile(int index);
+    // Clears the device context after a block faulted since the last call.
+    void ResetContextAfterFault();
+    std::uint32_t seenFaultCount = 0;
 };
+
+// What the tile of a stopped block shows: one flat colour, never its last frame.
+extern const float kFaultTileColour[4];
 
 extern HostApp* g_host;

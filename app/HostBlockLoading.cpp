@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include "app/HostApp.h"
+#include "block/BlockFileCopy.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
@@ -24,15 +25,39 @@ void HostApp::ChooseBlockFile(HWND owner) {
 }
 
 bool HostApp::LoadBlock(const char* path) {
+    loadFailure.clear();
     const std::size_t length = std::strlen(path);
+    bool faultedBefore = false;
     for (BlockModule* module : modules) {
         if (module->path.size() != length || std::memcmp(module->path.data(), path, length) != 0) continue;
+        if (module->faulted) {
+            faultedBefore = true;
+            continue;
+        }
         if (BlockInstance* instance = module->CreateInstance()) instances.push_back(instance);
         return true;
     }
+    // Windows would hand back the faulted module for the same file: a fresh
+    // copy of it is a library of its own, with its own instances.
+    std::string copy;
+    if (faultedBefore) {
+        copy = CopyBlockFile(path);
+        if (copy.empty()) {
+            loadFailure = "A fresh copy of the block could not be made in the temporary folder.";
+            return false;
+        }
+    }
     auto* module = new BlockModule();
-    if (!module->Open(path, renderer ? renderer->device : nullptr, renderer ? renderer->context : nullptr)) {
-        module->Destroy();
+    const bool opened = module->Open(path, renderer ? renderer->device : nullptr,
+                                     renderer ? renderer->context : nullptr, copy.empty() ? nullptr : copy.c_str());
+    if (!opened) {
+        if (!module->faulted) {
+            module->Destroy();
+            return false;
+        }
+        // Kept, so its line says what happened and the path opens a fresh copy next time.
+        loadFailure = module->faultLine;
+        modules.push_back(module);
         return false;
     }
     if (BlockInstance* instance = module->CreateInstance()) instances.push_back(instance);

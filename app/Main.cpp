@@ -4,6 +4,7 @@
 #include "app/HostApp.h"
 #include "app/MainWindow.h"
 #include "app/resource.h"
+#include "block/BlockGuard.h"
 
 // Hybrid-graphics drivers read these and run the process on the discrete GPU.
 extern "C" {
@@ -14,9 +15,19 @@ __declspec(dllexport) DWORD AmdPowerXpressRequestHighPerformance = 1;
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     LoadStringA(instance, IDS_APP_TITLE, g_windowTitle, sizeof g_windowTitle);
     LoadStringA(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass);
+    const StartupOptions options = ParseCommandLine(GetCommandLineW());
+    for (const std::string& problem : options.problems)
+        MessageBoxA(nullptr, problem.c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+    // Blocks crash and hang while their authors work on them; this thread
+    // makes every call into them, and the guard brings it back.
+    if (options.guard) {
+        BlockGuardSettings settings;
+        settings.hangLimitSeconds = options.hangLimitSeconds;
+        BlockGuard::Install(settings);
+    }
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;
-    if (g_host->renderer) LoadStartupBlocks(BlockPathsFromCommandLine(GetCommandLineW()));
+    if (g_host->renderer) LoadStartupBlocks(options.blockPaths);
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_TAVRIN));
 
     // Poll: at most one message, then one frame, so the frame rate is bound
@@ -38,6 +49,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         delete g_host;
         g_host = nullptr;
     }
+    BlockGuard::Uninstall();
     if (g_deviceFailed) return 1;
     return static_cast<int>(msg.wParam);
 }

@@ -61,7 +61,8 @@ void LoadStartupBlocks(const std::vector<std::string>& paths) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
     for (const std::string& path : paths)
         if (!g_host->LoadBlock(path.c_str()))
-            MessageBoxA(g_host->window, BlockLoadFailureText(path).c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+            MessageBoxA(g_host->window, BlockLoadFailureText(path, g_host->loadFailure).c_str(), g_windowTitle,
+                        MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -34,5 +34,10 @@ struct BlockApiTable {
 
 constexpr int kBlockEntryPointCount = 47;
 
+// The entry point the host is about to call, so a fault inside it can be
+// named. One plain store per call: BLOCK_CALL(api, MorvaneSetTime)(t, d).
+extern const char* volatile g_blockEntryPoint;
+#define BLOCK_CALL(api, name) (g_blockEntryPoint = #name, (api).name)
+
 // Export names in slot order.
 extern const char* const kBlockEntryPointNames[kBlockEntryPointCount];

@@ -50,14 +50,20 @@ const char* IntText(const VornalExposedProperty& p, int value) {
 
 BlockInstance* BlockModule::CreateInstance() {
     if (!api.MorvaneInitialiseQVB) return nullptr;
-    const int handle = api.MorvaneInitialiseQVB();
-    if (handle == 0) return nullptr;
+    int handle = 0;
+    auto initialise = [&] { handle = BLOCK_CALL(api, MorvaneInitialiseQVB)(); };
+    if (!Guarded(initialise) || handle == 0) return nullptr;
     BlockInstance* instance = new BlockInstance();
     instance->documentHandle = handle;
     instance->owner = this;
-    instance->DiscoverProperties();
-    instance->BuildLayers();
     instances.push_back(instance);
+    // A fault here leaves the property list half built; the instance is kept,
+    // and its window shows only what stopped it.
+    auto discover = [&] {
+        instance->DiscoverProperties();
+        instance->BuildLayers();
+    };
+    Guarded(discover);
     return instance;
 }
 
@@ -66,7 +72,7 @@ const std::vector<VornalExposedProperty*>& BlockInstance::CurrentProperties() co
 }
 
 void BlockInstance::MakeCurrent() const {
-    if (owner->api.MorvaneSetCurrentDocumentHandle) owner->api.MorvaneSetCurrentDocumentHandle(documentHandle);
+    if (owner->api.MorvaneSetCurrentDocumentHandle) BLOCK_CALL(owner->api, MorvaneSetCurrentDocumentHandle)(documentHandle);
 }
 
 bool BlockInstance::SelectLayer(const char* guid) {
@@ -87,20 +93,20 @@ void BlockInstance::ReadValueText(VornalExposedProperty& property) {
     if (!owner->api.MorvaneGetPropertyValueById) return;
     char buffer[kBlockTextBufferSize];
     std::memset(buffer, 0, sizeof buffer);
-    if (owner->api.MorvaneGetPropertyValueById(buffer, property.id.c_str()) != 0)
+    if (BLOCK_CALL(owner->api, MorvaneGetPropertyValueById)(buffer, property.id.c_str()) != 0)
         property.valueText.assign(buffer, BoundedLength(buffer, sizeof buffer));
 }
 
 bool BlockInstance::SetValueText(const VornalExposedProperty& property, const char* text) {
     MakeCurrent();
     if (!owner->api.MorvaneSetPropertyValueById) return false;
-    return owner->api.MorvaneSetPropertyValueById(text, property.id.c_str()) != 0;
+    return BLOCK_CALL(owner->api, MorvaneSetPropertyValueById)(text, property.id.c_str()) != 0;
 }
 
 bool BlockInstance::SetInt(const VornalExposedProperty& property, int value) {
     MakeCurrent();
     if (!owner->api.MorvaneSetPropertyValueById) return false;
-    return owner->api.MorvaneSetPropertyValueById(IntText(property, value), property.id.c_str()) != 0;
+    return BLOCK_CALL(owner->api, MorvaneSetPropertyValueById)(IntText(property, value), property.id.c_str()) != 0;
 }
 
 bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value) {
@@ -108,11 +114,11 @@ bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value)
     const BlockApiTable& api = owner->api;
     const bool isFloatType = IsFloatType(property);
     if (api.MorvaneSetFloatPropertyValueByIndex && isFloatType)
-        return api.MorvaneSetFloatPropertyValueByIndex(value, IndexArg(property)) != 0;
+        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueByIndex)(value, IndexArg(property)) != 0;
     if (api.MorvaneSetFloatPropertyValueById && isFloatType)
-        return api.MorvaneSetFloatPropertyValueById(value, property.id.c_str()) != 0;
+        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueById)(value, property.id.c_str()) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
-    return api.MorvaneSetPropertyValueById(FloatListText(property, &value, 1), property.id.c_str()) != 0;
+    return BLOCK_CALL(api, MorvaneSetPropertyValueById)(FloatListText(property, &value, 1), property.id.c_str()) != 0;
 }
 
 bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float* values, int count) {
@@ -124,28 +130,28 @@ bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float
     const bool isFloatType = floats ? floats->type == TypeCode(ExposedPropertyType::Float) : IsFloatType(property);
     const bool isArray = floats && floats->arrayCount > 0;
     if (api.MorvaneSetFloatArrayPropertyValueByIndex && isArray)
-        return api.MorvaneSetFloatArrayPropertyValueByIndex(values, IndexArg(property), count) != 0;
+        return BLOCK_CALL(api, MorvaneSetFloatArrayPropertyValueByIndex)(values, IndexArg(property), count) != 0;
     if (api.MorvaneSetFloatArrayPropertyValueById && isArray)
-        return api.MorvaneSetFloatArrayPropertyValueById(values, property.id.c_str(), count) != 0;
+        return BLOCK_CALL(api, MorvaneSetFloatArrayPropertyValueById)(values, property.id.c_str(), count) != 0;
     if (api.MorvaneSetFloatPropertyValueByIndex && isFloatType && count == 1)
-        return api.MorvaneSetFloatPropertyValueByIndex(values[0], IndexArg(property)) != 0;
+        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueByIndex)(values[0], IndexArg(property)) != 0;
     if (api.MorvaneSetFloatPropertyValueById && isFloatType && count == 1)
-        return api.MorvaneSetFloatPropertyValueById(values[0], property.id.c_str()) != 0;
+        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueById)(values[0], property.id.c_str()) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
     int n = count;
     if (isFloatType && floats && floats->valueCount < n) n = floats->valueCount;
-    return api.MorvaneSetPropertyValueById(FloatListText(property, values, n), property.id.c_str()) != 0;
+    return BLOCK_CALL(api, MorvaneSetPropertyValueById)(FloatListText(property, values, n), property.id.c_str()) != 0;
 }
 
 bool BlockInstance::Render(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     MakeCurrent();
     const BlockApiTable& api = owner->api;
-    if (api.MorvaneHasExposedPropertiesChanged && api.MorvaneHasExposedPropertiesChanged() != 0) {
+    if (api.MorvaneHasExposedPropertiesChanged && BLOCK_CALL(api, MorvaneHasExposedPropertiesChanged)() != 0) {
         DiscoverProperties();
         BuildLayers();
     }
     if (!api.MorvaneRenderFrameToRenderTarget) return false;
-    return api.MorvaneRenderFrameToRenderTarget(texture, rtv) != 0;
+    return BLOCK_CALL(api, MorvaneRenderFrameToRenderTarget)(texture, rtv) != 0;
 }
 
 void BlockInstance::DestroyProperties() {

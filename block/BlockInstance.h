@@ -30,6 +30,11 @@ public:
     VornalExposedPropertyInt* layerProperty = nullptr;
     std::int32_t documentHandle = 0;
     BlockModule* owner = nullptr;
+    // The document durations the panel shows, read with the instance's values.
+    bool hasLayerDuration = false;
+    bool hasBlockDuration = false;
+    double layerDuration = 0.0;
+    double blockDuration = 0.0;
 
     const std::vector<VornalExposedProperty*>& CurrentProperties() const;
     void MakeCurrent() const;

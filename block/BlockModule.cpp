@@ -5,6 +5,7 @@
 
 #include "block/BlockInstance.h"
 #include "block/BoundedText.h"
+#include "block/FaultText.h"
 
 const char* const kBlockEntryPointNames[kBlockEntryPointCount] = {
 #define TAVRIN_SLOT_NAME(name) #name,
@@ -24,23 +25,83 @@ Fn BindExport(HMODULE library, const char* name) {
 }
 }  // namespace
 
+std::uint64_t BlockModule::currentFrame = 0;
+std::uint32_t BlockModule::faultCount = 0;
+
 bool BlockModule::ResolveEntryPoints(const char* libraryPath) {
+    // Never inside a section: the loader holds its lock while DllMain runs.
     library = LoadLibraryA(libraryPath);
     if (!library) return false;
+    image = BlockGuard::RegisterImage(library);
 #define TAVRIN_BIND_SLOT(name) api.name = BindExport<name##Fn>(library, #name);
     TAVRIN_BLOCK_ENTRY_POINTS(TAVRIN_BIND_SLOT)
 #undef TAVRIN_BIND_SLOT
     return true;
 }
 
-bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11DeviceContext* context) {
+bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11DeviceContext* context,
+                       const char* loadPath) {
     path = libraryPath;
-    if (!ResolveEntryPoints(libraryPath)) return false;
-    if (!api.MorvaneCreate || api.MorvaneCreate(kBlockCreationOptions) == 0) return false;
-    if (api.MorvaneSetLogCallbackC) api.MorvaneSetLogCallbackC(&BlockLogCallback);
-    if (!api.MorvaneLoadQVB || api.MorvaneLoadQVB(libraryPath) == 0) return false;
-    if (!api.MorvaneInitRenderDeviceD3D11) return false;
-    return api.MorvaneInitRenderDeviceD3D11(device, context) != 0;
+    if (!ResolveEntryPoints(loadPath ? loadPath : libraryPath)) return false;
+    // One section per call: a block that puts in an exception filter of its
+    // own in one call has the guard's back before the next.
+    int result = 0;
+    auto create = [&] { result = BLOCK_CALL(api, MorvaneCreate)(kBlockCreationOptions); };
+    if (!api.MorvaneCreate || !Guarded(create) || result == 0) return false;
+    auto logCallback = [&] { BLOCK_CALL(api, MorvaneSetLogCallbackC)(&BlockLogCallback); };
+    if (api.MorvaneSetLogCallbackC && !Guarded(logCallback)) return false;
+    auto load = [&] { result = BLOCK_CALL(api, MorvaneLoadQVB)(libraryPath); };
+    if (!api.MorvaneLoadQVB || !Guarded(load) || result == 0) return false;
+    auto device3d = [&] { result = BLOCK_CALL(api, MorvaneInitRenderDeviceD3D11)(device, context); };
+    return api.MorvaneInitRenderDeviceD3D11 && Guarded(device3d) && result != 0;
+}
+
+namespace {
+void Utf8FromWide(const wchar_t* wide, std::string& out) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return;
+    out.assign(static_cast<std::size_t>(bytes - 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &out[0], bytes, nullptr, nullptr);
+}
+
+// The file name of the module an address lies in, and the offset from its base.
+void DescribeAddress(std::uintptr_t address, FaultReport& report) {
+    HMODULE module = nullptr;
+    if (address == 0 ||
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(address), &module))
+        return;
+    wchar_t file[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, file, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    const wchar_t* name = file;
+    for (const wchar_t* p = file; *p; ++p)
+        if (*p == L'\\' || *p == L'/') name = p + 1;
+    Utf8FromWide(name, report.addressModule);
+    report.addressOffset = address - reinterpret_cast<std::uintptr_t>(module);
+}
+}  // namespace
+
+void BlockModule::MarkFaulted(const BlockFault& fault) {
+    faulted = true;
+    ++faultCount;
+    FaultReport report;
+    report.code = fault.code;
+    report.entryPoint = fault.entryPoint;
+    report.hangLimitSeconds = BlockGuard::HangLimitSeconds();
+    report.frame = currentFrame;
+    DescribeAddress(fault.address, report);
+    Utf8FromWide(fault.dumpPath, report.dumpPath);
+    faultLine = FaultLine(report);
+}
+
+void BlockModule::ReadInfo() {
+    auto read = [&] {
+        WriteVersionText(versionText, sizeof versionText);
+        WriteCreators(creatorsText, sizeof creatorsText);
+        vramUsage = api.MorvaneGetVRAMUsage ? BLOCK_CALL(api, MorvaneGetVRAMUsage)() : 0;
+    };
+    Guarded(read);
 }
 
 void FormatBlockVersion(std::uint32_t v, char* out, std::size_t size) {
@@ -57,7 +118,7 @@ std::string FormatBlockVersion(std::uint32_t packed) {
 void BlockModule::WriteVersionText(char* out, std::size_t size) const {
     if (size == 0) return;
     out[0] = '\0';
-    if (api.MorvaneGetVersion) FormatBlockVersion(api.MorvaneGetVersion(), out, size);
+    if (api.MorvaneGetVersion) FormatBlockVersion(BLOCK_CALL(api, MorvaneGetVersion)(), out, size);
 }
 
 std::string BlockModule::GetVersionText() const {
@@ -72,7 +133,7 @@ void BlockModule::WriteCreators(char* out, std::size_t size) const {
     if (!api.GetCreatorsString) return;
     char buffer[kBlockCreatorsBufferSize];
     std::memset(buffer, 0, sizeof buffer);
-    api.GetCreatorsString(buffer, static_cast<int>(sizeof buffer));
+    BLOCK_CALL(api, GetCreatorsString)(buffer, static_cast<int>(sizeof buffer));
     std::size_t n = BoundedLength(buffer, sizeof buffer);
     if (n >= size) n = size - 1;
     std::memcpy(out, buffer, n);
@@ -86,7 +147,8 @@ std::string BlockModule::GetCreators() const {
 }
 
 void BlockModule::Destroy() {
-    if (api.MorvaneRelease) api.MorvaneRelease();
+    auto release = [&] { BLOCK_CALL(api, MorvaneRelease)(); };
+    if (api.MorvaneRelease) Guarded(release);
     // Libraries are never unloaded: a block may have left threads or
     // callbacks behind that still point into its code.
     delete this;

@@ -2,12 +2,14 @@
 // texts the panel shows about it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
 #include "block/BlockApiTable.h"
+#include "block/BlockGuard.h"
 
 class BlockInstance;
 
@@ -18,15 +20,48 @@ extern "C" void BlockLogCallback(int level, int category, const char* source, in
 // What every block is created with.
 extern const char* const kBlockCreationOptions;
 
+// "%d.%d.%d.%03d" of a packed version; bits 28 to 31 are not part of it.
+constexpr std::size_t kBlockVersionTextSize = 32;
+
 class BlockModule {
 public:
     std::string path;                     // exactly as the user gave it
     HMODULE library = nullptr;
+    BlockImage image;
     std::vector<BlockInstance*> instances;  // creation order; owned by HostApp
     BlockApiTable api;
 
+    // After a fault none of the library's entry points is called again, and
+    // this line says what happened.
+    bool faulted = false;
+    std::string faultLine;
+    // The frame the host is in, for fault reports; the faults so far in this
+    // process, so the host knows when to reset the device context.
+    static std::uint64_t currentFrame;
+    static std::uint32_t faultCount;
+
+    // What the panel shows about the library, read once a frame.
+    char versionText[kBlockVersionTextSize] = {};
+    char creatorsText[kBlockCreatorsBufferSize + 1] = {};
+    std::uint64_t vramUsage = 0;
+
     bool ResolveEntryPoints(const char* path);
-    bool Open(const char* path, ID3D11Device* device, ID3D11DeviceContext* context);
+    // Loads `loadPath` (the file itself, or a fresh copy of it) and opens it
+    // as `path`, each step in a section of its own.
+    bool Open(const char* path, ID3D11Device* device, ID3D11DeviceContext* context, const char* loadPath = nullptr);
+    // Runs block calls as one guarded section; false when the library is, or
+    // just became, faulted.
+    template <typename Body>
+    bool Guarded(Body& body) {
+        if (faulted) return false;
+        BlockFault fault;
+        if (BlockGuard::Run(image, body, &fault)) return true;
+        MarkFaulted(fault);
+        return false;
+    }
+    void MarkFaulted(const BlockFault& fault);
+    // Fills versionText, creatorsText and vramUsage.
+    void ReadInfo();
     std::string GetVersionText() const;
     std::string GetCreators() const;
     // The same texts into a caller's buffer, always terminated, so the panel
@@ -35,11 +70,10 @@ public:
     void WriteVersionText(char* out, std::size_t size) const;
     void WriteCreators(char* out, std::size_t size) const;
     BlockInstance* CreateInstance();
-    // Releases the library's engine and frees this record. The library stays mapped.
+    // Releases the library's engine (unless it faulted) and frees this
+    // record. The library stays mapped.
     void Destroy();
 };
 
-// "%d.%d.%d.%03d" of a packed version; bits 28 to 31 are not part of it.
 std::string FormatBlockVersion(std::uint32_t packed);
 void FormatBlockVersion(std::uint32_t packed, char* out, std::size_t size);
-constexpr std::size_t kBlockVersionTextSize = 32;

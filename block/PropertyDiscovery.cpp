@@ -44,7 +44,7 @@ VornalExposedPropertyString* MakeString(const BlockApiTable& api, const std::str
     if (api.MorvaneGetUnicodeStringPropertyValueById) {
         BlockWideChar wide[kBlockUnicodeBufferUnits];
         std::memset(wide, 0, sizeof wide);
-        if (api.MorvaneGetUnicodeStringPropertyValueById(wide, id.c_str()) != 0)
+        if (BLOCK_CALL(api, MorvaneGetUnicodeStringPropertyValueById)(wide, id.c_str()) != 0)
             p->unicodeText = BoundedWideString(wide, kBlockUnicodeBufferUnits);
     }
     const std::size_t n = std::min<std::size_t>(p->initialText.size(), kStringEditBufferSize - 1);
@@ -58,7 +58,7 @@ VornalExposedPropertyInt* MakeInt(const BlockApiTable& api, const std::string& i
     p->value = ParseDecimalInt(t.value, sizeof t.value);
     char list[kBlockEnumListBufferSize];
     std::memset(list, 0, sizeof list);
-    if (api.MorvaneGetPropertyEnumsById(list, id.c_str()) != 0) p->enums = ParseEntryList(list, sizeof list);
+    if (BLOCK_CALL(api, MorvaneGetPropertyEnumsById)(list, id.c_str()) != 0) p->enums = ParseEntryList(list, sizeof list);
     if (std::strcmp(t.type, "enum") == 0 && !p->enums.empty())
         p->type = TypeCode(ExposedPropertyType::Enum);
     else if (std::strcmp(t.type, "resource") == 0)
@@ -91,17 +91,17 @@ VornalExposedPropertyFloat* MakeFloat(const BlockApiTable& api, const std::strin
     }
     const int count = static_cast<int>(total);
     if (api.MorvaneGetFloatArrayPropertyValueById) {
-        api.MorvaneGetFloatArrayPropertyValueById(p->Values(), id.c_str(), count);
+        BLOCK_CALL(api, MorvaneGetFloatArrayPropertyValueById)(p->Values(), id.c_str(), count);
         p->valueCount = count;
     } else {
         p->valueCount = ParseValueList(t.value, sizeof t.value, p->Values(), count);
     }
-    api.MorvaneGetPropertyRangeById(&p->rangeMin, &p->rangeMax, id.c_str());
+    BLOCK_CALL(api, MorvaneGetPropertyRangeById)(&p->rangeMin, &p->rangeMax, id.c_str());
     const float first = p->Values()[0];
     if (!(first > p->rangeMin)) p->rangeMin = first;
     if (!(p->rangeMax > first)) p->rangeMax = first;
-    if (api.MorvaneGetPropertyDMXOffset) p->dmxOffset = api.MorvaneGetPropertyDMXOffset(id.c_str());
-    if (api.MorvaneGetPropertyDMX16Bit) p->dmx16Bit = api.MorvaneGetPropertyDMX16Bit(id.c_str());
+    if (api.MorvaneGetPropertyDMXOffset) p->dmxOffset = BLOCK_CALL(api, MorvaneGetPropertyDMXOffset)(id.c_str());
+    if (api.MorvaneGetPropertyDMX16Bit) p->dmx16Bit = BLOCK_CALL(api, MorvaneGetPropertyDMX16Bit)(id.c_str());
     return p;
 }
 
@@ -121,32 +121,32 @@ bool BlockInstance::DiscoverProperties() {
     DestroyLayers();
     DestroyProperties();
 
-    int count = api.MorvaneGetNumProperties();
+    int count = BLOCK_CALL(api, MorvaneGetNumProperties)();
     if (count <= 0) return true;
     if (count > kMaxDiscoveredProperties) count = kMaxDiscoveredProperties;
 
     PropertyTexts t;
     for (int i = 0; i < count; ++i) {
         std::memset(t.id, 0, sizeof t.id);
-        if (api.MorvaneGetPropertyUniqueIdByIndex(t.id, i) == 0) continue;
+        if (BLOCK_CALL(api, MorvaneGetPropertyUniqueIdByIndex)(t.id, i) == 0) continue;
         const std::string id = BoundedString(t.id, sizeof t.id);
 
         std::memset(t.name, 0, sizeof t.name);
         std::memset(t.group, 0, sizeof t.group);
         std::memset(t.type, 0, sizeof t.type);
-        api.MorvaneGetPropertyNameById(t.name, id.c_str());
-        api.MorvaneGetPropertyGroupNameById(t.group, id.c_str());
-        api.MorvaneGetPropertyTypeById(t.type, id.c_str());
+        BLOCK_CALL(api, MorvaneGetPropertyNameById)(t.name, id.c_str());
+        BLOCK_CALL(api, MorvaneGetPropertyGroupNameById)(t.group, id.c_str());
+        BLOCK_CALL(api, MorvaneGetPropertyTypeById)(t.type, id.c_str());
         t.type[kBlockTextBufferSize] = '\0';
 
         std::int32_t arrayCount =
-            api.MorvaneGetPropertyArrayElementCount ? api.MorvaneGetPropertyArrayElementCount(id.c_str()) : 0;
+            api.MorvaneGetPropertyArrayElementCount ? BLOCK_CALL(api, MorvaneGetPropertyArrayElementCount)(id.c_str()) : 0;
         // A negative element count makes no sense as an array: read it as a plain value.
         if (arrayCount < 0) arrayCount = 0;
 
         std::memset(t.value, 0, sizeof t.value);
-        if (arrayCount == 0) api.MorvaneGetPropertyValueById(t.value, id.c_str());
-        const std::int32_t readable = api.MorvaneGetPropertyReadable ? api.MorvaneGetPropertyReadable(id.c_str()) : 0;
+        if (arrayCount == 0) BLOCK_CALL(api, MorvaneGetPropertyValueById)(t.value, id.c_str());
+        const std::int32_t readable = api.MorvaneGetPropertyReadable ? BLOCK_CALL(api, MorvaneGetPropertyReadable)(id.c_str()) : 0;
 
         VornalExposedProperty* made = nullptr;
         switch (ClassifyTypeText(t.type)) {
@@ -182,14 +182,14 @@ bool BlockInstance::BuildLayers() {
     const int entryCount = static_cast<int>(layerProperty->enums.size());
     for (int i = 0; i < entryCount; ++i) {
         std::memset(guid, 0, sizeof guid);
-        if (api.MorvaneGetLayerGUID(guid, i) == 0) continue;
+        if (BLOCK_CALL(api, MorvaneGetLayerGUID)(guid, i) == 0) continue;
         auto* layer = new BlockLayer();
         layer->guid = BoundedString(guid, sizeof guid);
         layer->name = layerProperty->enums[static_cast<std::size_t>(i)];
         layer->index = i;
         if (api.MorvaneIsPropertyActiveInLayer) {
             for (VornalExposedProperty* p : properties)
-                if (api.MorvaneIsPropertyActiveInLayer(p->id.c_str(), layer->guid.c_str()) != 0)
+                if (BLOCK_CALL(api, MorvaneIsPropertyActiveInLayer)(p->id.c_str(), layer->guid.c_str()) != 0)
                     layer->properties.push_back(p);
         } else {
             layer->properties = properties;

@@ -19,32 +19,45 @@ constexpr int kMinOutputSize = 4;
 constexpr int kMaxOutputSize = 16384;
 
 void ModuleLines(BlockModule& module) {
-    const BlockApiTable& api = module.api;
+    module.ReadInfo();
     ImGui::Text("Block: %s (%d instances) :", module.path.c_str(), static_cast<int>(module.instances.size()));
-    char version[32];
-    module.WriteVersionText(version, sizeof version);
-    ImGui::Text("    Version: %s", version);
-    char creators[kBlockCreatorsBufferSize + 1];
-    module.WriteCreators(creators, sizeof creators);
-    ImGui::Text("    Creator: %s", creators);
-    ImGui::Text("    VRAM Used: %d mb", VramMegabytes(api.MorvaneGetVRAMUsage ? api.MorvaneGetVRAMUsage() : 0));
-    if (ImGui::Button("Purge VRAM..") && api.MorvanePurgeVRAMPool) api.MorvanePurgeVRAMPool();
+    ImGui::Text("    Version: %s", module.versionText);
+    ImGui::Text("    Creator: %s", module.creatorsText);
+    ImGui::Text("    VRAM Used: %d mb", VramMegabytes(module.vramUsage));
+    if (module.faulted) {
+        // The window has a fixed width; the dump's path must not be cut off.
+        ImGui::TextWrapped("    %s", module.faultLine.c_str());
+        return;
+    }
+    auto purge = [&] { BLOCK_CALL(module.api, MorvanePurgeVRAMPool)(); };
+    if (ImGui::Button("Purge VRAM..") && module.api.MorvanePurgeVRAMPool) module.Guarded(purge);
 }
 
 // The duration queries go to the library's current document, which is that of
 // the instance a call last made current; every instance loads the same file.
-void DurationLines(const BlockInstance& instance) {
+void ReadDurations(BlockInstance& instance) {
     const BlockApiTable& api = instance.owner->api;
-    if (instance.currentLayer && api.MorvaneGetLayerDuration) {
-        double d = 0.0;
-        if (api.MorvaneGetLayerDuration(&d, instance.currentLayer->guid.c_str()) != 0)
-            ImGui::Text("Layer Duration: %.2f seconds", d);
-    }
-    if (api.MorvaneGetBlockDuration) {
-        double d = 0.0;
-        if (api.MorvaneGetBlockDuration(&d) != 0) ImGui::Text("Block Duration: %.2f seconds", d);
-    }
+    instance.hasLayerDuration = instance.currentLayer && api.MorvaneGetLayerDuration &&
+                                BLOCK_CALL(api, MorvaneGetLayerDuration)(&instance.layerDuration,
+                                                                         instance.currentLayer->guid.c_str()) != 0;
+    instance.hasBlockDuration =
+        api.MorvaneGetBlockDuration && BLOCK_CALL(api, MorvaneGetBlockDuration)(&instance.blockDuration) != 0;
 }
+
+void DurationLines(const BlockInstance& instance) {
+    if (instance.hasLayerDuration) ImGui::Text("Layer Duration: %.2f seconds", instance.layerDuration);
+    if (instance.hasBlockDuration) ImGui::Text("Block Duration: %.2f seconds", instance.blockDuration);
+}
+
+// Everything one instance window needs from its block, as one guarded section.
+void PumpInstance(BlockInstance& instance, GeneratedArrayValues& generated) {
+    auto pump = [&] {
+        ReadDurations(instance);
+        PumpInstanceValues(instance, generated);
+    };
+    instance.owner->Guarded(pump);
+}
+
 // An auto-fitting window takes the size of last frame's contents, so in the
 // frame a block is loaded the "Properties" window is still short by the new
 // library's lines, and a window shown for the first time has no height yet.
@@ -108,16 +121,24 @@ void HostApp::DrawUi() {
             ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Once);
             char title[256];
             std::snprintf(title, sizeof title, "Instance %d Properties", static_cast<int>(k));
+            PumpInstance(instance, generatedValues);
+            ResetContextAfterFault();
             ImGui::Begin(title);
             ImGui::Text("Block: %s", instance.owner->path.c_str());
-            DurationLines(instance);
-            DrawInstanceEditors(instance, generatedValues);
+            if (instance.owner->faulted) {
+                // A fault in rediscovery may have left the rows half built: no editors.
+                ImGui::TextUnformatted(instance.owner->faultLine.c_str());
+            } else {
+                DurationLines(instance);
+                DrawInstanceEditors(instance);
+            }
             y += FittedWindowHeight();
             ImGui::End();
         }
     }
 
     ImGui::Render();
+    ResetContextAfterFault();
     if (canDraw) {
         renderer->context->OMSetRenderTargets(1, &renderer->backBufferRtv, nullptr);
         ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());

@@ -40,22 +40,24 @@ void SliderRun(const char* label, const char* suffix, float* v, int n, float lo,
     }
 }
 
-void EditLayerSelector(BlockInstance& instance) {
+// The selector's block calls: switch to the layer the list box chose last
+// frame, then send the selector's value.
+void PumpLayerSelector(BlockInstance& instance) {
     Int& selector = *instance.layerProperty;
     const int i = selector.value;
     if (i >= 0 && i < static_cast<int>(instance.layers.size()) &&
         instance.layers[static_cast<std::size_t>(i)] != instance.currentLayer)
         instance.SelectLayer(instance.layers[static_cast<std::size_t>(i)]->guid.c_str());
     instance.SetInt(selector, selector.value);
+}
+
+void EditLayerSelector(BlockInstance& instance) {
     ImGui::PushID("layer selector");
-    ListBox(selector.name.c_str(), selector);
+    ListBox(instance.layerProperty->name.c_str(), *instance.layerProperty);
     ImGui::PopID();
 }
 
-void ShowReadout(BlockInstance& instance, VornalExposedProperty& p, const char* label) {
-    instance.ReadValueText(p);
-    ImGui::Text("%s : %s", label, p.valueText.c_str());
-}
+void ShowReadout(VornalExposedProperty& p, const char* label) { ImGui::Text("%s : %s", label, p.valueText.c_str()); }
 
 // Widgets, one per kind. Each edits the property object in place; the value
 // reaches the block when the next frame sends it.
@@ -111,14 +113,13 @@ bool IsFloatArray(const VornalExposedProperty& p) {
     return p.GetValueKind() == KindCode(ExposedValueKind::Float) && static_cast<const Float&>(p).arrayCount > 0;
 }
 
-void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
+void DrawPropertyRow(VornalExposedProperty& p) {
     char label[kPropertyLabelSize];
     FormatPropertyLabel(label, sizeof label, p);
     if (p.readable != 0) {
-        ShowReadout(instance, p, label);
+        ShowReadout(p, label);
         return;
     }
-    SendPropertyValue(instance, p, generated);
     if (!IsFloatArray(p)) DrawWidget(p, label);
 }
 }  // namespace
@@ -154,14 +155,24 @@ void FormatPropertyLabel(char* out, std::size_t size, const VornalExposedPropert
     std::snprintf(out, size, "%s.%s", property.group.c_str(), property.name.c_str());
 }
 
-void DrawInstanceEditors(BlockInstance& instance, GeneratedArrayValues& generated) {
-    if (instance.layerProperty) EditLayerSelector(instance);
+void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated) {
+    if (instance.layerProperty) PumpLayerSelector(instance);
     // Read after the selector: choosing a layer may just have changed the list.
+    for (VornalExposedProperty* p : instance.CurrentProperties()) {
+        if (p->readable != 0)
+            instance.ReadValueText(*p);
+        else
+            SendPropertyValue(instance, *p, generated);
+    }
+}
+
+void DrawInstanceEditors(BlockInstance& instance) {
+    if (instance.layerProperty) EditLayerSelector(instance);
     const std::vector<VornalExposedProperty*>& rows = instance.CurrentProperties();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // Properties may share group and name; each widget still edits its own.
         ImGui::PushID(static_cast<int>(i));
-        DrawPropertyRow(instance, *rows[i], generated);
+        DrawPropertyRow(*rows[i]);
         ImGui::PopID();
     }
 }

@@ -1,6 +1,6 @@
 // The rows of one instance window: the layer selector, then an editor or a
 // read-out per property of the current layer. Every editable value is sent to
-// its block right before its widget, so the panel is also the value pump.
+// its block on every frame, so the panel is also the value pump.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +19,15 @@ void FormatPropertyLabel(char* out, std::size_t size, const VornalExposedPropert
 // List boxes offer at most this many entries.
 constexpr int kListBoxItemLimit = 256;
 
-void DrawInstanceEditors(BlockInstance& instance, GeneratedArrayValues& generated);
+// The value pump of one instance: the layer selector, then every editable
+// value of the current layer sent and every read-out read, in row order. Only
+// block calls: the panel runs it as one guarded section before the widgets.
+void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated);
 
-// What the panel writes for one property before its widget (nothing for
-// read-outs, images and shapes no widget edits): the value pump on its own.
+// The widgets of one instance window, editing the property objects the next
+// frame's pump sends.
+void DrawInstanceEditors(BlockInstance& instance);
+
+// What the panel writes for one property (nothing for read-outs, images and
+// shapes no widget edits).
 void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& property, GeneratedArrayValues& generated);

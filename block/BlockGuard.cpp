@@ -1,0 +1,452 @@
+#include "block/BlockGuard.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+#include <windows.h>
+#include <dbghelp.h>
+#include <shlobj.h>
+
+#include "block/BlockApiTable.h"
+#include "block/FaultText.h"
+
+const char* volatile g_blockEntryPoint = "";
+
+// Tells MSVC and GCC alike to keep a function out of line: a section's
+// captured context is only good while its own frame is live.
+#if defined(_MSC_VER)
+#define TAVRIN_NOINLINE __declspec(noinline)
+#else
+#define TAVRIN_NOINLINE __attribute__((noinline))
+#endif
+
+namespace {
+constexpr int kMaxImages = 256;
+// Under Wine with a software rasteriser a minidump takes seconds (its
+// dbghelp reads every loaded Unix library too); on Windows it takes a moment.
+constexpr DWORD kDumpWaitMs = 60000;
+
+struct RegisteredImage {
+    BlockImage image;
+};
+
+// Everything the filter, the watchdog and the frame thread share. Plain
+// stores on the frame thread's path; the other threads only read them, or
+// write while the frame thread is suspended or waiting on them.
+struct GuardState {
+    bool installed = false;
+    bool active = false;
+    double hangLimitSeconds = 10.0;
+    DWORD frameThreadId = 0;
+    HANDLE frameThread = nullptr;
+    LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
+
+    CONTEXT resume;                // where a faulted section goes back to
+    volatile LONG armed = 0;       // a section is running block calls
+    volatile LONG serial = 0;      // counts sections, so the watchdog sees progress
+    volatile LONG faulted = 0;     // set before the thread is sent back
+    BlockImage image;              // the running section's block
+    BlockFault fault;              // what the filter or the watchdog found
+
+    // Minidumps are written by a thread of their own: the faulted thread may
+    // have almost no stack left.
+    HANDLE dumpThread = nullptr;
+    HANDLE dumpRequest = nullptr;
+    HANDLE dumpDone = nullptr;
+    DWORD dumpThreadId = 0;                 // the thread the dump is about
+    EXCEPTION_POINTERS* dumpPointers = nullptr;
+    // Copies of what the faulted thread was handed, so a dump that outlasts
+    // the wait never reads a stack that has moved on.
+    EXCEPTION_RECORD dumpRecord;
+    CONTEXT dumpContext;
+    EXCEPTION_POINTERS dumpCopies;
+    wchar_t* dumpPathOut = nullptr;
+
+    HANDLE watchdog = nullptr;
+    HANDLE stop = nullptr;
+
+    RegisteredImage images[kMaxImages];
+    std::atomic<int> imageCount{0};
+};
+
+// Sixteen-byte alignment for the CONTEXT inside.
+alignas(16) GuardState g;
+
+bool InImage(std::uintptr_t address, const BlockImage& image) {
+    return image.size != 0 && address >= image.base && address - image.base < image.size;
+}
+
+const BlockImage* ImageOf(std::uintptr_t address) {
+    const int n = g.imageCount.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (InImage(address, g.images[i].image)) return &g.images[i].image;
+    return nullptr;
+}
+
+// Walks up to `depth` frames of a (stopped or own) thread's stack and returns
+// the first address inside a block image, or 0.
+std::uintptr_t FirstBlockFrame(const CONTEXT& start, int depth, const BlockImage** which) {
+    CONTEXT c = start;
+    for (int i = 0; i < depth && c.Rip != 0; ++i) {
+        if (const BlockImage* image = ImageOf(c.Rip)) {
+            if (which) *which = image;
+            return c.Rip;
+        }
+        DWORD64 base = 0;
+        PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(c.Rip, &base, nullptr);
+        if (!function) {
+            // A leaf function: the return address is on top of the stack.
+            if (c.Rsp == 0) break;
+            c.Rip = *reinterpret_cast<DWORD64*>(c.Rsp);
+            c.Rsp += 8;
+            continue;
+        }
+        void* handlerData = nullptr;
+        DWORD64 establisher = 0;
+        RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, c.Rip, function, &c, &handlerData, &establisher, nullptr);
+    }
+    return 0;
+}
+
+const wchar_t* FileNamePart(const wchar_t* path) {
+    const wchar_t* name = path;
+    for (const wchar_t* p = path; *p; ++p)
+        if (*p == L'\\' || *p == L'/') name = p + 1;
+    return name;
+}
+
+void ModuleFileName(std::uintptr_t address, wchar_t* out, DWORD size) {
+    out[0] = L'\0';
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(address), &module))
+        return;
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return;
+    const wchar_t* name = FileNamePart(path);
+    const std::size_t length = std::wcslen(name);
+    const std::size_t count = length < size - 1 ? length : size - 1;
+    std::wmemcpy(out, name, count);
+    out[count] = L'\0';
+}
+
+void WriteDump(DWORD threadId, EXCEPTION_POINTERS* pointers, std::uintptr_t blockAddress, wchar_t* pathOut) {
+    pathOut[0] = L'\0';
+    wchar_t folder[MAX_PATH];
+    if (!BlockGuard::DumpFolder(folder, MAX_PATH)) return;
+    wchar_t block[64];
+    ModuleFileName(blockAddress, block, 64);
+    if (!block[0]) std::wcscpy(block, L"block");
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    static std::atomic<int> sequence{0};
+    wchar_t path[MAX_PATH];
+    const int written = std::swprintf(path, MAX_PATH, L"%ls\\%ls-%04u%02u%02u-%02u%02u%02u-%lu-%d.dmp", folder, block,
+                                      now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                                      static_cast<unsigned long>(GetCurrentProcessId()), ++sequence);
+    if (written <= 0) return;
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    MINIDUMP_EXCEPTION_INFORMATION info = {};
+    info.ThreadId = threadId;
+    info.ExceptionPointers = pointers;
+    info.ClientPointers = FALSE;
+    const BOOL ok = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
+                                      static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo),
+                                      pointers ? &info : nullptr, nullptr, nullptr);
+    CloseHandle(file);
+    if (ok)
+        std::wcscpy(pathOut, path);
+    else
+        DeleteFileW(path);
+}
+
+DWORD WINAPI DumpWriter(void*) {
+    HANDLE waits[2] = {g.dumpRequest, g.stop};
+    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        WriteDump(g.dumpThreadId, g.dumpPointers, g.image.base, g.dumpPathOut);
+        SetEvent(g.dumpDone);
+    }
+    return 0;
+}
+
+// From the faulted thread: has the dump thread write the dump, and waits.
+void DumpFromOtherThread(EXCEPTION_POINTERS* pointers, wchar_t* pathOut) {
+    pathOut[0] = L'\0';
+    if (!g.dumpThread) return;
+    g.dumpThreadId = GetCurrentThreadId();
+    g.dumpPointers = nullptr;
+    if (pointers) {
+        g.dumpRecord = *pointers->ExceptionRecord;
+        g.dumpRecord.ExceptionRecord = nullptr;
+        g.dumpContext = *pointers->ContextRecord;
+        g.dumpCopies.ExceptionRecord = &g.dumpRecord;
+        g.dumpCopies.ContextRecord = &g.dumpContext;
+        g.dumpPointers = &g.dumpCopies;
+    }
+    g.dumpPathOut = pathOut;
+    ResetEvent(g.dumpDone);
+    SetEvent(g.dumpRequest);
+    WaitForSingleObject(g.dumpDone, kDumpWaitMs);
+}
+
+// A fault Tavrin cannot take back: a block's code on a thread the block
+// made, or a frame thread that never comes back into the block. Says which
+// block, then ends the process.
+[[noreturn]] void EndForBlock(const wchar_t* what) {
+    MessageBoxW(nullptr, what, L"Tavrin", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    TerminateProcess(GetCurrentProcess(), 3);
+    for (;;) Sleep(INFINITE);
+}
+
+void ClaimFault(std::uint32_t code, std::uintptr_t address) {
+    g.fault.code = code;
+    g.fault.address = address;
+    g.fault.entryPoint = g_blockEntryPoint;
+}
+
+LONG WINAPI GuardFilter(EXCEPTION_POINTERS* e) {
+    const DWORD code = e->ExceptionRecord->ExceptionCode;
+    const auto address = reinterpret_cast<std::uintptr_t>(e->ExceptionRecord->ExceptionAddress);
+    if (GetCurrentThreadId() == g.frameThreadId && InterlockedCompareExchange(&g.armed, 0, 1) == 1) {
+        ClaimFault(code, address);
+        DumpFromOtherThread(e, g.fault.dumpPath);
+        g.faulted = 1;
+        // MSVC raises its C++ exceptions as non-continuable; this resume is
+        // no continuation of the faulting code, so the flag must not stop it.
+        e->ExceptionRecord->ExceptionFlags &= ~static_cast<DWORD>(EXCEPTION_NONCONTINUABLE);
+        *e->ContextRecord = g.resume;
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+    const BlockImage* block = nullptr;
+    if (FirstBlockFrame(*e->ContextRecord, 32, &block)) {
+        wchar_t name[64];
+        ModuleFileName(block->base, name, 64);
+        wchar_t text[512];
+        std::swprintf(text, 512,
+                      L"Tavrin must close: code of %ls raised %hs (0x%08lX) on a thread Tavrin cannot take back "
+                      L"(a thread the block made itself).",
+                      name, ExceptionDescription(code), static_cast<unsigned long>(code));
+        EndForBlock(text);
+    }
+    return g.previousFilter ? g.previousFilter(e) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+// abort() from a block (a GCC-built block's uncaught C++ exception ends in
+// it) arrives here through msvcrt's signal table.
+void OnAbort(int) {
+    if (GetCurrentThreadId() != g.frameThreadId || InterlockedCompareExchange(&g.armed, 0, 1) != 1) return;
+    CONTEXT here;
+    RtlCaptureContext(&here);
+    ClaimFault(kAbortFaultCode, FirstBlockFrame(here, 64, nullptr));
+    DumpFromOtherThread(nullptr, g.fault.dumpPath);
+    g.faulted = 1;
+    std::signal(SIGABRT, OnAbort);  // raise() put the default back
+    RtlRestoreContext(&g.resume, nullptr);
+}
+
+// Sleep holds no lock, so a thread waiting in it on the block's behalf is as
+// safe to take back as one running the block's own code.
+bool InDelayCalledFromBlock(const CONTEXT& c, const BlockImage& image) {
+    static const auto delay =
+        reinterpret_cast<std::uintptr_t>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtDelayExecution"));
+    if (!delay || c.Rip < delay || c.Rip - delay >= 64) return false;
+    const BlockImage* found = nullptr;
+    return FirstBlockFrame(c, 6, &found) != 0 && found->base == image.base;
+}
+
+// Stops the frame thread and, if it is somewhere it can be taken from, sends
+// it back to its section's start. False while it is elsewhere.
+bool TryTakeBack(LONG serial) {
+    if (SuspendThread(g.frameThread) == static_cast<DWORD>(-1)) return false;
+    bool taken = false;
+    CONTEXT c;
+    std::memset(&c, 0, sizeof c);
+    c.ContextFlags = CONTEXT_FULL;
+    if (g.armed == 1 && g.serial == serial && GetThreadContext(g.frameThread, &c) &&
+        (InImage(c.Rip, g.image) || InDelayCalledFromBlock(c, g.image)) &&
+        InterlockedCompareExchange(&g.armed, 0, 1) == 1) {
+        ClaimFault(kHangFaultCode, c.Rip);
+        WriteDump(g.frameThreadId, nullptr, g.image.base, g.fault.dumpPath);
+        g.faulted = 1;
+        CONTEXT back = g.resume;
+        back.ContextFlags = CONTEXT_FULL;
+        taken = SetThreadContext(g.frameThread, &back) != 0;
+    }
+    ResumeThread(g.frameThread);
+    return taken || g.armed == 0 || g.serial != serial;
+}
+
+DWORD WINAPI Watchdog(void*) {
+    bool watching = false;
+    LONG watched = 0;
+    ULONGLONG since = 0;
+    DWORD wait = 50;
+    while (WaitForSingleObject(g.stop, wait) == WAIT_TIMEOUT) {
+        wait = 50;
+        // A debugger's breakpoint would look like a hang.
+        if (!g.armed || IsDebuggerPresent()) {
+            watching = false;
+            continue;
+        }
+        const LONG serial = g.serial;
+        if (!watching || serial != watched) {
+            watching = true;
+            watched = serial;
+            since = GetTickCount64();
+            continue;
+        }
+        const double limitMs = g.hangLimitSeconds * 1000.0;
+        const double elapsed = static_cast<double>(GetTickCount64() - since);
+        if (elapsed < limitMs) continue;
+        if (TryTakeBack(serial)) {
+            watching = false;
+            continue;
+        }
+        wait = 10;  // past the limit: look often for a moment it can be taken
+        if (elapsed < 2.0 * limitMs + 2000.0) continue;
+
+        wchar_t block[64];
+        ModuleFileName(g.image.base, block, 64);
+        wchar_t dump[MAX_PATH];
+        WriteDump(g.frameThreadId, nullptr, g.image.base, dump);
+        wchar_t text[1024];
+        std::swprintf(text, 1024,
+                      L"Tavrin must close: %ls has not returned from %hs for %.0f s, and its thread waits outside the "
+                      L"block's code, where it cannot be stopped safely.%ls%ls",
+                      block, g_blockEntryPoint, elapsed / 1000.0, dump[0] ? L"\n\nMinidump: " : L"", dump);
+        EndForBlock(text);
+    }
+    return 0;
+}
+
+// A stack overflow used up the guard page below the stack; without a new one
+// the next overflow would run into unmapped memory unannounced.
+void RearmStackGuardPage() {
+    MEMORY_BASIC_INFORMATION here;
+    if (!VirtualQuery(&here, &here, sizeof here)) return;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const auto sp = reinterpret_cast<std::uintptr_t>(&here);
+    auto* p = static_cast<char*>(here.AllocationBase);
+    MEMORY_BASIC_INFORMATION region;
+    while (reinterpret_cast<std::uintptr_t>(p) < sp && VirtualQuery(p, &region, sizeof region)) {
+        if (region.State == MEM_COMMIT) {
+            if (region.Protect & PAGE_GUARD) return;  // still armed
+            if (!(region.Protect & PAGE_NOACCESS)) {
+                const auto page = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
+                if (page + 4 * system.dwPageSize < sp) {
+                    DWORD old = 0;
+                    VirtualProtect(region.BaseAddress, system.dwPageSize, PAGE_READWRITE | PAGE_GUARD, &old);
+                }
+                return;
+            }
+        }
+        p = static_cast<char*>(region.BaseAddress) + region.RegionSize;
+    }
+}
+}  // namespace
+
+namespace BlockGuard {
+bool Install(const BlockGuardSettings& settings) {
+    if (g.installed) return true;
+    if (IsDebuggerPresent()) return false;
+    g.hangLimitSeconds = settings.hangLimitSeconds;
+    g.frameThreadId = GetCurrentThreadId();
+    g.armed = 0;
+    g.faulted = 0;
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &g.frameThread, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return false;
+    // Room for the filter to run after a stack overflow.
+    ULONG guarantee = 64 * 1024;
+    SetThreadStackGuarantee(&guarantee);
+    g.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g.dumpRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    g.dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g.dumpThread = CreateThread(nullptr, 0, DumpWriter, nullptr, 0, nullptr);
+    g.watchdog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    g.previousFilter = SetUnhandledExceptionFilter(GuardFilter);
+    std::signal(SIGABRT, OnAbort);
+    g.installed = true;
+    g.active = true;
+    return true;
+}
+
+void Uninstall() {
+    if (!g.installed) return;
+    SetUnhandledExceptionFilter(g.previousFilter);
+    std::signal(SIGABRT, SIG_DFL);
+    SetEvent(g.stop);
+    HANDLE threads[2] = {g.dumpThread, g.watchdog};
+    WaitForMultipleObjects(2, threads, TRUE, 5000);
+    for (HANDLE* h : {&g.dumpThread, &g.watchdog, &g.stop, &g.dumpRequest, &g.dumpDone, &g.frameThread}) {
+        if (*h) CloseHandle(*h);
+        *h = nullptr;
+    }
+    g.installed = false;
+    g.active = false;
+}
+
+bool Installed() { return g.installed; }
+void SetActive(bool active) { g.active = active && g.installed; }
+double HangLimitSeconds() { return g.hangLimitSeconds; }
+
+BlockImage RegisterImage(HMODULE library) {
+    BlockImage image;
+    if (!library) return image;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(library);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(bytes);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(bytes + dos->e_lfanew);
+    image.base = reinterpret_cast<std::uintptr_t>(library);
+    image.size = nt->OptionalHeader.SizeOfImage;
+    if (ImageOf(image.base)) return image;  // the same file loaded again hands back the same module
+    const int slot = g.imageCount.load(std::memory_order_relaxed);
+    if (slot < kMaxImages) {
+        g.images[slot].image = image;
+        g.imageCount.store(slot + 1, std::memory_order_release);
+    }
+    return image;
+}
+
+TAVRIN_NOINLINE bool RunSection(const BlockImage& image, void (*body)(void*), void* context, BlockFault* fault) {
+    if (!g.active || g.armed || GetCurrentThreadId() != g.frameThreadId) {
+        body(context);
+        return true;
+    }
+    g.faulted = 0;
+    RtlCaptureContext(&g.resume);
+    // A fault comes back here, with `faulted` set.
+    if (g.faulted) {
+        g.faulted = 0;
+        if (fault) *fault = g.fault;
+        if (g.fault.code == 0xC00000FD) RearmStackGuardPage();
+        SetUnhandledExceptionFilter(GuardFilter);
+        std::signal(SIGABRT, OnAbort);
+        return false;
+    }
+    g.image = image;
+    g.serial = g.serial + 1;
+    g.armed = 1;
+    body(context);
+    g.armed = 0;
+    // A block may have put in a filter of its own during the calls.
+    SetUnhandledExceptionFilter(GuardFilter);
+    return true;
+}
+
+bool DumpFolder(wchar_t* out, std::size_t size) {
+    wchar_t local[MAX_PATH];
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local))) return false;
+    wchar_t tavrin[MAX_PATH];
+    if (std::swprintf(tavrin, MAX_PATH, L"%ls\\Tavrin", local) <= 0) return false;
+    CreateDirectoryW(tavrin, nullptr);
+    if (std::swprintf(out, size, L"%ls\\CrashDumps", tavrin) <= 0) return false;
+    CreateDirectoryW(out, nullptr);
+    return GetFileAttributesW(out) != INVALID_FILE_ATTRIBUTES;
+}
+}  // namespace BlockGuard

@@ -1,0 +1,207 @@
+// The crash guard on a real device: blocks that fault in every way the guard
+// knows, each next to a healthy block that must go on rendering.
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "block/BlockGuard.h"
+#include "gfx/D3D11Renderer.h"
+#include "tests/support/BlockTestHelpers.h"
+#include "tests/support/UiDriver.h"
+
+namespace {
+typedef void (*CrasherArmFn)(const char* entryPoint, const char* kind, int callsBefore);
+typedef int (*CrasherCountFn)();
+
+// A copy of the crashing block of its own, so every case starts with a block
+// that has never faulted, and the control exports of that very copy.
+struct Crasher {
+    explicit Crasher(const std::string& name) {
+        char temp[MAX_PATH];
+        GetTempPathA(MAX_PATH, temp);
+        const std::string folder = std::string(temp) + "tavrin-guard-tests";
+        CreateDirectoryA(folder.c_str(), nullptr);
+        path = folder + "\\" + name + "-" + std::to_string(GetCurrentProcessId()) + ".qvbdll";
+        CopyFileA(TestBlockPath("crasher").c_str(), path.c_str(), FALSE);
+        HMODULE m = LoadLibraryA(path.c_str());
+        arm = reinterpret_cast<CrasherArmFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_Arm")));
+        callsAfterFault =
+            reinterpret_cast<CrasherCountFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_CallsAfterFault")));
+        handledFaults =
+            reinterpret_cast<CrasherCountFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_HandledFaults")));
+        renders = reinterpret_cast<CrasherCountFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_Renders")));
+    }
+    std::string path;
+    CrasherArmFn arm = nullptr;
+    CrasherCountFn callsAfterFault = nullptr;
+    CrasherCountFn handledFaults = nullptr;
+    CrasherCountFn renders = nullptr;
+};
+
+struct FaultCase {
+    const char* name;
+    const char* entryPoint;
+    const char* kind;
+    int callsBefore;
+    const char* expected;  // in the fault line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const FaultCase kFaultCases[] = {
+    {"render_access", "MorvaneRenderFrameToRenderTarget", "access", 2,
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005) at render_access-"},
+    {"pump_setter", "MorvaneSetPropertyValueById", "access", 2,
+     "Stopped: MorvaneSetPropertyValueById raised an access violation (0xC0000005)"},
+    {"discovery_getter", "MorvaneGetPropertyTypeById", "access", 0,
+     "Stopped: MorvaneGetPropertyTypeById raised an access violation"},
+    {"set_time", "MorvaneSetTime", "divide", 1, "Stopped: MorvaneSetTime raised an integer divide by zero (0xC0000094)"},
+    {"render_illegal", "MorvaneRenderFrameToRenderTarget", "illegal", 0, "an illegal instruction (0xC000001D)"},
+    {"render_privileged", "MorvaneRenderFrameToRenderTarget", "privileged", 0, "a privileged instruction (0xC0000096)"},
+    {"render_breakpoint", "MorvaneRenderFrameToRenderTarget", "breakpoint", 0, "a breakpoint (0x80000003)"},
+    {"render_throw", "MorvaneRenderFrameToRenderTarget", "throw", 0,
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an abort (0x40000015)"},
+    {"render_overflow", "MorvaneRenderFrameToRenderTarget", "overflow", 0, "a stack overflow (0xC00000FD)"},
+    {"render_busy", "MorvaneRenderFrameToRenderTarget", "busy", 1,
+     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s at render_busy-"},
+    {"render_sleeps", "MorvaneRenderFrameToRenderTarget", "sleeps", 1,
+     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s"},
+    // The block takes over the last-chance filter in one call and faults in a later one.
+    {"own_filter", "MorvaneSetTime", "filter", 0,
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005)"},
+};
+
+struct GuardedHost : ::testing::Test {
+    GuardedHost() {
+        BlockGuardSettings settings;
+        settings.hangLimitSeconds = 0.5;
+        BlockGuard::Install(settings);
+    }
+    ~GuardedHost() override {
+        test.Destroy();
+        BlockGuard::Uninstall();
+    }
+    HostApp& host() { return test.host(); }
+    int RecorderRenders() { return static_cast<int>(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").size()); }
+    // Frames until a library faults (or 20 s pass).
+    bool FramesUntilFaulted(BlockModule* module) {
+        const ULONGLONG end = GetTickCount64() + 20000;
+        while (!module->faulted && GetTickCount64() < end) ui.Frame();
+        return module->faulted;
+    }
+    BlockModule* ModuleOf(const std::string& path) {
+        for (BlockModule* m : host().modules)
+            if (m->path == path) return m;
+        return nullptr;
+    }
+    std::uint32_t TilePixel(unsigned x, unsigned y) {
+        host().RenderBlocks(0.02);
+        unsigned w = 0;
+        const std::vector<std::uint32_t> pixels =
+            ReadPixels(host().renderer->device, host().renderer->context, host().renderer->backBuffer, &w);
+        return pixels.at(std::size_t(y) * w + x);
+    }
+    static bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+
+    Recorder recorder{TestBlockPath("recorder")};
+    TestHost test{640, 480};
+    UiDriver ui{test};
+};
+
+struct BlockFaults : GuardedHost, ::testing::WithParamInterface<FaultCase> {};
+}  // namespace
+
+TEST_P(BlockFaults, StopOnlyTheFaultedLibrary) {
+    const FaultCase& c = GetParam();
+    ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    Crasher crasher(c.name);
+    ASSERT_NE(crasher.arm, nullptr);
+    crasher.arm(c.entryPoint, c.kind, c.callsBefore);
+    host().LoadBlock(crasher.path.c_str());
+    BlockModule* module = ModuleOf(crasher.path);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(FramesUntilFaulted(module)) << "the block never faulted";
+
+    EXPECT_NE(module->faultLine.find(c.expected), std::string::npos) << module->faultLine;
+    EXPECT_NE(module->faultLine.find(", frame "), std::string::npos) << module->faultLine;
+    const std::size_t dump = module->faultLine.find(", dump: ");
+    ASSERT_NE(dump, std::string::npos) << module->faultLine;
+    EXPECT_TRUE(FileExists(module->faultLine.substr(dump + 8))) << module->faultLine;
+
+    // The healthy library goes on rendering and its window on showing editors;
+    // the faulted one is never called again, and its window shows the line.
+    const int before = RecorderRenders();
+    for (int i = 0; i < 5; ++i) ui.Frame();
+    EXPECT_EQ(RecorderRenders(), before + 5);
+    EXPECT_EQ(crasher.callsAfterFault(), 0);
+    // The instance window's line, as far as the small test window shows it.
+    EXPECT_TRUE(ui.Shows("\n" + module->faultLine.substr(0, module->faultLine.find(" at ")))) << ui.Shown();
+    EXPECT_FALSE(ui.Shows("Motion.Speed")) << ui.Shown();
+    EXPECT_EQ(TilePixel(100, 100), PackRgba(1, 0, 0, 1));
+    EXPECT_EQ(TilePixel(420, 100), PackRgba(0.45f, 0.05f, 0.05f, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlockFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GuardedHost, AFaultInCreateFailsTheLoadAndNamesTheEntryPoint) {
+    Crasher crasher("create");
+    crasher.arm("MorvaneCreate", "access", 0);
+    EXPECT_FALSE(host().LoadBlock(crasher.path.c_str()));
+    EXPECT_NE(host().loadFailure.find("Stopped: MorvaneCreate raised an access violation"), std::string::npos)
+        << host().loadFailure;
+    ASSERT_NE(ModuleOf(crasher.path), nullptr);
+    EXPECT_TRUE(ModuleOf(crasher.path)->faulted);
+    ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    for (int i = 0; i < 3; ++i) ui.Frame();
+    EXPECT_EQ(crasher.callsAfterFault(), 0);
+    EXPECT_TRUE(ui.Shows("    Stopped: MorvaneCreate raised an access violation")) << ui.Shown();
+}
+
+TEST_F(GuardedHost, ABlockThatHandlesItsOwnFaultIsNotStopped) {
+    Crasher crasher("handled");
+    crasher.arm("MorvaneRenderFrameToRenderTarget", "handled", 1);
+    ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
+    for (int i = 0; i < 6; ++i) ui.Frame();
+    EXPECT_EQ(crasher.handledFaults(), 1);
+    EXPECT_FALSE(host().modules[0]->faulted) << host().modules[0]->faultLine;
+    EXPECT_EQ(crasher.renders(), 6);
+}
+
+TEST_F(GuardedHost, StackOverflowsAreCaughtAgainAndAgain) {
+    // The first overflow uses up the stack's guard page; each later one needs it back.
+    std::vector<BlockModule*> stopped;
+    for (const char* name : {"overflow_a", "overflow_b"}) {
+        Crasher crasher(name);
+        crasher.arm("MorvaneRenderFrameToRenderTarget", "overflow", 0);
+        host().LoadBlock(crasher.path.c_str());
+        BlockModule* module = ModuleOf(crasher.path);
+        ASSERT_TRUE(FramesUntilFaulted(module));
+        EXPECT_NE(module->faultLine.find("a stack overflow (0xC00000FD)"), std::string::npos) << module->faultLine;
+    }
+}
+
+TEST_F(GuardedHost, OpeningAFaultedPathAgainLoadsAFreshCopy) {
+    Crasher crasher("reopen");
+    crasher.arm("MorvaneRenderFrameToRenderTarget", "access", 0);
+    ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
+    BlockModule* first = host().modules[0];
+    ASSERT_TRUE(FramesUntilFaulted(first));
+
+    ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
+    ASSERT_EQ(host().modules.size(), 2u);
+    BlockModule* second = host().modules[1];
+    EXPECT_NE(second->library, first->library);
+    EXPECT_EQ(second->path, crasher.path);  // shown as the user's own path
+    char loaded[MAX_PATH] = {};
+    GetModuleFileNameA(second->library, loaded, MAX_PATH);
+    EXPECT_NE(std::string(loaded), crasher.path);
+    for (int i = 0; i < 3; ++i) ui.Frame();
+    EXPECT_FALSE(second->faulted) << second->faultLine;
+    EXPECT_EQ(second->instances.size(), 1u);
+    // The copy is a library of its own: another instance of the path joins it.
+    ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
+    EXPECT_EQ(second->instances.size(), 2u);
+    EXPECT_EQ(host().modules.size(), 2u);
+}
