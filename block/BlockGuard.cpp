@@ -111,27 +111,9 @@ std::uintptr_t FirstBlockFrame(const CONTEXT& start, int depth, const BlockImage
     return 0;
 }
 
-const wchar_t* FileNamePart(const wchar_t* path) {
-    const wchar_t* name = path;
-    for (const wchar_t* p = path; *p; ++p)
-        if (*p == L'\\' || *p == L'/') name = p + 1;
-    return name;
-}
-
 void ModuleFileName(std::uintptr_t address, wchar_t* out, DWORD size) {
-    out[0] = L'\0';
-    HMODULE module = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(address), &module))
-        return;
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    const wchar_t* name = FileNamePart(path);
-    const std::size_t length = std::wcslen(name);
-    const std::size_t count = length < size - 1 ? length : size - 1;
-    std::wmemcpy(out, name, count);
-    out[count] = L'\0';
+    std::uintptr_t base = 0;
+    BlockGuard::ModuleOfAddress(address, out, size, &base);
 }
 
 void WriteDump(DWORD threadId, EXCEPTION_POINTERS* pointers, std::uintptr_t blockAddress, wchar_t* pathOut) {
@@ -436,6 +418,27 @@ TAVRIN_NOINLINE bool RunSection(const BlockImage& image, void (*body)(void*), vo
     g.armed = 0;
     // A block may have put in a filter of its own during the calls.
     SetUnhandledExceptionFilter(GuardFilter);
+    return true;
+}
+
+bool ModuleOfAddress(std::uintptr_t address, wchar_t* name, std::size_t size, std::uintptr_t* base) {
+    name[0] = L'\0';
+    HMODULE module = nullptr;
+    if (address == 0 ||
+        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCWSTR>(address), &module))
+        return false;
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return false;
+    const wchar_t* file = path;
+    for (const wchar_t* p = path; *p; ++p)
+        if (*p == L'\\' || *p == L'/') file = p + 1;
+    const std::size_t length = std::wcslen(file);
+    const std::size_t count = length < size - 1 ? length : size - 1;
+    std::wmemcpy(name, file, count);
+    name[count] = L'\0';
+    *base = reinterpret_cast<std::uintptr_t>(module);
     return true;
 }
 

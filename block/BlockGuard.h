@@ -56,6 +56,9 @@ bool Run(const BlockImage& image, Body& body, BlockFault* fault) {
     return RunSection(image, [](void* c) { (*static_cast<Body*>(c))(); }, &body, fault);
 }
 
+// The file name of the module an address lies in, and that module's base.
+bool ModuleOfAddress(std::uintptr_t address, wchar_t* name, std::size_t size, std::uintptr_t* base);
+
 // The folder minidumps go to: %LOCALAPPDATA%\Tavrin\CrashDumps.
 bool DumpFolder(wchar_t* out, std::size_t size);
 }  // namespace BlockGuard

@@ -66,19 +66,11 @@ void Utf8FromWide(const wchar_t* wide, std::string& out) {
 
 // The file name of the module an address lies in, and the offset from its base.
 void DescribeAddress(std::uintptr_t address, FaultReport& report) {
-    HMODULE module = nullptr;
-    if (address == 0 ||
-        !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(address), &module))
-        return;
-    wchar_t file[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(module, file, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return;
-    const wchar_t* name = file;
-    for (const wchar_t* p = file; *p; ++p)
-        if (*p == L'\\' || *p == L'/') name = p + 1;
+    wchar_t name[MAX_PATH];
+    std::uintptr_t base = 0;
+    if (!BlockGuard::ModuleOfAddress(address, name, MAX_PATH, &base)) return;
     Utf8FromWide(name, report.addressModule);
-    report.addressOffset = address - reinterpret_cast<std::uintptr_t>(module);
+    report.addressOffset = address - base;
 }
 }  // namespace
 

@@ -9,7 +9,9 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool
+# Every program the scripts and tests call comes from this list (xwininfo is
+# in x11-utils).
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool x11-utils
           imagemagick cmake ninja-build googletest xz-utils python3)
 
 missing=()

@@ -25,3 +25,6 @@ inline double WallSeconds() {
 
 // Runs the panel part of the benchmark; false when no device could be made.
 bool RunPanelBench(int frames);
+
+// Runs the crash guard's part: frames and the pump, guard on against off.
+bool RunGuardBench(int frames);

@@ -35,5 +35,9 @@ int main(int argc, char** argv) {
         std::printf("the panel benchmark could not start\n");
         return 1;
     }
+    if (!RunGuardBench(frames)) {
+        std::printf("the guard benchmark could not start\n");
+        return 1;
+    }
     return 0;
 }

@@ -44,11 +44,15 @@ xdotool type --delay 10 "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close the second time"
 expect_colour "#00FF00" 0.15 "two-tiles"
-expect_colour "#FF0000" 0.10 "two-tiles"  # the panel covers part of it
-# Instance 0 on the left, instance 1 on the right, nothing below them.
-expect_pixel 0.25 0.3 "srgb(255,0,0)" two-tiles
-expect_pixel 0.75 0.3 "srgb(0,255,0)" two-tiles
-expect_pixel 0.25 0.8 "srgb(0,0,0)" two-tiles
+# The panel covers part of it, more when the instance windows are wide: their
+# width follows the block's path.
+expect_colour "#FF0000" 0.05 "two-tiles"
+# Instance 0 on the left, instance 1 on the right, nothing below them; each
+# point right of the Properties window and above the instance windows, which
+# no path length moves.
+expect_pixel 0.46 0.09 "srgb(255,0,0)" two-tiles
+expect_pixel 0.78 0.09 "srgb(0,255,0)" two-tiles
+expect_pixel 0.9 0.8 "srgb(0,0,0)" two-tiles
 
 # Both accelerators open the About box; Escape and Return close it.
 xdotool key alt+question

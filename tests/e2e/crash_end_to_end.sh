@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A block that crashes, hangs or faults on its own thread, next to a healthy
+# block, in the real tavrin.exe started from the command line. The crashing
+# test block is told how to fail through TAVRIN_CRASHER.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+cd "$bin_dir" || exit 1
+rm -f imgui.ini
+
+good="$(win_path "$(pwd)/colour_field.qvbdll")"
+crasher="$(win_path "$(pwd)/crasher.qvbdll")"
+dumps="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Tavrin/CrashDumps"
+fault_rgb="115 13 13"  # the fault picture's colour
+
+# Tile 0 (the healthy block) at (880, 100), right of the Properties window;
+# tile 1 (the crasher) at (1500, 100). No panel window reaches either point,
+# whatever the length of the block paths.
+start() {
+  wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
+  WPID=$!
+  trap 'kill $WPID 2>/dev/null' EXIT
+}
+
+# Waits for the message box titled "Tavrin" and prints its text.
+box_text() {
+  local t=$SECONDS text
+  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
+    ((SECONDS - t > ${1:-30})) && return 1
+    sleep 0.2
+  done
+  echo "$text"
+}
+
+# --- A crash in render: the healthy tile goes on, the crashed one stops ---
+touch "$shots/crash-start-stamp"
+TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:30" start "$good" "$crasher"
+WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+client_origin
+t=$SECONDS
+until [ "$(client_pixel 1500 100)" = "$fault_rgb" ]; do
+  ((SECONDS - t > 60)) && fail "the crashed block's tile never showed the fault picture ($(client_pixel 1500 100))"
+  sleep 0.2
+done
+echo "the crashed block's tile shows the fault picture"
+first=$(client_pixel 880 100)
+t=$SECONDS
+until [ "$(client_pixel 880 100)" != "$first" ]; do
+  ((SECONDS - t > 10)) && fail "the healthy block's tile stopped changing after the crash (stays $first)"
+  sleep 0.1
+done
+echo "the healthy block's tile still animates ($first, then $(client_pixel 880 100))"
+import -window root "$shots/crash.png"
+dump=$(find "$dumps" -name 'crasher.qvbdll-*.dmp' -newer "$shots/crash-start-stamp" 2>/dev/null | head -1)
+[ -n "$dump" ] && [ -s "$dump" ] || fail "no minidump of the crash in $dumps"
+echo "minidump: $dump"
+xdotool windowfocus "$WID"
+exit_through_menu
+echo "File > Exit after a crash: exit code 0"
+
+# --- --no-guard: the crash ends Tavrin with the exception's code, as without a guard ---
+TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:10" start --no-guard "$good" "$crasher"
+t=$SECONDS
+while kill -0 "$WPID" 2>/dev/null; do ((SECONDS - t > 60)) && fail "--no-guard: Tavrin outlived the crash"; sleep 0.2; done
+wait "$WPID"
+code=$?
+trap - EXIT
+[ "$code" -ne 0 ] || fail "--no-guard: a crash ended Tavrin with exit code 0"
+echo "--no-guard: the crash ended Tavrin (exit code $code)"
+
+# --- Faults Tavrin cannot take back: it names the block and ends with code 3 ---
+for kind in thread wait; do
+  TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:$kind:10" start --hang-limit 1 "$good" "$crasher"
+  text=$(box_text 60) || fail "$kind: no message box"
+  [[ "$text" == *"crasher.qvbdll"* ]] || fail "$kind: the message box does not name the block: $text"
+  echo "$kind: ${text//$'\n'/ }"
+  import -window root "$shots/crash-$kind-box.png"
+  xdotool key Return
+  wait_exit "$WPID"
+  code=$?
+  trap - EXIT
+  [ "$code" -eq 3 ] || fail "$kind: exit code $code, not 3"
+done
+echo "1 passed, 0 failed"
