@@ -24,23 +24,30 @@ Spread Summarise(std::vector<double> v) {
     return {v[v.size() / 2], v[v.size() / 4], v[v.size() * 3 / 4]};
 }
 
-// Per round: `batch` repetitions guarded, then as many unguarded, in the
-// calling thread's CPU time per repetition.
+// Per round: `batch` repetitions guarded, then as many unguarded; wall time
+// and the calling thread's CPU time per repetition. Wine counts thread CPU
+// time in steps of about 10 ms, so batches must be long for it to mean much.
 template <typename Fn>
 void Compare(const char* what, int batch, const char* unit, double scale, Fn&& body) {
-    std::vector<double> on, off;
+    std::vector<double> wallOn, wallOff, cpuOn, cpuOff;
     for (int round = 0; round < kRounds; ++round) {
         for (bool guarded : {true, false}) {
             BlockGuard::SetActive(guarded);
-            const double cpu0 = ThreadCpuSeconds();
+            const double wall0 = WallSeconds(), cpu0 = ThreadCpuSeconds();
             for (int i = 0; i < batch; ++i) body();
-            (guarded ? on : off).push_back((ThreadCpuSeconds() - cpu0) * scale / batch);
+            (guarded ? wallOn : wallOff).push_back((WallSeconds() - wall0) * scale / batch);
+            (guarded ? cpuOn : cpuOff).push_back((ThreadCpuSeconds() - cpu0) * scale / batch);
         }
     }
     BlockGuard::SetActive(true);
-    const Spread a = Summarise(on), b = Summarise(off);
-    std::printf("  %-44s on %9.2f %s (%.2f-%.2f)  off %9.2f %s (%.2f-%.2f)  %+.2f %%\n", what, a.median, unit, a.low,
-                a.high, b.median, unit, b.low, b.high, (a.median - b.median) * 100.0 / b.median);
+    const auto line = [&](const char* clock, const std::vector<double>& on, const std::vector<double>& off) {
+        const Spread a = Summarise(on), b = Summarise(off);
+        std::printf("  %-40s %-4s on %8.2f %s (%.2f-%.2f)  off %8.2f %s (%.2f-%.2f)  %+.2f %%\n", what, clock,
+                    a.median, unit, a.low, a.high, b.median, unit, b.low, b.high,
+                    (a.median - b.median) * 100.0 / b.median);
+    };
+    line("wall", wallOn, wallOff);
+    line("CPU", cpuOn, cpuOff);
 }
 
 bool Measure(const char* block, const char* what, int frames) {
@@ -51,9 +58,10 @@ bool Measure(const char* block, const char* what, int frames) {
     for (int i = 0; i < 16; ++i) host.LoadBlock(path.c_str());
     for (int i = 0; i < 60; ++i) host.RenderFrame();
     char label[96];
-    std::snprintf(label, sizeof label, "whole frame, 16 x %s", what);
+    std::snprintf(label, sizeof label, "frame, 16 x %s", what);
     Compare(label, frames, "ms", 1e3, [&] { host.RenderFrame(); });
-    std::snprintf(label, sizeof label, "value pump alone, 16 x %s", what);
+    if (host.instances.front()->properties.empty()) return true;
+    std::snprintf(label, sizeof label, "pump alone, 16 x %s", what);
     Compare(label, frames * 20, "us", 1e6, [&] {
         for (BlockInstance* instance : host.instances) {
             auto pump = [&] { PumpInstanceValues(*instance, host.generatedValues); };
@@ -66,10 +74,10 @@ bool Measure(const char* block, const char* what, int frames) {
 
 bool RunGuardBench(int frames) {
     BlockGuard::Install(BlockGuardSettings());
-    const int batch = frames / 10 > 10 ? frames / 10 : 10;
+    const int batch = frames / 5 > 10 ? frames / 5 : 10;
     std::printf("\nCrash guard, on and off in turns, %d rounds of %d frames; thread CPU time, median (quartiles)\n",
                 kRounds, batch);
-    const bool ok = Measure("null_block", "a block that does nothing", batch) &&
+    const bool ok = Measure("null_block", "do-nothing block", batch) &&
                     Measure("property_bench", "64 properties", batch);
     BlockGuard::Uninstall();
     return ok;
