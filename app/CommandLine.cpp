@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "block/FaultText.h"
+
 namespace {
 std::string Ansi(const wchar_t* text) {
     const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -38,7 +40,7 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
         } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
             if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +
-                                           std::to_string(static_cast<int>(options.hangLimitSeconds)) + " s.");
+                                           FormatSeconds(options.hangLimitSeconds) + " s.");
             if (i + 1 < count) ++i;
         } else {
             std::string path = Ansi(argument);

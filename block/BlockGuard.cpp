@@ -29,10 +29,6 @@ constexpr int kMaxImages = 256;
 // dbghelp reads every loaded Unix library too); on Windows it takes a moment.
 constexpr DWORD kDumpWaitMs = 60000;
 
-struct RegisteredImage {
-    BlockImage image;
-};
-
 // Everything the filter, the watchdog and the frame thread share. Plain
 // stores on the frame thread's path; the other threads only read them, or
 // write while the frame thread is suspended or waiting on them.
@@ -68,7 +64,7 @@ struct GuardState {
     HANDLE watchdog = nullptr;
     HANDLE stop = nullptr;
 
-    RegisteredImage images[kMaxImages];
+    BlockImage images[kMaxImages];
     std::atomic<int> imageCount{0};
 };
 
@@ -82,7 +78,7 @@ bool InImage(std::uintptr_t address, const BlockImage& image) {
 const BlockImage* ImageOf(std::uintptr_t address) {
     const int n = g.imageCount.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
-        if (InImage(address, g.images[i].image)) return &g.images[i].image;
+        if (InImage(address, g.images[i])) return &g.images[i];
     return nullptr;
 }
 
@@ -389,7 +385,7 @@ BlockImage RegisterImage(HMODULE library) {
     if (ImageOf(image.base)) return image;  // the same file loaded again hands back the same module
     const int slot = g.imageCount.load(std::memory_order_relaxed);
     if (slot < kMaxImages) {
-        g.images[slot].image = image;
+        g.images[slot] = image;
         g.imageCount.store(slot + 1, std::memory_order_release);
     }
     return image;
