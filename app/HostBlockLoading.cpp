@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "block/BlockFileCopy.h"
 #include "block/BlockInstance.h"
@@ -21,7 +22,9 @@ void HostApp::ChooseBlockFile(HWND owner) {
     ofn.nMaxFile = sizeof file;
     ofn.lpstrTitle = "Load Vornal Block";
     ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_READONLY;
-    if (GetOpenFileNameA(&ofn)) LoadBlock(file);
+    // A load that fails says why, here as on the command line.
+    if (GetOpenFileNameA(&ofn) && !LoadBlock(file))
+        MessageBoxA(owner, BlockLoadFailureText(file, loadFailure).c_str(), "Tavrin", MB_OK | MB_ICONWARNING);
 }
 
 bool HostApp::LoadBlock(const char* path) {
@@ -51,12 +54,12 @@ bool HostApp::LoadBlock(const char* path) {
     const bool opened = module->Open(path, renderer ? renderer->device : nullptr,
                                      renderer ? renderer->context : nullptr, copy.empty() ? nullptr : copy.c_str());
     if (!opened) {
+        loadFailure = module->openFailure;
         if (!module->faulted) {
             module->Destroy();
             return false;
         }
         // Kept, so its line says what happened and the path opens a fresh copy next time.
-        loadFailure = module->faultLine;
         modules.push_back(module);
         return false;
     }

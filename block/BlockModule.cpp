@@ -6,6 +6,7 @@
 #include "block/BlockInstance.h"
 #include "block/BoundedText.h"
 #include "block/FaultText.h"
+#include "block/LoadFailure.h"
 
 const char* const kBlockEntryPointNames[kBlockEntryPointCount] = {
 #define TAVRIN_SLOT_NAME(name) #name,
@@ -31,7 +32,10 @@ std::uint32_t BlockModule::faultCount = 0;
 bool BlockModule::ResolveEntryPoints(const char* libraryPath) {
     // Never inside a section: the loader holds its lock while DllMain runs.
     library = LoadLibraryA(libraryPath);
-    if (!library) return false;
+    if (!library) {
+        openFailure = ExplainLoadFailure(libraryPath, GetLastError());
+        return false;
+    }
     image = BlockGuard::RegisterImage(library);
 #define TAVRIN_BIND_SLOT(name) api.name = BindExport<name##Fn>(library, #name);
     TAVRIN_BLOCK_ENTRY_POINTS(TAVRIN_BIND_SLOT)
@@ -43,17 +47,33 @@ bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11Devi
                        const char* loadPath) {
     path = libraryPath;
     if (!ResolveEntryPoints(loadPath ? loadPath : libraryPath)) return false;
+    std::string missing;
+    for (const char* name : {"MorvaneCreate", "MorvaneLoadQVB", "MorvaneInitRenderDeviceD3D11"})
+        if (!GetProcAddress(library, name)) missing += missing.empty() ? name : std::string(", ") + name;
+    if (!missing.empty()) openFailure = "The block does not export " + missing + ".";
     // One section per call: a block that puts in an exception filter of its
     // own in one call has the guard's back before the next.
     int result = 0;
+    const auto step = [&](const char* name, auto& call) {
+        if (!Guarded(call)) {
+            openFailure = faultLine;
+            return false;
+        }
+        if (result != 0) return true;
+        openFailure = std::string(name) + " returned 0: the block refused to open.";
+        return false;
+    };
     auto create = [&] { result = BLOCK_CALL(api, MorvaneCreate)(kBlockCreationOptions); };
-    if (!api.MorvaneCreate || !Guarded(create) || result == 0) return false;
+    if (!api.MorvaneCreate || !step("MorvaneCreate", create)) return false;
     auto logCallback = [&] { BLOCK_CALL(api, MorvaneSetLogCallbackC)(&BlockLogCallback); };
-    if (api.MorvaneSetLogCallbackC && !Guarded(logCallback)) return false;
+    if (api.MorvaneSetLogCallbackC && !Guarded(logCallback)) {
+        openFailure = faultLine;
+        return false;
+    }
     auto load = [&] { result = BLOCK_CALL(api, MorvaneLoadQVB)(libraryPath); };
-    if (!api.MorvaneLoadQVB || !Guarded(load) || result == 0) return false;
+    if (!api.MorvaneLoadQVB || !step("MorvaneLoadQVB", load)) return false;
     auto device3d = [&] { result = BLOCK_CALL(api, MorvaneInitRenderDeviceD3D11)(device, context); };
-    return api.MorvaneInitRenderDeviceD3D11 && Guarded(device3d) && result != 0;
+    return api.MorvaneInitRenderDeviceD3D11 && step("MorvaneInitRenderDeviceD3D11", device3d);
 }
 
 namespace {

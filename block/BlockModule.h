@@ -35,6 +35,8 @@ public:
     // this line says what happened.
     bool faulted = false;
     std::string faultLine;
+    // Why Open failed, in words the block's author can act on.
+    std::string openFailure;
     // The frame the host is in, for fault reports; the faults so far in this
     // process, so the host knows when to reset the device context.
     static std::uint64_t currentFrame;

@@ -19,6 +19,7 @@ const char* ExceptionDescription(std::uint32_t code) {
     case 0xE06D7363: return "a C++ exception";
     case 0x20474343: return "a C++ exception";
     case kAbortFaultCode: return "an abort";
+    case 0x80000100: return "a call to a function a DLL it needs lacks";  // Wine's stub for a missing import
     default: return "an exception";
     }
 }

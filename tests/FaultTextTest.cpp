@@ -33,6 +33,7 @@ TEST(FaultText, EveryCodeTheGuardMeetsHasAName) {
                  {0xC0000096, "a privileged instruction"}, {0xC0000094, "an integer divide by zero"},
                  {0xC00000FD, "a stack overflow"},       {0xE06D7363, "a C++ exception"},
                  {0x20474343, "a C++ exception"},        {0x80000003, "a breakpoint"},
-                 {kAbortFaultCode, "an abort"},          {0x12345678, "an exception"}};
+                 {kAbortFaultCode, "an abort"},          {0x80000100, "a call to a function a DLL it needs lacks"},
+                 {0x12345678, "an exception"}};
     for (const auto& c : cases) EXPECT_STREQ(ExceptionDescription(c.code), c.name) << std::hex << c.code;
 }

@@ -161,15 +161,19 @@ MORVANE_EXPORT void MorvaneRelease() {
     Record("MorvaneRelease");
     if (S().releaseHook) S().releaseHook();
 }
+#ifndef RECORDER_NO_INIT_DEVICE
 MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
     Record("MorvaneInitRenderDeviceD3D11 %s %s", Ptr(device), Ptr(context));
     S().context = context;
     return static_cast<int>(Result("MorvaneInitRenderDeviceD3D11", 1));
 }
+#endif
+#ifndef RECORDER_NO_LOAD
 MORVANE_EXPORT int MorvaneLoadQVB(const char* path) {
     Record("MorvaneLoadQVB \"%s\"", path);
     return static_cast<int>(Result("MorvaneLoadQVB", 1));
 }
+#endif
 MORVANE_EXPORT int MorvaneInitialiseQVB() {
     Record("MorvaneInitialiseQVB");
     const long long forced = Result("MorvaneInitialiseQVB", -1);

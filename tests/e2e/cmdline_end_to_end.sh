@@ -12,8 +12,8 @@ missing="$(win_path "$BUILD_DIR/no-such-block.qvbdll")"
 echo "this is not a block" > "$BUILD_DIR/not-a-block.qvbdll"
 not_block="$(win_path "$BUILD_DIR/not-a-block.qvbdll")"
 
-# Waits for the message box titled "Tavrin", checks it names the path, and
-# closes it with Return.
+# Waits for the message box titled "Tavrin", checks it names the path and
+# says why ($2), and closes it with Return.
 expect_box_naming() {
   local t=$SECONDS text
   until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
@@ -21,6 +21,7 @@ expect_box_naming() {
     sleep 0.2
   done
   [[ "$text" == *"$1"* ]] || fail "the message box says '$text', not naming $1"
+  [[ "$text" == *"$2"* ]] || fail "the message box says '$text', not why: '$2'"
   echo "message box: ${text//$'\n'/ }"
   import -window root "$shots/cmdline-box.png"
   xdotool key Return
@@ -34,8 +35,8 @@ expect_box_naming() {
 wine "$exe" "$good" "$missing" "$not_block" "$good" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-expect_box_naming "$missing"
-expect_box_naming "$not_block"
+expect_box_naming "$missing" "The file does not exist."
+expect_box_naming "$not_block" "The file is not a Windows DLL."
 
 WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
 client_origin

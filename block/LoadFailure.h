@@ -1,0 +1,9 @@
+// Why a block file did not load, in words its author can act on: a missing
+// file, a 32-bit build, a DLL it needs that is not there, a function such a
+// DLL lacks, a DllMain that failed.
+#pragma once
+
+#include <string>
+
+// `error` is what GetLastError said right after LoadLibrary failed.
+std::string ExplainLoadFailure(const std::string& path, unsigned long error);

@@ -1,0 +1,25 @@
+// What a DLL file says about itself, read from its bytes with every offset
+// checked: the file may be anything a user picked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PeImport {
+    std::string dll;
+    std::vector<std::string> functions;  // by name; "#N" for an ordinal
+};
+
+struct PeImage {
+    bool isPe = false;          // MZ and PE signatures where they belong
+    std::uint16_t machine = 0;  // 0x8664 x64, 0x14c x86, ...
+    bool isDll = false;
+    std::vector<PeImport> imports;
+};
+
+// Reads what it can; `isPe` stays false for anything that is no PE file.
+PeImage ReadPeImage(const std::vector<unsigned char>& bytes);
+
+// True for the API-set names Windows resolves itself (api-ms-win-*, ext-ms-*).
+bool IsApiSetName(const std::string& dll);
