@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "block/BlockFileCopy.h"
+#include "block/FileIdentity.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
@@ -29,10 +30,14 @@ void HostApp::ChooseBlockFile(HWND owner) {
 
 bool HostApp::LoadBlock(const char* path) {
     loadFailure.clear();
-    const std::size_t length = std::strlen(path);
+    // One file is one library, however its path is spelled: the loader
+    // would hand back the same module, and a second MorvaneCreate on it would
+    // reset the block under the first library's instances.
+    const FileIdentity identity = IdentifyFile(path);
     bool faultedBefore = false;
     for (BlockModule* module : modules) {
-        if (module->path.size() != length || std::memcmp(module->path.data(), path, length) != 0) continue;
+        const bool same = identity.known ? module->fileIdentity == identity : module->path == path;
+        if (!same) continue;
         if (module->faulted) {
             faultedBefore = true;
             continue;
@@ -51,6 +56,7 @@ bool HostApp::LoadBlock(const char* path) {
         }
     }
     auto* module = new BlockModule();
+    module->fileIdentity = identity;
     const bool opened = module->Open(path, renderer ? renderer->device : nullptr,
                                      renderer ? renderer->context : nullptr, copy.empty() ? nullptr : copy.c_str());
     if (!opened) {

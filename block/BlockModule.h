@@ -10,6 +10,7 @@
 
 #include "block/BlockApiTable.h"
 #include "block/BlockGuard.h"
+#include "block/FileIdentity.h"
 
 class BlockInstance;
 
@@ -26,6 +27,7 @@ constexpr std::size_t kBlockVersionTextSize = 32;
 class BlockModule {
 public:
     std::string path;                     // exactly as the user gave it
+    FileIdentity fileIdentity;            // the file itself, which the library is known by
     HMODULE library = nullptr;
     BlockImage image;
     std::vector<BlockInstance*> instances;  // creation order; owned by HostApp

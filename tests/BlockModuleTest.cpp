@@ -121,20 +121,6 @@ TEST(BlockModule, OnePathLoadedTwiceIsOneModuleWithTwoInstances) {
     EXPECT_EQ(Calls(recorder.Log(), "MorvaneInitialiseQVB").size(), 2u);
 }
 
-TEST(BlockModule, TwoSpellingsOfOneFileAreTwoModules) {
-    Recorder recorder(TestBlockPath("recorder"));
-    BareHost bare;
-    std::string path = TestBlockPath("recorder");
-    std::string other = path;
-    std::replace(other.begin(), other.end(), '\\', '/');
-    ASSERT_NE(other, path);
-    ASSERT_TRUE(bare.host.LoadBlock(path.c_str()));
-    ASSERT_TRUE(bare.host.LoadBlock(other.c_str()));
-    EXPECT_EQ(bare.host.modules.size(), 2u);
-    EXPECT_EQ(bare.host.modules[1]->path, other);
-    EXPECT_EQ(Calls(recorder.Log(), "MorvaneCreate").size(), 2u);
-}
-
 TEST(BlockModule, ANewModuleWithoutADocumentIsListedWithNoInstance) {
     Recorder recorder(TestBlockPath("recorder"));
     recorder.SetResult("MorvaneInitialiseQVB", 0);
@@ -182,4 +168,27 @@ TEST(BlockModule, ShutdownReleasesEveryModuleOnceAfterItsInstances) {
     }
     // Destroying an instance makes no call: only the one release remains.
     EXPECT_EQ(recorder.Log(), (Log{"MorvaneRelease"}));
+}
+
+TEST(HostLoading, TwoSpellingsOfOneFileAreOneLibrary) {
+    Recorder recorder(TestBlockPath("recorder"));
+    const std::string path = TestBlockPath("recorder");
+    const std::size_t slash = path.find_last_of('\\');
+    // Another case and a detour through a folder that is not there; forward slashes.
+    const std::string other = path.substr(0, slash) + "\\no-such-folder\\..\\RECORDER.QVBDLL";
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    {
+        BareHost bare;
+        ASSERT_TRUE(bare.host.LoadBlock(path.c_str()));
+        ASSERT_TRUE(bare.host.LoadBlock(other.c_str()));
+        ASSERT_TRUE(bare.host.LoadBlock(slashed.c_str()));
+        EXPECT_EQ(bare.host.modules.size(), 1u);
+        EXPECT_EQ(bare.host.instances.size(), 3u);
+        EXPECT_EQ(bare.host.modules[0]->path, path);  // shown as first given
+    }
+    const Log log = recorder.Log();
+    EXPECT_EQ(Calls(log, "MorvaneCreate").size(), 1u);
+    EXPECT_EQ(Calls(log, "MorvaneInitialiseQVB").size(), 3u);
+    EXPECT_EQ(Calls(log, "MorvaneRelease").size(), 1u);
 }

@@ -1,0 +1,20 @@
+#include "block/FileIdentity.h"
+
+#include <windows.h>
+
+FileIdentity IdentifyFile(const std::string& path) {
+    FileIdentity identity;
+    // No access asked for: only the file's information is read, and a loaded
+    // DLL may be open without sharing.
+    HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(file, &info)) {
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        identity.known = true;
+    }
+    CloseHandle(file);
+    return identity;
+}
