@@ -37,6 +37,8 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
         const wchar_t* argument = arguments[i];
         if (std::wcscmp(argument, L"--no-guard") == 0) {
             options.guard = false;
+        } else if (std::wcscmp(argument, L"--watch") == 0) {
+            options.watch = true;
         } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
             if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +

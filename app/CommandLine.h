@@ -10,6 +10,7 @@ struct StartupOptions {
     std::vector<std::string> blockPaths;  // in the ANSI code page the loader takes
     bool guard = true;                    // --no-guard switches it off
     double hangLimitSeconds = 10.0;       // --hang-limit S
+    bool watch = false;                   // --watch: reload every library on rebuild
     std::vector<std::string> problems;    // options that could not be read, one text each
 };
 

@@ -76,6 +76,7 @@ void HostApp::UpdateImageSource() {
 void HostApp::RenderFrame() {
     if (!renderer) return;
     BlockModule::currentFrame = ++frameCount;
+    PollWatchedFiles();
     RenderBlocks(FrameDelta(ImGui::GetIO().Framerate));
     DrawUi();
     if (renderer->swapChain) renderer->swapChain->Present(0, 0);

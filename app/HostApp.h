@@ -55,6 +55,21 @@ public:
     void ChooseBlockFile(HWND owner);
     bool LoadBlock(const char* path);
 
+    // Reload on rebuild: watched libraries run from copies, and a change to
+    // the original file is taken once the file has been still for 300 ms.
+    bool watch = false;
+    void SetWatch(bool on);
+    void PollWatchedFiles();
+    // Opens a new build of library `index` from a fresh copy, then moves every
+    // instance over with the values the user changed and its layer. False
+    // when the new build does not open: the old one keeps running, and
+    // loadFailure says why.
+    bool ReloadLibrary(std::size_t index);
+    // Reloads every library; the failures' texts, one per library, or empty.
+    std::string ReloadAll();
+    // Whether failures are shown in message boxes (the window, not tests).
+    bool showMessages = false;
+
     std::string deviceError;
     // Why the last LoadBlock failed, when it knows more than that it did.
     std::string loadFailure;
@@ -66,6 +81,8 @@ private:
     void ApplyOutputSize();
     void FeedImageProperties(BlockInstance& instance);
     void CopyTile(int index);
+    void ShowReloadFailure(const BlockModule& module);
+    std::uint64_t lastWatchPollMs = 0;
     // Clears the device context after a block faulted since the last call.
     void ResetContextAfterFault();
     std::uint32_t seenFaultCount = 0;

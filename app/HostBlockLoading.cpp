@@ -47,8 +47,9 @@ bool HostApp::LoadBlock(const char* path) {
     }
     // Windows would hand back the faulted module for the same file: a fresh
     // copy of it is a library of its own, with its own instances.
+    // A watched library runs from a copy too, so the linker can write the original.
     std::string copy;
-    if (faultedBefore) {
+    if (faultedBefore || watch) {
         copy = CopyBlockFile(path);
         if (copy.empty()) {
             loadFailure = "A fresh copy of the block could not be made in the temporary folder.";
@@ -57,6 +58,8 @@ bool HostApp::LoadBlock(const char* path) {
     }
     auto* module = new BlockModule();
     module->fileIdentity = identity;
+    module->loadedStamp = StampFile(path);
+    module->seenStamp = module->loadedStamp;
     const bool opened = module->Open(path, renderer ? renderer->device : nullptr,
                                      renderer ? renderer->context : nullptr, copy.empty() ? nullptr : copy.c_str());
     if (!opened) {

@@ -27,6 +27,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;
+    g_host->SetWatch(options.watch);
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths);
     HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_TAVRIN));
 

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "app/resource.h"
+#include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -43,6 +44,7 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
     UpdateWindow(window);
 
     g_host = new HostApp();
+    g_host->showMessages = true;
     g_host->Init(window);
     if (!g_host->renderer) {
         // Without a device the window could only stay black: say why and close.
@@ -55,6 +57,23 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
         DestroyWindow(window);
     }
     return true;
+}
+
+// The Block menu as it opens: the watch's check mark, then a "Reload" item
+// for each library.
+void FillBlockMenu(HMENU menu) {
+    CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->watch ? MF_CHECKED : MF_UNCHECKED));
+    while (GetMenuItemCount(menu) > 2) DeleteMenu(menu, 2, MF_BYPOSITION);
+    if (g_host->modules.empty()) return;
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i) {
+        const std::string& path = g_host->modules[i]->path;
+        const std::size_t slash = path.find_last_of("\\/");
+        std::string label = "Reload " + (slash == std::string::npos ? path : path.substr(slash + 1));
+        // A "&" in a file name is no mnemonic.
+        for (std::size_t at = label.find('&'); at != std::string::npos; at = label.find('&', at + 2)) label.insert(at, "&");
+        AppendMenuA(menu, MF_STRING, IDM_RELOAD_FIRST + i, label.c_str());
+    }
 }
 
 void LoadStartupBlocks(const std::vector<std::string>& paths) {
@@ -86,8 +105,27 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         EndPaint(window, &ps);
         return 0;
     }
+    case WM_INITMENUPOPUP:
+        if (g_host && reinterpret_cast<HMENU>(wParam) == GetSubMenu(GetMenu(window), 1)) FillBlockMenu(reinterpret_cast<HMENU>(wParam));
+        return 0;
     case WM_COMMAND:
+        if (g_host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
+            const std::size_t index = LOWORD(wParam) - IDM_RELOAD_FIRST;
+            if (index < g_host->modules.size() && !g_host->ReloadLibrary(index))
+                MessageBoxA(window, BlockLoadFailureText(g_host->modules[index]->path, g_host->loadFailure).c_str(),
+                            g_windowTitle, MB_OK | MB_ICONWARNING);
+            return 0;
+        }
         switch (LOWORD(wParam)) {
+        case IDM_WATCH:
+            if (g_host) g_host->SetWatch(!g_host->watch);
+            return 0;
+        case IDM_RELOAD_ALL:
+            if (g_host) {
+                const std::string failures = g_host->ReloadAll();
+                if (!failures.empty()) MessageBoxA(window, failures.c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+            }
+            return 0;
         case IDM_ABOUT:
             DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), window, AboutDlgProc, 0);
             return 0;

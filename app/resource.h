@@ -9,4 +9,9 @@
 #define IDM_ABOUT 104
 #define IDM_EXIT 105
 #define IDM_OPEN_BLOCK 32771
+#define IDM_WATCH 32772
+#define IDM_RELOAD_ALL 32773
+// "Reload" of library i is IDM_RELOAD_FIRST + i.
+#define IDM_RELOAD_FIRST 33000
+#define IDM_RELOAD_LAST 33999
 #define IDC_STATIC -1

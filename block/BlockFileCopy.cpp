@@ -23,7 +23,13 @@ std::string CopyBlockFile(const std::string& path) {
             return {};
         }
         const std::string copy = candidate + "\\" + name;
-        return CopyFileA(path.c_str(), copy.c_str(), TRUE) ? copy : std::string();
+        if (!CopyFileA(path.c_str(), copy.c_str(), TRUE)) return {};
+        // The debugger finds the symbols beside the copy it runs.
+        const std::size_t dot = name.find_last_of('.');
+        const std::string pdb = (dot == std::string::npos ? name : name.substr(0, dot)) + ".pdb";
+        const std::string folderOfOriginal = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+        CopyFileA((folderOfOriginal + "\\" + pdb).c_str(), (candidate + "\\" + pdb).c_str(), TRUE);
+        return copy;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
-// Copies the file into a new folder under %TEMP%\Tavrin\<process id>, keeping
-// its name; the copy's path, or empty when it could not be made.
+// Copies the file, and its .pdb when one is beside it, into a new folder under
+// %TEMP%\Tavrin\<process id>, keeping its name; the copy's path, or empty
+// when it could not be made.
 std::string CopyBlockFile(const std::string& path);

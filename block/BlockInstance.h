@@ -30,6 +30,8 @@ public:
     VornalExposedPropertyInt* layerProperty = nullptr;
     std::int32_t documentHandle = 0;
     BlockModule* owner = nullptr;
+    // "Reloaded 12:03:04, 2 values not restored" after a reload, else empty.
+    std::string reloadLine;
     // The document durations the panel shows, read with the instance's values.
     bool hasLayerDuration = false;
     bool hasBlockDuration = false;

@@ -29,11 +29,33 @@ Fn BindExport(HMODULE library, const char* name) {
 std::uint64_t BlockModule::currentFrame = 0;
 std::uint32_t BlockModule::faultCount = 0;
 
-bool BlockModule::ResolveEntryPoints(const char* libraryPath) {
+namespace {
+std::wstring WideFolderOf(const char* path) {
+    std::string folder = path;
+    const std::size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash);
+    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
+    std::wstring wide(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
+    if (n > 0) MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
+    return wide;
+}
+}  // namespace
+
+bool BlockModule::ResolveEntryPoints(const char* loadPath, const char* originalPath) {
     // Never inside a section: the loader holds its lock while DllMain runs.
-    library = LoadLibraryA(libraryPath);
+    if (originalPath && std::strcmp(originalPath, loadPath) != 0) {
+        // The copy's folder holds only the copy: the DLLs the block ships with
+        // sit beside the original.
+        DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(WideFolderOf(originalPath).c_str());
+        library = LoadLibraryExA(loadPath, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
+        const DWORD error = GetLastError();
+        if (cookie) RemoveDllDirectory(cookie);
+        SetLastError(error);
+    } else {
+        library = LoadLibraryA(loadPath);
+    }
     if (!library) {
-        openFailure = ExplainLoadFailure(libraryPath, GetLastError());
+        openFailure = ExplainLoadFailure(originalPath ? originalPath : loadPath, GetLastError());
         return false;
     }
     image = BlockGuard::RegisterImage(library);
@@ -46,7 +68,7 @@ bool BlockModule::ResolveEntryPoints(const char* libraryPath) {
 bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11DeviceContext* context,
                        const char* loadPath) {
     path = libraryPath;
-    if (!ResolveEntryPoints(loadPath ? loadPath : libraryPath)) return false;
+    if (!ResolveEntryPoints(loadPath ? loadPath : libraryPath, libraryPath)) return false;
     std::string missing;
     for (const char* name : {"MorvaneCreate", "MorvaneLoadQVB", "MorvaneInitRenderDeviceD3D11"})
         if (!GetProcAddress(library, name)) missing += missing.empty() ? name : std::string(", ") + name;

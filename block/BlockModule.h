@@ -28,6 +28,11 @@ class BlockModule {
 public:
     std::string path;                     // exactly as the user gave it
     FileIdentity fileIdentity;            // the file itself, which the library is known by
+    // The reload watch: the file as this build was taken from it, and a newer
+    // state seen since, with when it was first seen.
+    FileStamp loadedStamp;
+    FileStamp seenStamp;
+    std::uint64_t seenSinceMs = 0;
     HMODULE library = nullptr;
     BlockImage image;
     std::vector<BlockInstance*> instances;  // creation order; owned by HostApp
@@ -49,7 +54,9 @@ public:
     char creatorsText[kBlockCreatorsBufferSize + 1] = {};
     std::uint64_t vramUsage = 0;
 
-    bool ResolveEntryPoints(const char* path);
+    // Loads the library from `loadPath`; a copy is loaded with `originalPath`'s
+    // folder on the DLL search path, so it finds what ships beside the original.
+    bool ResolveEntryPoints(const char* loadPath, const char* originalPath = nullptr);
     // Loads `loadPath` (the file itself, or a fresh copy of it) and opens it
     // as `path`, each step in a section of its own.
     bool Open(const char* path, ID3D11Device* device, ID3D11DeviceContext* context, const char* loadPath = nullptr);

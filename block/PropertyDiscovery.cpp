@@ -9,6 +9,7 @@
 #include "block/BlockModule.h"
 #include "block/BoundedText.h"
 #include "block/ListParsing.h"
+#include "block/SavedValues.h"
 #include "properties/PropertyTypeText.h"
 
 std::int64_t PropertyFloatTotal(int floatsPerElement, std::int32_t arrayCount) {
@@ -158,6 +159,7 @@ bool BlockInstance::DiscoverProperties() {
         }
         if (!made) continue;
         FillCommon(*made, id, t, i, readable);
+        SavedValueText(*made, &made->discoveredText);
 
         if (made->GetValueKind() == KindCode(ExposedValueKind::Int) && id == kLayerSelectorId) {
             if (!layerProperty)

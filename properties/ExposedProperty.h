@@ -56,6 +56,9 @@ public:
     std::string name;
     std::string group;
     std::string valueText;
+    // The value as discovery found it, in the form a reload or a session
+    // keeps values in: a value whose text differs is one the user changed.
+    std::string discoveredText;
 
     VornalExposedProperty() = default;
     VornalExposedProperty(const VornalExposedProperty&) = delete;

@@ -125,6 +125,7 @@ void HostApp::DrawUi() {
             ResetContextAfterFault();
             ImGui::Begin(title);
             ImGui::Text("Block: %s", instance.owner->path.c_str());
+            if (!instance.reloadLine.empty()) ImGui::TextUnformatted(instance.reloadLine.c_str());
             if (instance.owner->faulted) {
                 // A fault in rediscovery may have left the rows half built: no editors.
                 ImGui::TextUnformatted(instance.owner->faultLine.c_str());

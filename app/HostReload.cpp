@@ -1,0 +1,121 @@
+// Reload on rebuild: a new build of a library is opened from a fresh copy of
+// its file before the old one is let go, and every instance moves over with
+// what the user changed.
+#include <cstdio>
+
+#include <windows.h>
+
+#include "app/CommandLine.h"
+#include "app/HostApp.h"
+#include "block/BlockFileCopy.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "block/FileIdentity.h"
+#include "block/SavedValues.h"
+#include "gfx/D3D11Renderer.h"
+
+namespace {
+constexpr std::uint64_t kWatchPollMs = 100;
+constexpr std::uint64_t kSettleMs = 300;
+
+std::string ReloadLine(int notRestored) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[96];
+    std::snprintf(text, sizeof text, "Reloaded %02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
+    std::string line = text;
+    if (notRestored > 0)
+        line += ", " + std::to_string(notRestored) + (notRestored == 1 ? " value not restored" : " values not restored");
+    return line;
+}
+}  // namespace
+
+void HostApp::SetWatch(bool on) { watch = on; }
+
+bool HostApp::ReloadLibrary(std::size_t index) {
+    loadFailure.clear();
+    if (index >= modules.size()) return false;
+    BlockModule* old = modules[index];
+    const std::string copy = CopyBlockFile(old->path);
+    if (copy.empty()) {
+        loadFailure = "A copy of the new build could not be made in the temporary folder.";
+        return false;
+    }
+    auto* fresh = new BlockModule();
+    fresh->fileIdentity = IdentifyFile(old->path);
+    fresh->loadedStamp = StampFile(old->path);
+    fresh->seenStamp = fresh->loadedStamp;
+    if (!fresh->Open(old->path.c_str(), renderer ? renderer->device : nullptr, renderer ? renderer->context : nullptr,
+                     copy.c_str())) {
+        loadFailure = fresh->openFailure;
+        fresh->Destroy();
+        return false;
+    }
+    // Every instance is made anew before any old one is let go: a build that
+    // cannot make them all leaves the old one running.
+    std::vector<BlockInstance*> made;
+    for (BlockInstance* instance : instances) {
+        if (instance->owner != old) continue;
+        BlockInstance* replacement = fresh->CreateInstance();
+        if (!replacement || fresh->faulted) {
+            loadFailure = fresh->faulted ? fresh->faultLine : "MorvaneInitialiseQVB returned 0: the new build made no document.";
+            for (BlockInstance* m : made) {
+                m->Destroy();
+                delete m;
+            }
+            fresh->instances.clear();
+            fresh->Destroy();
+            return false;
+        }
+        replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
+        made.push_back(replacement);
+    }
+    std::size_t next = 0;
+    for (BlockInstance*& instance : instances) {
+        if (instance->owner != old) continue;
+        instance->Destroy();
+        delete instance;
+        instance = made[next++];
+    }
+    old->instances.clear();
+    old->Destroy();  // MorvaneRelease, unless the old build had faulted
+    modules[index] = fresh;
+    return true;
+}
+
+std::string HostApp::ReloadAll() {
+    std::string failures;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        if (ReloadLibrary(i)) continue;
+        failures += BlockLoadFailureText(modules[i]->path, loadFailure) + "\n\n";
+    }
+    return failures;
+}
+
+void HostApp::ShowReloadFailure(const BlockModule& module) {
+    if (showMessages)
+        MessageBoxA(window, BlockLoadFailureText(module.path, loadFailure).c_str(), "Tavrin", MB_OK | MB_ICONWARNING);
+}
+
+void HostApp::PollWatchedFiles() {
+    if (!watch) return;
+    const std::uint64_t now = GetTickCount64();
+    if (now - lastWatchPollMs < kWatchPollMs) return;
+    lastWatchPollMs = now;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        BlockModule& module = *modules[i];
+        const FileStamp stamp = StampFile(module.path);
+        if (!stamp.known || stamp == module.loadedStamp) continue;
+        // Linkers write in steps: wait until the file has stood still.
+        if (stamp != module.seenStamp) {
+            module.seenStamp = stamp;
+            module.seenSinceMs = now;
+            continue;
+        }
+        if (now - module.seenSinceMs < kSettleMs || !FileReadable(module.path)) continue;
+        if (!ReloadLibrary(i)) {
+            module.loadedStamp = stamp;  // this build failed: wait for the next one
+            ShowReloadFailure(module);
+        }
+    }
+}

@@ -1,0 +1,123 @@
+#include "block/SavedValues.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "block/BlockInstance.h"
+#include "properties/ExposedProperty.h"
+
+namespace {
+using Float = VornalExposedPropertyFloat;
+using Int = VornalExposedPropertyInt;
+using String = VornalExposedPropertyString;
+
+bool ParseFloats(const std::string& text, float* out, int count) {
+    const char* p = text.c_str();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            while (*p == ' ') ++p;
+            if (*p++ != ',') return false;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const float v = std::strtof(p, &end);
+        if (end == p) return false;
+        out[i] = v;
+        p = end;
+    }
+    while (*p == ' ') ++p;
+    return *p == '\0';
+}
+
+VornalExposedProperty* FindById(BlockInstance& instance, const std::string& id) {
+    for (VornalExposedProperty* p : instance.properties)
+        if (p->id == id) return p;
+    return nullptr;
+}
+}  // namespace
+
+bool SavedValueText(const VornalExposedProperty& p, std::string* text) {
+    if (p.readable != 0) return false;
+    const std::int32_t kind = p.GetValueKind();
+    if (kind == KindCode(ExposedValueKind::Float)) {
+        const auto& f = static_cast<const Float&>(p);
+        if (f.arrayCount > 0 || f.valueCount <= 0 || f.valueCount > kInlineFloatCount) return false;
+        text->clear();
+        char piece[32];
+        for (int i = 0; i < f.valueCount; ++i) {
+            std::snprintf(piece, sizeof piece, i ? ", %.9g" : "%.9g", static_cast<double>(f.Values()[i]));
+            *text += piece;
+        }
+        return true;
+    }
+    if (kind == KindCode(ExposedValueKind::Int)) {
+        *text = std::to_string(static_cast<const Int&>(p).value);
+        return true;
+    }
+    if (kind == KindCode(ExposedValueKind::String)) {
+        const auto& s = static_cast<const String&>(p);
+        text->assign(s.editBuffer, strnlen(s.editBuffer, sizeof s.editBuffer));
+        return true;
+    }
+    return false;
+}
+
+bool ApplySavedValueText(VornalExposedProperty& p, const std::string& text) {
+    if (p.readable != 0) return false;
+    const std::int32_t kind = p.GetValueKind();
+    if (kind == KindCode(ExposedValueKind::Float)) {
+        auto& f = static_cast<Float&>(p);
+        if (f.arrayCount > 0 || f.valueCount <= 0 || f.valueCount > kInlineFloatCount) return false;
+        float values[kInlineFloatCount];
+        if (!ParseFloats(text, values, f.valueCount)) return false;
+        std::memcpy(f.Values(), values, sizeof(float) * static_cast<std::size_t>(f.valueCount));
+        return true;
+    }
+    if (kind == KindCode(ExposedValueKind::Int)) {
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+        static_cast<Int&>(p).value = static_cast<std::int32_t>(v);
+        return true;
+    }
+    if (kind == KindCode(ExposedValueKind::String)) {
+        auto& s = static_cast<String&>(p);
+        if (text.size() >= sizeof s.editBuffer) return false;
+        std::memcpy(s.editBuffer, text.c_str(), text.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+SavedInstance SaveChangedValues(const BlockInstance& instance) {
+    SavedInstance saved;
+    if (instance.currentLayer) saved.layerGuid = instance.currentLayer->guid;
+    std::string text;
+    for (const VornalExposedProperty* p : instance.properties) {
+        if (!SavedValueText(*p, &text) || text == p->discoveredText) continue;
+        saved.values.push_back({p->id, p->GetType(), text});
+    }
+    return saved;
+}
+
+int RestoreSavedValues(BlockInstance& instance, const SavedInstance& saved) {
+    int lost = 0;
+    if (!saved.layerGuid.empty()) {
+        bool found = false;
+        for (std::size_t i = 0; i < instance.layers.size(); ++i) {
+            if (instance.layers[i]->guid != saved.layerGuid) continue;
+            found = true;
+            // The pump selects it on the next frame, as if picked in the list.
+            if (instance.layerProperty) instance.layerProperty->value = static_cast<std::int32_t>(i);
+        }
+        if (!found) ++lost;
+    }
+    for (const SavedValue& value : saved.values) {
+        VornalExposedProperty* p = FindById(instance, value.id);
+        if (!p || p->GetType() != value.type || !ApplySavedValueText(*p, value.text)) ++lost;
+    }
+    return lost;
+}

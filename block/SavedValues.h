@@ -1,0 +1,37 @@
+// What a user changed on an instance, as texts that bring each value back
+// exactly: what a reload gives the new build, and what a session keeps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class BlockInstance;
+class VornalExposedProperty;
+
+struct SavedValue {
+    std::string id;
+    std::int32_t type = 0;
+    std::string text;
+};
+
+struct SavedInstance {
+    std::string layerGuid;  // empty without layers
+    std::vector<SavedValue> values;
+};
+
+// The property's value as text: floats with 9 significant digits (enough to
+// come back bit for bit) joined by ", ", integers in decimal, strings as they
+// are. False for what is never restored: read-outs, images, transform lists.
+bool SavedValueText(const VornalExposedProperty& property, std::string* text);
+
+// Sets a property from such a text, read by the property's own type; false
+// when the text does not fit it (not a number, another count of values).
+bool ApplySavedValueText(VornalExposedProperty& property, const std::string& text);
+
+// The values whose text differs from what discovery found, and the layer.
+SavedInstance SaveChangedValues(const BlockInstance& instance);
+
+// Gives saved values to an instance by id and type, and its layer by GUID;
+// returns how many could not be given (id gone, type changed, text unfit).
+int RestoreSavedValues(BlockInstance& instance, const SavedInstance& saved);
