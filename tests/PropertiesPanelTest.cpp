@@ -79,12 +79,17 @@ TEST_F(Panel, AnOutputSizeIsAppliedOnlyWhenNewAndWithinBounds) {
 }
 
 TEST_F(Panel, EachLibraryShowsItsPathInstancesVersionCreatorsAndVram) {
-    recorder.SetResult("MorvaneGetVRAMUsage", 5242880);
-    ASSERT_TRUE(Load());
-    ASSERT_TRUE(Load());
+    // A short path: the window is 800 wide, and a checkout's long path would be cut.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string path = std::string(temp) + "panel-recorder.qvbdll";
+    ASSERT_TRUE(CopyFileA(TestBlockPath("recorder").c_str(), path.c_str(), FALSE));
+    Recorder copy(path);
+    copy.SetResult("MorvaneGetVRAMUsage", 5242880);
+    ASSERT_TRUE(host().LoadBlock(path.c_str()));
+    ASSERT_TRUE(host().LoadBlock(path.c_str()));
     ui.Frame();  // new windows are sized before they are shown
     ui.Frame();
-    const std::string path = TestBlockPath("recorder");
     EXPECT_TRUE(ui.Shows("Block: " + path + " (2 instances) :")) << ui.Shown();
     EXPECT_TRUE(ui.Shows("    Version: 1.0.32.048")) << ui.Shown();
     EXPECT_TRUE(ui.Shows("    Creator: Recorder Authors")) << ui.Shown();

@@ -69,17 +69,12 @@ done
 
 # The checker's own input: each of these must end with exit code 2 and say why.
 echo "this is not a block" >"$out/not-a-block.qvbdll"
-bad=(
-  "no arguments||no block named"
-  "unknown option|recorder.qvbdll --fast|unknown option"
-  "missing file|$(win "$out/missing.qvbdll")|no such file"
-  "not a block|$(win "$out/not-a-block.qvbdll")|not a library"
-  "report in a missing folder|recorder.qvbdll --json $(win "$out/no/such/folder/r.json")|cannot write"
-)
-for entry in "${bad[@]}"; do
-  IFS='|' read -r what args message <<<"$entry"
-  # shellcheck disable=SC2086
-  text=$(wine "$checker" $args 2>&1 </dev/null)
+# Each case: what it is, the words the checker must say, then its arguments
+# (an array, so paths with blanks stay whole).
+bad_case() {
+  local what=$1 message=$2 text code
+  shift 2
+  text=$(wine "$checker" "$@" 2>&1 </dev/null)
   code=$?
   text=${text//$'\r'/}
   if [ "$code" = 2 ] && [[ "$text" == *"$message"* ]]; then
@@ -87,6 +82,11 @@ for entry in "${bad[@]}"; do
   else
     failed=$((failed + 1)); echo "FAIL  $what: exit code $code, said: $text"
   fi
-done
+}
+bad_case "no arguments" "no block named"
+bad_case "unknown option" "unknown option" recorder.qvbdll --fast
+bad_case "missing file" "no such file" "$(win "$out/missing.qvbdll")"
+bad_case "not a block" "not a library" "$(win "$out/not-a-block.qvbdll")"
+bad_case "report in a missing folder" "cannot write" recorder.qvbdll --json "$(win "$out/no/such/folder/r.json")"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
