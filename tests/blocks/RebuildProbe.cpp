@@ -27,7 +27,7 @@ void Report() {
     GetModuleFileNameA(self, module, MAX_PATH);
     char temp[MAX_PATH + 8];
     std::snprintf(temp, sizeof temp, "%s.tmp", target);
-    if (FILE* f = std::fopen(temp, "w")) {
+    if (FILE* f = std::fopen(temp, "wb")) {
         std::fprintf(f, "build=%d\nmodule=%s\n", PROBE_BUILD, module);
         std::fclose(f);
         MoveFileExA(temp, target, MOVEFILE_REPLACE_EXISTING);
