@@ -4,6 +4,7 @@
 #include "app/HostApp.h"
 #include "app/MainWindow.h"
 #include "app/resource.h"
+#include "block/BlockFileCopy.h"
 #include "block/BlockGuard.h"
 
 // Hybrid-graphics drivers read these and run the process on the discrete GPU.
@@ -25,6 +26,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         settings.hangLimitSeconds = options.hangLimitSeconds;
         BlockGuard::Install(settings);
     }
+    RemoveOldBlockCopies();
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;
     g_host->SetWatch(options.watch);

@@ -1,18 +1,88 @@
 #include "block/BlockFileCopy.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <windows.h>
 
-std::string CopyBlockFile(const std::string& path) {
+namespace {
+std::uint64_t CreationTime(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// A process is named by its id and its start: ids come back (under Wine the
+// first process of a server is always 32), starts do not.
+std::string ProcessFolderName(DWORD pid, std::uint64_t created) {
+    return std::to_string(pid) + "-" + std::to_string(created);
+}
+
+std::string CopiesRoot() {
     char temp[MAX_PATH];
     const DWORD n = GetTempPathA(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return {};
+    return std::string(temp) + "Tavrin";
+}
+
+bool StillRunning(const std::string& folderName) {
+    const std::size_t dash = folderName.find('-');
+    if (dash == std::string::npos) return false;
+    const DWORD pid = static_cast<DWORD>(std::strtoul(folderName.c_str(), nullptr, 10));
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process) return false;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE &&
+                         ProcessFolderName(pid, CreationTime(process)) == folderName;
+    CloseHandle(process);
+    return running;
+}
+
+void RemoveTree(const std::string& folder) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileA(path.c_str());
+        } while (FindNextFileA(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryA(folder.c_str());
+}
+}  // namespace
+
+std::string BlockCopiesFolder() {
+    const std::string root = CopiesRoot();
+    if (root.empty()) return {};
+    return root + "\\" + ProcessFolderName(GetCurrentProcessId(), CreationTime(GetCurrentProcess()));
+}
+
+void RemoveOldBlockCopies() {
+    const std::string root = CopiesRoot();
+    if (root.empty()) return;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((root + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == ".." || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        if (!StillRunning(name)) RemoveTree(root + "\\" + name);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+std::string CopyBlockFile(const std::string& path) {
+    const std::string folder = BlockCopiesFolder();
+    if (folder.empty()) return {};
     const std::size_t slash = path.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string folder = std::string(temp) + "Tavrin";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    folder += "\\" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(CopiesRoot().c_str(), nullptr);
     CreateDirectoryA(folder.c_str(), nullptr);
     // A folder per copy: the copy keeps the file's own name, which a block may
     // use to find what ships beside it.

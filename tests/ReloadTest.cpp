@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block/BlockFileCopy.h"
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
 #include "tests/support/BlockTestHelpers.h"
@@ -204,4 +205,21 @@ TEST_F(Reload, AFaultedLibraryComesBackWithAReload) {
     EXPECT_EQ(Export<int (*)()>(host().modules[0]->library, "Crasher_Renders")(), 3);
     test.Destroy();
     BlockGuard::Uninstall();
+}
+
+TEST(BlockCopies, FoldersOfProcessesNoLongerRunningAreRemoved) {
+    const std::string own = BlockCopiesFolder();
+    const std::string root = own.substr(0, own.find_last_of('\\'));
+    CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(own.c_str(), nullptr);
+    // This process's id with another start time: a process that has ended.
+    const std::string ended = own.substr(0, own.find_last_of('-')) + "-12345";
+    CreateDirectoryA(ended.c_str(), nullptr);
+    CreateDirectoryA((ended + "\\1").c_str(), nullptr);
+    std::fclose(std::fopen((ended + "\\1\\old.qvbdll").c_str(), "wb"));
+    ASSERT_NE(GetFileAttributesA((ended + "\\1\\old.qvbdll").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    RemoveOldBlockCopies();
+    EXPECT_EQ(GetFileAttributesA(ended.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES);
 }
