@@ -149,15 +149,7 @@ void HostApp::CopyTile(int index) {
                                              0, &box);
 }
 
-void HostApp::Shutdown() {
-    if (ImGui::GetCurrentContext()) {
-        // The renderer back end holds device references whenever it was set up,
-        // even when a failed resize has since taken the back buffer's view.
-        if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Shutdown();
-        ImGui_ImplWin32_Shutdown();
-        ImGui::DestroyContext();
-    }
-
+void HostApp::DestroyInstances() {
     for (BlockInstance* instance : instances) {
         std::vector<BlockInstance*>& owned = instance->owner->instances;
         for (auto it = owned.begin(); it != owned.end(); ++it) {
@@ -169,12 +161,26 @@ void HostApp::Shutdown() {
         }
     }
     instances.clear();
+}
 
-    delete gpuTimer;
-    gpuTimer = nullptr;
-
+void HostApp::DestroyModules() {
     for (BlockModule* module : modules) module->Destroy();
     modules.clear();
+}
+
+void HostApp::Shutdown() {
+    if (ImGui::GetCurrentContext()) {
+        // The renderer back end holds device references whenever it was set up,
+        // even when a failed resize has since taken the back buffer's view.
+        if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Shutdown();
+        ImGui_ImplWin32_Shutdown();
+        ImGui::DestroyContext();
+    }
+
+    DestroyInstances();
+    delete gpuTimer;
+    gpuTimer = nullptr;
+    DestroyModules();
 
     if (blockOutput) blockOutput->Release();
     blockOutput = nullptr;

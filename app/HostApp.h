@@ -67,6 +67,16 @@ public:
     bool ReloadLibrary(std::size_t index);
     // Reloads every library; the failures' texts, one per library, or empty.
     std::string ReloadAll();
+    // Sessions. Saving writes every library with its instances' changed
+    // values and layers, and the output size. Opening with `replace` first
+    // closes every instance and library as at exit (File > "Open Session..");
+    // without it the session's blocks join what is loaded (the command line).
+    // False when nothing was opened; `message` then says why, and otherwise
+    // lists what was skipped.
+    bool SaveSession(const std::string& path, std::string* error);
+    bool OpenSession(const std::string& path, bool replace, std::string* message);
+    void ChooseSessionToSave(HWND owner);
+    void ChooseSessionToOpen(HWND owner);
     // Whether failures are shown in message boxes (the window, not tests).
     bool showMessages = false;
 
@@ -82,6 +92,9 @@ private:
     void FeedImageProperties(BlockInstance& instance);
     void CopyTile(int index);
     void ShowReloadFailure(const BlockModule& module);
+    // Every instance, then every library (MorvaneRelease), as at exit.
+    void DestroyInstances();
+    void DestroyModules();
     std::uint64_t lastWatchPollMs = 0;
     // Clears the device context after a block faulted since the last call.
     void ResetContextAfterFault();

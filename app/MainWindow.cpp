@@ -4,6 +4,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
+#include "app/Session.h"
 #include "app/resource.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
@@ -78,10 +79,17 @@ void FillBlockMenu(HMENU menu) {
 
 void LoadStartupBlocks(const std::vector<std::string>& paths) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
-    for (const std::string& path : paths)
+    for (const std::string& path : paths) {
+        if (IsSessionPath(path)) {
+            std::string message;
+            g_host->OpenSession(path, false, &message);
+            if (!message.empty()) MessageBoxA(g_host->window, message.c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+            continue;
+        }
         if (!g_host->LoadBlock(path.c_str()))
             MessageBoxA(g_host->window, BlockLoadFailureText(path, g_host->loadFailure).c_str(), g_windowTitle,
                         MB_OK | MB_ICONWARNING);
+    }
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -117,6 +125,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         }
         switch (LOWORD(wParam)) {
+        case IDM_SAVE_SESSION:
+            if (g_host) g_host->ChooseSessionToSave(window);
+            return 0;
+        case IDM_OPEN_SESSION:
+            if (g_host) g_host->ChooseSessionToOpen(window);
+            return 0;
         case IDM_WATCH:
             if (g_host) g_host->SetWatch(!g_host->watch);
             return 0;

@@ -9,6 +9,8 @@
 #define IDM_ABOUT 104
 #define IDM_EXIT 105
 #define IDM_OPEN_BLOCK 32771
+#define IDM_SAVE_SESSION 32774
+#define IDM_OPEN_SESSION 32775
 #define IDM_WATCH 32772
 #define IDM_RELOAD_ALL 32773
 // "Reload" of library i is IDM_RELOAD_FIRST + i.

@@ -117,7 +117,7 @@ int RestoreSavedValues(BlockInstance& instance, const SavedInstance& saved) {
     }
     for (const SavedValue& value : saved.values) {
         VornalExposedProperty* p = FindById(instance, value.id);
-        if (!p || p->GetType() != value.type || !ApplySavedValueText(*p, value.text)) ++lost;
+        if (!p || (value.type >= 0 && p->GetType() != value.type) || !ApplySavedValueText(*p, value.text)) ++lost;
     }
     return lost;
 }

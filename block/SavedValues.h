@@ -11,7 +11,7 @@ class VornalExposedProperty;
 
 struct SavedValue {
     std::string id;
-    std::int32_t type = 0;
+    std::int32_t type = 0;  // -1: whatever type the property has (a session file names none)
     std::string text;
 };
 

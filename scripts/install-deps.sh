@@ -12,7 +12,7 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # Every program the scripts and tests call comes from this list (xwininfo is
 # in x11-utils).
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev g++-mingw-w64-i686-posix wine wine64 fonts-wine xvfb xdotool x11-utils
-          imagemagick cmake ninja-build googletest xz-utils python3)
+          imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -55,4 +55,12 @@ if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; the
   tar -xf "$orig" -C "$work/x"
   mv "$work/x"/* "$imgui_dir"
   echo "Dear ImGui $(grep -o '"1\.[0-9]*"' "$imgui_dir/imgui.h" | head -1) in $imgui_dir"
+fi
+
+# nlohmann JSON is header-only: the Windows build takes its headers from a
+# folder of their own, so no other Linux header is ever in its include path.
+json_dir="$third_party/json"
+if [ ! -f "$json_dir/nlohmann/json.hpp" ] || ! cmp -s /usr/include/nlohmann/json.hpp "$json_dir/nlohmann/json.hpp"; then
+  rm -rf "$json_dir" && mkdir -p "$json_dir"
+  cp -r /usr/include/nlohmann "$json_dir/"
 fi

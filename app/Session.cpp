@@ -1,0 +1,144 @@
+#include "app/Session.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+using json = nlohmann::json;
+
+std::string LineAndColumn(const std::string& text, std::size_t byte) {
+    // nlohmann counts the byte the error was found at from 1.
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+bool IsAbsolute(const std::string& path) {
+    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+// What a well-formed file must hold; `where` names the part for the message.
+bool Shape(bool ok, const char* where, std::string* error) {
+    if (!ok) *error = std::string("the session's ") + where + " is not what a session holds";
+    return ok;
+}
+}  // namespace
+
+std::string SessionToJson(const Session& session) {
+    json blocks = json::array();
+    for (const SessionBlock& block : session.blocks) {
+        json instances = json::array();
+        for (const SavedInstance& instance : block.instances) {
+            json values = json::object();
+            for (const SavedValue& value : instance.values) values[value.id] = value.text;
+            json entry = {{"values", values}};
+            if (!instance.layerGuid.empty()) entry["layer"] = instance.layerGuid;
+            instances.push_back(entry);
+        }
+        blocks.push_back({{"path", block.path}, {"instances", instances}});
+    }
+    const json root = {{"tavrinSession", 1},
+                       {"outputWidth", session.outputWidth},
+                       {"outputHeight", session.outputHeight},
+                       {"blocks", blocks}};
+    // Texts a block supplied may hold bytes that are not UTF-8: replaced, never thrown over.
+    return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+bool SessionFromJson(const std::string& text, const std::string& sessionFolder, Session* session,
+                     std::string* error) {
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error& e) {
+        *error = LineAndColumn(text, e.byte) + ": this is not JSON";
+        return false;
+    }
+    Session out;
+    if (!Shape(root.is_object() && root.value("tavrinSession", 0) == 1, "first line", error)) return false;
+    if (!Shape(root.contains("outputWidth") && root["outputWidth"].is_number_integer() &&
+                   root.contains("outputHeight") && root["outputHeight"].is_number_integer(),
+               "output size", error))
+        return false;
+    out.outputWidth = root["outputWidth"].get<int>();
+    out.outputHeight = root["outputHeight"].get<int>();
+    if (!Shape(root.contains("blocks") && root["blocks"].is_array(), "list of blocks", error)) return false;
+    for (const json& b : root["blocks"]) {
+        if (!Shape(b.is_object() && b.contains("path") && b["path"].is_string() && b.contains("instances") &&
+                       b["instances"].is_array(),
+                   "block", error))
+            return false;
+        SessionBlock block;
+        block.path = b["path"].get<std::string>();
+        if (!IsAbsolute(block.path)) block.path = sessionFolder + "\\" + block.path;
+        for (const json& i : b["instances"]) {
+            if (!Shape(i.is_object(), "instance", error)) return false;
+            SavedInstance instance;
+            if (i.contains("layer")) {
+                if (!Shape(i["layer"].is_string(), "layer", error)) return false;
+                instance.layerGuid = i["layer"].get<std::string>();
+            }
+            if (i.contains("values")) {
+                if (!Shape(i["values"].is_object(), "values", error)) return false;
+                for (auto it = i["values"].begin(); it != i["values"].end(); ++it) {
+                    if (!Shape(it.value().is_string(), "value", error)) return false;
+                    // The type comes from the property the block discovers.
+                    instance.values.push_back({it.key(), -1, it.value().get<std::string>()});
+                }
+            }
+            block.instances.push_back(instance);
+        }
+        out.blocks.push_back(block);
+    }
+    *session = out;
+    return true;
+}
+
+bool WriteFileWhole(const std::string& path, const std::string& text, std::string* error) {
+    const std::string temp = path + ".saving";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            *error = "the file " + temp + " could not be written";
+            out.close();
+            DeleteFileA(temp.c_str());
+            return false;
+        }
+    }
+    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = "the file could not be put in place of " + path;
+        DeleteFileA(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadFileWhole(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool IsSessionPath(const std::string& path) {
+    const std::string ending = ".tavrin";
+    if (path.size() < ending.size()) return false;
+    for (std::size_t i = 0; i < ending.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - ending.size() + i])) != ending[i]) return false;
+    return true;
+}

@@ -1,0 +1,37 @@
+// A session file: the blocks, their instances with every changed value and
+// their layer, and the output size, as JSON:
+//   { "tavrinSession": 1, "outputWidth": 956, "outputHeight": 532,
+//     "blocks": [ { "path": "blocks\\glow.qvbdll",
+//                   "instances": [ { "layer": "{GUID}", "values": { "speed": "0.65" } } ] } ] }
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "block/SavedValues.h"
+
+struct SessionBlock {
+    std::string path;  // UTF-8; absolute, or relative to the session file's folder
+    std::vector<SavedInstance> instances;
+};
+
+struct Session {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    std::vector<SessionBlock> blocks;
+};
+
+std::string SessionToJson(const Session& session);
+
+// Reads a session; a relative block path is made absolute against
+// `sessionFolder`. False with `error` naming the line and column of what
+// is wrong.
+bool SessionFromJson(const std::string& text, const std::string& sessionFolder, Session* session, std::string* error);
+
+// Writes a new file beside `path` and renames it over the old one, so a
+// failure never leaves half a session.
+bool WriteFileWhole(const std::string& path, const std::string& text, std::string* error);
+bool ReadFileWhole(const std::string& path, std::string* text);
+
+// Whether a command-line argument names a session (".tavrin", any case).
+bool IsSessionPath(const std::string& path);

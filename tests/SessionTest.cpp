@@ -1,0 +1,183 @@
+// Sessions: the file's shape, and save, close and open through the host with
+// the recording block.
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/Session.h"
+#include "tests/support/BlockTestHelpers.h"
+#include "ui/PropertyEditors.h"
+
+namespace {
+std::string TempPath(const char* name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + name;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+
+// A path as a JSON string's contents.
+std::string Escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
+// The value calls of one frame's pump, without the document switches (a
+// reopened block numbers its documents anew).
+Log ValueCalls(const Log& log) {
+    Log out;
+    for (const std::string& line : log)
+        if (line.rfind("MorvaneSet", 0) == 0 && line.rfind("MorvaneSetCurrentDocumentHandle", 0) != 0 &&
+            line.rfind("MorvaneSetTime", 0) != 0)
+            out.push_back(line);
+    return out;
+}
+}  // namespace
+
+TEST(SessionFile, ComesBackAsItWasWritten) {
+    Session session;
+    session.outputWidth = 956;
+    session.outputHeight = 532;
+    session.blocks.push_back({"C:\\blocks\\glow.qvbdll", {{"{A}", {{"speed", 0, "0.649999976"}, {"title", 3, "Hello"}}}, {"", {}}}});
+    Session back;
+    std::string error;
+    ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\sessions", &back, &error)) << error;
+    EXPECT_EQ(back.outputWidth, 956);
+    EXPECT_EQ(back.outputHeight, 532);
+    ASSERT_EQ(back.blocks.size(), 1u);
+    EXPECT_EQ(back.blocks[0].path, "C:\\blocks\\glow.qvbdll");
+    ASSERT_EQ(back.blocks[0].instances.size(), 2u);
+    EXPECT_EQ(back.blocks[0].instances[0].layerGuid, "{A}");
+    ASSERT_EQ(back.blocks[0].instances[0].values.size(), 2u);
+    EXPECT_EQ(back.blocks[0].instances[0].values[0].id, "speed");
+    EXPECT_EQ(back.blocks[0].instances[0].values[0].text, "0.649999976");
+    EXPECT_TRUE(back.blocks[0].instances[1].layerGuid.empty());
+
+    // A relative path is the session folder's.
+    ASSERT_TRUE(SessionFromJson(R"({"tavrinSession": 1, "outputWidth": 4, "outputHeight": 4,
+        "blocks": [{"path": "glow.qvbdll", "instances": [{}]}]})", "C:\\sessions", &back, &error)) << error;
+    EXPECT_EQ(back.blocks[0].path, "C:\\sessions\\glow.qvbdll");
+}
+
+TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
+    const struct {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\n  \"tavrinSession\": 1,\n  oops\n}", "line 3, column 3"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4,", "line 1, column 39"},
+        {"", "line 1, column 1"},
+        {"[1, 2]", "first line"},
+        {"{\"tavrinSession\": 2, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": []}", "first line"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": \"wide\", \"outputHeight\": 4, \"blocks\": []}", "output size"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [{\"path\": 3}]}", "block"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [{\"path\": \"a\", "
+         "\"instances\": [{\"values\": {\"x\": 1}}]}]}",
+         "value"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        std::string error;
+        EXPECT_FALSE(SessionFromJson(c.text, "C:\\", &session, &error)) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  says: " << error;
+    }
+}
+
+TEST(SessionFile, ASaveReplacesTheOldFileWholeOrNotAtAll) {
+    const std::string path = TempPath("tavrin-write-test.tavrin");
+    std::string error;
+    ASSERT_TRUE(WriteFileWhole(path, "old", &error)) << error;
+    ASSERT_TRUE(WriteFileWhole(path, "new", &error)) << error;
+    std::string text;
+    ASSERT_TRUE(ReadFileWhole(path, &text));
+    EXPECT_EQ(text, "new");
+    EXPECT_EQ(GetFileAttributesA((path + ".saving").c_str()), INVALID_FILE_ATTRIBUTES);
+    // When the new file cannot be written, the old one stays as it was.
+    CreateDirectoryA((path + ".saving").c_str(), nullptr);
+    EXPECT_FALSE(WriteFileWhole(path, "half", &error));
+    RemoveDirectoryA((path + ".saving").c_str());
+    ASSERT_TRUE(ReadFileWhole(path, &text));
+    EXPECT_EQ(text, "new");
+    EXPECT_TRUE(IsSessionPath("C:\\a\\b.TAVRIN"));
+    EXPECT_FALSE(IsSessionPath("C:\\a\\b.qvbdll"));
+}
+
+TEST(Sessions, SaveCloseOpenGivesTheBlockTheSameValuesInTheSameOrder) {
+    RecorderHost r;
+    r.recorder.AddProperty(Spec("speed", "float", "0.5"));
+    r.recorder.AddProperty(Spec("tint", "colour", "1, 1, 1, 1"));
+    r.recorder.AddProperty(Spec("count", "int", "3"));
+    RecorderPropertySpec mode = Spec("mode", "enum", "0");
+    mode.enums = "Low, Medium, High";
+    r.recorder.AddProperty(mode);
+    r.recorder.AddProperty(Spec("title", "string", "Hi"));
+    ASSERT_NE(r.Load(), nullptr);
+    ASSERT_NE(r.bare.Load(TestBlockPath("recorder")), nullptr);
+    HostApp& host = r.bare.host;
+    BlockInstance& first = *host.instances[0];
+    static_cast<VornalExposedPropertyFloat*>(FindProperty(first, "speed"))->Values()[0] = 0.65f;
+    float* tint = static_cast<VornalExposedPropertyFloat*>(FindProperty(first, "tint"))->Values();
+    tint[0] = 0.1f;
+    tint[2] = 0.123456789f;
+    static_cast<VornalExposedPropertyInt*>(FindProperty(first, "mode"))->value = 2;
+    std::strcpy(static_cast<VornalExposedPropertyString*>(FindProperty(*host.instances[1], "title"))->editBuffer,
+                "Hello, world");
+    host.outputWidth = 300;
+    host.outputHeight = 200;
+    auto pumpAll = [&] {
+        for (BlockInstance* instance : host.instances)
+            for (VornalExposedProperty* p : instance->properties) SendPropertyValue(*instance, *p, host.generatedValues);
+    };
+    r.recorder.ClearLog();
+    pumpAll();
+    const Log before = ValueCalls(r.recorder.TakeLog());
+    ASSERT_EQ(before.size(), 10u);  // five values of each instance
+
+    const std::string path = TempPath("tavrin-session-test.tavrin");
+    std::string error;
+    ASSERT_TRUE(host.SaveSession(path, &error)) << error;
+    host.outputWidth = 10;
+    std::string message;
+    ASSERT_TRUE(host.OpenSession(path, true, &message)) << message;
+    EXPECT_TRUE(message.empty()) << message;
+    EXPECT_EQ(Calls(r.recorder.Log(), "MorvaneRelease").size(), 1u);  // closed as at exit
+    ASSERT_EQ(host.instances.size(), 2u);
+    EXPECT_EQ(host.outputWidth, 300);
+    EXPECT_EQ(host.outputHeight, 200);
+    r.recorder.ClearLog();
+    pumpAll();
+    EXPECT_EQ(ValueCalls(r.recorder.TakeLog()), before);
+}
+
+TEST(Sessions, AMissingBlockIsSkippedAndNamedAMalformedFileChangesNothing) {
+    RecorderHost r;
+    const std::string bin = FolderOf(TestBlockPath("recorder"));
+    const std::string path = TempPath("tavrin-missing-test.tavrin");
+    std::string error;
+    // Relative to the session's own folder, so the recorder is named by its full path.
+    ASSERT_TRUE(WriteFileWhole(path, R"({"tavrinSession": 1, "outputWidth": 320, "outputHeight": 240, "blocks": [
+        {"path": "Z:\\no\\such\\block.qvbdll", "instances": [{}]},
+        {"path": ")" + Escaped(TestBlockPath("recorder")) + R"(", "instances": [{}, {}]}]})", &error));
+    std::string message;
+    ASSERT_TRUE(r.bare.host.OpenSession(path, true, &message));
+    EXPECT_NE(message.find("Z:\\no\\such\\block.qvbdll: The file does not exist."), std::string::npos) << message;
+    EXPECT_EQ(r.bare.host.instances.size(), 2u);
+
+    ASSERT_TRUE(WriteFileWhole(path, "{\"tavrinSession\": 1,\n\"blocks\": [", &error));
+    EXPECT_FALSE(r.bare.host.OpenSession(path, true, &message));
+    EXPECT_NE(message.find("line 2, column 12"), std::string::npos) << message;
+    EXPECT_EQ(r.bare.host.instances.size(), 2u);
+    EXPECT_EQ(r.bare.host.modules.size(), 1u);
+
+    // A session beside its blocks names them by their file name alone.
+    const std::string beside = bin + "\\tavrin-relative-test.tavrin";
+    ASSERT_TRUE(WriteFileWhole(beside, R"({"tavrinSession": 1, "outputWidth": 320, "outputHeight": 240,
+        "blocks": [{"path": "recorder.qvbdll", "instances": [{}]}]})", &error));
+    ASSERT_TRUE(r.bare.host.OpenSession(beside, true, &message)) << message;
+    EXPECT_TRUE(message.empty()) << message;
+    ASSERT_EQ(r.bare.host.instances.size(), 1u);
+    DeleteFileA(beside.c_str());
+}
