@@ -5,6 +5,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$root/build}"
 bash "$root/scripts/build.sh"
+# The same tree with a second compiler, warnings as errors (TAVRIN_SKIP_CLANG=1
+# leaves it out of a quick local run).
+[ "${TAVRIN_SKIP_CLANG:-0}" = 1 ] || bash "$root/scripts/build-clang.sh"
 source "$root/scripts/wine-env.sh"
 
 xvfb_pid=""

@@ -9,7 +9,7 @@
 namespace {
 // Stand-ins for DXGI, since a machine here has one adapter: enough of the
 // interfaces for enumeration and descriptions, with reference counts a test reads.
-class FakeAdapter : public IDXGIAdapter1 {
+class FakeAdapter final : public IDXGIAdapter1 {
 public:
     explicit FakeAdapter(const std::wstring& description) : description_(description) {}
     ULONG refs = 1;
