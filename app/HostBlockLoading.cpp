@@ -1,9 +1,7 @@
-#include <cstring>
-
 #include <windows.h>
-#include <commdlg.h>
 
 #include "app/CommandLine.h"
+#include "app/FileDialog.h"
 #include "app/HostApp.h"
 #include "block/BlockFileCopy.h"
 #include "block/FileIdentity.h"
@@ -12,19 +10,11 @@
 #include "gfx/D3D11Renderer.h"
 
 void HostApp::ChooseBlockFile(HWND owner) {
-    char file[260];
-    std::memset(file, 0, sizeof file);
-    OPENFILENAMEA ofn;
-    std::memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = "QVBDLL Files (*.qvbdll)\0*.qvbdll\0All Files (*.*)\0*.*\0";
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = "Load Vornal Block";
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_READONLY;
+    const std::string file =
+        AskForFile(owner, false, "QVBDLL Files (*.qvbdll)\0*.qvbdll\0All Files (*.*)\0*.*\0", "Load Vornal Block",
+                   OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_READONLY);
     // A load that fails says why, here as on the command line.
-    if (GetOpenFileNameA(&ofn) && !LoadBlock(file))
+    if (!file.empty() && !LoadBlock(file.c_str()))
         MessageBoxA(owner, BlockLoadFailureText(file, loadFailure).c_str(), "Tavrin", MB_OK | MB_ICONWARNING);
 }
 

@@ -1,10 +1,7 @@
 // Saving and opening sessions through the host.
-#include <cstring>
-
 #include <windows.h>
-#include <commdlg.h>
 
-#include "app/CommandLine.h"
+#include "app/FileDialog.h"
 #include "app/HostApp.h"
 #include "app/Session.h"
 #include "block/BlockInstance.h"
@@ -88,36 +85,18 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
 }
 
 void HostApp::ChooseSessionToSave(HWND owner) {
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn;
-    std::memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = kSessionFilter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = "Save Tavrin Session";
-    ofn.lpstrDefExt = "tavrin";
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameA(&ofn)) return;
+    const std::string file = AskForFile(owner, true, kSessionFilter, "Save Tavrin Session",
+                                        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, "tavrin");
     std::string error;
-    if (!SaveSession(file, &error))
+    if (!file.empty() && !SaveSession(file, &error))
         MessageBoxA(owner, ("Tavrin could not save the session:\n\n" + error + ".").c_str(), "Tavrin",
                     MB_OK | MB_ICONWARNING);
 }
 
 void HostApp::ChooseSessionToOpen(HWND owner) {
-    char file[MAX_PATH] = {};
-    OPENFILENAMEA ofn;
-    std::memset(&ofn, 0, sizeof ofn);
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = kSessionFilter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = "Open Tavrin Session";
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn)) return;
+    const std::string file = AskForFile(owner, false, kSessionFilter, "Open Tavrin Session",
+                                        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+    if (file.empty()) return;
     std::string message;
     OpenSession(file, true, &message);
     if (!message.empty()) MessageBoxA(owner, message.c_str(), "Tavrin", MB_OK | MB_ICONWARNING);

@@ -4,13 +4,13 @@
 # It shows a GCC-only construct at once; it does not prove an MSVC build.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$root/build}"
+deps="${TAVRIN_DEPS_DIR:-$root/build/deps}"
 bash "$root/scripts/install-deps.sh"
 out="${CLANG_BUILD_DIR:-$root/build-clang}"
 if [ ! -f "$out/build.ninja" ]; then
   cmake -S "$root" -B "$out" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WARNINGS_AS_ERRORS=ON \
-    -DTAVRIN_IMGUI_DIR="$BUILD_DIR/deps/imgui" -DTAVRIN_JSON_DIR="$BUILD_DIR/deps/json" >/dev/null
+    -DTAVRIN_IMGUI_DIR="$deps/imgui" -DTAVRIN_JSON_DIR="$deps/json" >/dev/null
 fi
 cmake --build "$out" -- -j"$(nproc)"
