@@ -68,7 +68,11 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         return false;
     }
     Session out;
-    if (!Shape(root.is_object() && root.value("tavrinSession", 0) == 1, "first line", error)) return false;
+    // Every member's type is checked before it is read: nlohmann throws on a mismatch.
+    if (!Shape(root.is_object() && root.contains("tavrinSession") && root["tavrinSession"].is_number_integer() &&
+                   root["tavrinSession"].get<long long>() == 1,
+               "first line", error))
+        return false;
     if (!Shape(root.contains("outputWidth") && root["outputWidth"].is_number_integer() &&
                    root.contains("outputHeight") && root["outputHeight"].is_number_integer(),
                "output size", error))

@@ -71,6 +71,7 @@ TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
         {"{\"tavrinSession\": 1, \"outputWidth\": 4,", "line 1, column 39"},
         {"", "line 1, column 1"},
         {"[1, 2]", "first line"},
+        {"{\"tavrinSession\": \"1\", \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": []}", "first line"},
         {"{\"tavrinSession\": 2, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": []}", "first line"},
         {"{\"tavrinSession\": 1, \"outputWidth\": \"wide\", \"outputHeight\": 4, \"blocks\": []}", "output size"},
         {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [{\"path\": 3}]}", "block"},
