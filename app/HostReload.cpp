@@ -57,6 +57,7 @@ bool HostApp::ReloadLibrary(std::size_t index) {
     for (BlockInstance* instance : instances) {
         if (instance->owner != old) continue;
         BlockInstance* replacement = fresh->CreateInstance();
+        if (replacement) made.push_back(replacement);
         if (!replacement || fresh->faulted) {
             loadFailure = fresh->faulted ? fresh->faultLine : "MorvaneInitialiseQVB returned 0: the new build made no document.";
             for (BlockInstance* m : made) {
@@ -68,7 +69,6 @@ bool HostApp::ReloadLibrary(std::size_t index) {
             return false;
         }
         replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
-        made.push_back(replacement);
     }
     std::size_t next = 0;
     for (BlockInstance*& instance : instances) {
