@@ -7,16 +7,9 @@
 #include <shellapi.h>
 
 #include "block/FaultText.h"
+#include "gfx/TextConversion.h"
 
 namespace {
-std::string Ansi(const wchar_t* text) {
-    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1) return {};
-    std::string out(static_cast<std::size_t>(bytes - 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], bytes, nullptr, nullptr);
-    return out;
-}
-
 // Seconds between 0.1 s and a day; anything else is not a hang limit.
 bool ParseHangLimit(const wchar_t* text, double* seconds) {
     wchar_t* end = nullptr;
@@ -45,7 +38,7 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                                            FormatSeconds(options.hangLimitSeconds) + " s.");
             if (i + 1 < count) ++i;
         } else {
-            std::string path = Ansi(argument);
+            std::string path = WideToUtf8(argument);
             if (!path.empty()) options.blockPaths.push_back(path);
         }
     }

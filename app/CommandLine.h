@@ -7,7 +7,7 @@
 #include <vector>
 
 struct StartupOptions {
-    std::vector<std::string> blockPaths;  // in the ANSI code page the loader takes
+    std::vector<std::string> blockPaths;  // UTF-8, as typed
     bool guard = true;                    // --no-guard switches it off
     double hangLimitSeconds = 10.0;       // --hang-limit S
     bool watch = false;                   // --watch: reload every library on rebuild

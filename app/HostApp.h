@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include "ui/GeneratedArrayValues.h"
+#include "ui/GlyphCoverage.h"
+#include "ui/SystemFonts.h"
 
 class D3D11Renderer;
 struct RenderTarget;
@@ -32,6 +34,9 @@ public:
     std::vector<BlockInstance*> instances;
     // The panel's one buffer of test values for transform-list properties.
     GeneratedArrayValues generatedValues;
+    // Characters the panel showed beyond Latin-1, and the fonts that draw them.
+    GlyphCoverage glyphs;
+    SystemFonts systemFonts;
 
     HostApp() = default;
     HostApp(const HostApp&) = delete;
@@ -50,6 +55,7 @@ public:
     // the first non-empty size makes the targets a minimised start could not.
     void Resize(int clientWidth, int clientHeight);
     void DrawUi();
+    void UpdateFontAtlas();
     void Shutdown();
 
     void ChooseBlockFile(HWND owner);

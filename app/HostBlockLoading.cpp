@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/FileDialog.h"
 #include "app/HostApp.h"
+#include "app/MessageBox.h"
 #include "block/BlockFileCopy.h"
 #include "block/FileIdentity.h"
 #include "block/BlockInstance.h"
@@ -15,7 +16,7 @@ void HostApp::ChooseBlockFile(HWND owner) {
                    OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_READONLY);
     // A load that fails says why, here as on the command line.
     if (!file.empty() && !LoadBlock(file.c_str()))
-        MessageBoxA(owner, BlockLoadFailureText(file, loadFailure).c_str(), "Tavrin", MB_OK | MB_ICONWARNING);
+        ShowMessage(owner, BlockLoadFailureText(file, loadFailure));
 }
 
 bool HostApp::LoadBlock(const char* path) {

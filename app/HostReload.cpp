@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
+#include "app/MessageBox.h"
 #include "block/BlockFileCopy.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
@@ -94,7 +95,7 @@ std::string HostApp::ReloadAll() {
 
 void HostApp::ShowReloadFailure(const BlockModule& module) {
     if (showMessages)
-        MessageBoxA(window, BlockLoadFailureText(module.path, loadFailure).c_str(), "Tavrin", MB_OK | MB_ICONWARNING);
+        ShowMessage(window, BlockLoadFailureText(module.path, loadFailure));
 }
 
 void HostApp::PollWatchedFiles() {

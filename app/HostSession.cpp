@@ -3,31 +3,15 @@
 
 #include "app/FileDialog.h"
 #include "app/HostApp.h"
+#include "app/MessageBox.h"
 #include "app/Session.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "block/Utf8Files.h"
 
 namespace {
-// Block paths are held in the ANSI code page the loader takes; a session
-// keeps them as UTF-8.
-std::string Convert(const std::string& text, UINT from, UINT to) {
-    if (text.empty()) return text;
-    const int units = MultiByteToWideChar(from, 0, text.c_str(), -1, nullptr, 0);
-    if (units <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(from, 0, text.c_str(), -1, &wide[0], units);
-    const int bytes = WideCharToMultiByte(to, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return {};
-    std::string out(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(to, 0, wide.c_str(), -1, &out[0], bytes, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(bytes - 1));
-    return out;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
+// A session names blocks and values; anything this large is not one.
+constexpr std::uint64_t kMaxSessionBytes = 64ull * 1024 * 1024;
 
 const char* const kSessionFilter = "Tavrin Sessions (*.tavrin)\0*.tavrin\0All Files (*.*)\0*.*\0";
 }  // namespace
@@ -38,7 +22,7 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
     session.outputHeight = outputHeight;
     for (BlockModule* module : modules) {
         SessionBlock block;
-        block.path = Convert(module->path, CP_ACP, CP_UTF8);
+        block.path = module->path;
         for (BlockInstance* instance : instances)
             if (instance->owner == module) block.instances.push_back(SaveChangedValues(*instance));
         // A library that stopped while opening has nothing to bring back.
@@ -50,14 +34,14 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
 bool HostApp::OpenSession(const std::string& path, bool replace, std::string* message) {
     message->clear();
     std::string text;
-    if (!ReadFileWhole(path, &text)) {
+    if (!ReadWholeFile(path, &text, kMaxSessionBytes)) {
         *message = "Tavrin could not read the session " + path + ".";
         return false;
     }
     Session session;
     std::string error;
     // Read whole before anything is closed: a malformed file changes nothing.
-    if (!SessionFromJson(text, Convert(FolderOf(path), CP_ACP, CP_UTF8), &session, &error)) {
+    if (!SessionFromJson(text, FolderOf(path), &session, &error)) {
         *message = "Tavrin could not open the session " + path + ":\n\n" + error + ".";
         return false;
     }
@@ -69,10 +53,9 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
     outputHeight = session.outputHeight;
     std::string skipped;
     for (const SessionBlock& block : session.blocks) {
-        const std::string blockPath = Convert(block.path, CP_UTF8, CP_ACP);
         for (const SavedInstance& saved : block.instances) {
             const std::size_t before = instances.size();
-            if (!LoadBlock(blockPath.c_str()) || instances.size() == before) {
+            if (!LoadBlock(block.path.c_str()) || instances.size() == before) {
                 skipped += "\n" + block.path + ": " +
                            (loadFailure.empty() ? std::string("the block did not open.") : loadFailure);
                 break;
@@ -89,8 +72,7 @@ void HostApp::ChooseSessionToSave(HWND owner) {
                                         OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, "tavrin");
     std::string error;
     if (!file.empty() && !SaveSession(file, &error))
-        MessageBoxA(owner, ("Tavrin could not save the session:\n\n" + error + ".").c_str(), "Tavrin",
-                    MB_OK | MB_ICONWARNING);
+        ShowMessage(owner, "Tavrin could not save the session:\n\n" + error + ".");
 }
 
 void HostApp::ChooseSessionToOpen(HWND owner) {
@@ -99,5 +81,5 @@ void HostApp::ChooseSessionToOpen(HWND owner) {
     if (file.empty()) return;
     std::string message;
     OpenSession(file, true, &message);
-    if (!message.empty()) MessageBoxA(owner, message.c_str(), "Tavrin", MB_OK | MB_ICONWARNING);
+    if (!message.empty()) ShowMessage(owner, message);
 }

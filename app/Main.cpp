@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "app/MainWindow.h"
+#include "app/MessageBox.h"
 #include "app/resource.h"
 #include "block/BlockFileCopy.h"
 #include "block/BlockGuard.h"
@@ -14,11 +15,11 @@ __declspec(dllexport) DWORD AmdPowerXpressRequestHighPerformance = 1;
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
-    LoadStringA(instance, IDS_APP_TITLE, g_windowTitle, sizeof g_windowTitle);
-    LoadStringA(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass);
+    LoadStringW(instance, IDS_APP_TITLE, g_windowTitle, sizeof g_windowTitle / sizeof g_windowTitle[0]);
+    LoadStringW(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass / sizeof g_windowClass[0]);
     const StartupOptions options = ParseCommandLine(GetCommandLineW());
     for (const std::string& problem : options.problems)
-        MessageBoxA(nullptr, problem.c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+        ShowMessage(nullptr, problem);
     // Blocks crash and hang while their authors work on them; this thread
     // makes every call into them, and the guard brings it back.
     if (options.guard) {
@@ -31,18 +32,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!CreateMainWindow(instance, showCommand)) return 0;
     g_host->SetWatch(options.watch);
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths);
-    HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDC_TAVRIN));
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
 
     // Poll: at most one message, then one frame, so the frame rate is bound
     // only by the frame itself. The iteration that takes WM_QUIT renders once more.
     MSG msg = {};
     bool running = true;
     while (running) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) running = false;
-            if (!TranslateAcceleratorA(msg.hwnd, accelerators, &msg)) {
+            if (!TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
                 TranslateMessage(&msg);
-                DispatchMessageA(&msg);
+                DispatchMessageW(&msg);
             }
         }
         g_host->RenderFrame();

@@ -4,10 +4,12 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
+#include "app/MessageBox.h"
 #include "app/Session.h"
 #include "app/resource.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/TextConversion.h"
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -15,30 +17,30 @@ namespace {
 HINSTANCE g_instance = nullptr;
 }  // namespace
 
-char g_windowTitle[100];
-char g_windowClass[100];
+wchar_t g_windowTitle[100];
+wchar_t g_windowClass[100];
 bool g_deviceFailed = false;
 
 void RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSEXA wc = {};
+    WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = WndProc;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TAVRIN));
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TAVRIN));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszMenuName = MAKEINTRESOURCEA(IDC_TAVRIN);
+    wc.lpszMenuName = MAKEINTRESOURCEW(IDC_TAVRIN);
     wc.lpszClassName = g_windowClass;
-    wc.hIconSm = LoadIconA(instance, MAKEINTRESOURCEA(IDI_TAVRIN));
-    RegisterClassExA(&wc);
+    wc.hIconSm = LoadIconW(instance, MAKEINTRESOURCEW(IDI_TAVRIN));
+    RegisterClassExW(&wc);
 }
 
 bool CreateMainWindow(HINSTANCE instance, int showCommand) {
     g_instance = instance;
-    HWND window = CreateWindowExA(0, g_windowClass, g_windowTitle, WS_OVERLAPPEDWINDOW, 0, 30, 1920, 1110,
+    HWND window = CreateWindowExW(0, g_windowClass, g_windowTitle, WS_OVERLAPPEDWINDOW, 0, 30, 1920, 1110,
                                   nullptr, nullptr, instance, nullptr);
     if (!window) return false;
     ShowWindow(window, showCommand);
@@ -49,11 +51,10 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
     g_host->Init(window);
     if (!g_host->renderer) {
         // Without a device the window could only stay black: say why and close.
-        char text[1024];
-        std::snprintf(text, sizeof text,
-                      "Tavrin could not create a Direct3D 11 device (feature level 11_0) for this window.\n\n%s",
-                      g_host->deviceError.empty() ? "No graphics adapter was found." : g_host->deviceError.c_str());
-        MessageBoxA(window, text, g_windowTitle, MB_OK | MB_ICONERROR);
+        ShowMessage(window,
+                    "Tavrin could not create a Direct3D 11 device (feature level 11_0) for this window.\n\n" +
+                        (g_host->deviceError.empty() ? std::string("No graphics adapter was found.") : g_host->deviceError),
+                    MB_ICONERROR);
         g_deviceFailed = true;
         DestroyWindow(window);
     }
@@ -66,14 +67,14 @@ void FillBlockMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->watch ? MF_CHECKED : MF_UNCHECKED));
     while (GetMenuItemCount(menu) > 2) DeleteMenu(menu, 2, MF_BYPOSITION);
     if (g_host->modules.empty()) return;
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i) {
         const std::string& path = g_host->modules[i]->path;
         const std::size_t slash = path.find_last_of("\\/");
         std::string label = "Reload " + (slash == std::string::npos ? path : path.substr(slash + 1));
         // A "&" in a file name is no mnemonic.
         for (std::size_t at = label.find('&'); at != std::string::npos; at = label.find('&', at + 2)) label.insert(at, "&");
-        AppendMenuA(menu, MF_STRING, IDM_RELOAD_FIRST + i, label.c_str());
+        AppendMenuW(menu, MF_STRING, IDM_RELOAD_FIRST + i, Utf8ToWide(label).c_str());
     }
 }
 
@@ -83,12 +84,11 @@ void LoadStartupBlocks(const std::vector<std::string>& paths) {
         if (IsSessionPath(path)) {
             std::string message;
             g_host->OpenSession(path, false, &message);
-            if (!message.empty()) MessageBoxA(g_host->window, message.c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+            if (!message.empty()) ShowMessage(g_host->window, message);
             continue;
         }
         if (!g_host->LoadBlock(path.c_str()))
-            MessageBoxA(g_host->window, BlockLoadFailureText(path, g_host->loadFailure).c_str(), g_windowTitle,
-                        MB_OK | MB_ICONWARNING);
+            ShowMessage(g_host->window, BlockLoadFailureText(path, g_host->loadFailure));
     }
 }
 
@@ -120,8 +120,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (g_host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_RELOAD_FIRST;
             if (index < g_host->modules.size() && !g_host->ReloadLibrary(index))
-                MessageBoxA(window, BlockLoadFailureText(g_host->modules[index]->path, g_host->loadFailure).c_str(),
-                            g_windowTitle, MB_OK | MB_ICONWARNING);
+                ShowMessage(window, BlockLoadFailureText(g_host->modules[index]->path, g_host->loadFailure));
             return 0;
         }
         switch (LOWORD(wParam)) {
@@ -137,11 +136,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case IDM_RELOAD_ALL:
             if (g_host) {
                 const std::string failures = g_host->ReloadAll();
-                if (!failures.empty()) MessageBoxA(window, failures.c_str(), g_windowTitle, MB_OK | MB_ICONWARNING);
+                if (!failures.empty()) ShowMessage(window, failures);
             }
             return 0;
         case IDM_ABOUT:
-            DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_ABOUTBOX), window, AboutDlgProc, 0);
+            DialogBoxParamW(g_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDlgProc, 0);
             return 0;
         case IDM_EXIT:
             DestroyWindow(window);
@@ -150,10 +149,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             if (g_host) g_host->ChooseBlockFile(window);
             return 0;
         default:
-            return DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+            return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
         }
     default:
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 

@@ -13,8 +13,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 void LoadStartupBlocks(const std::vector<std::string>& paths);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-extern char g_windowTitle[100];
-extern char g_windowClass[100];
+extern wchar_t g_windowTitle[100];
+extern wchar_t g_windowClass[100];
 
 // Set when the window exists but no Direct3D 11 device could be made.
 extern bool g_deviceFailed;

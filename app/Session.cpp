@@ -2,12 +2,12 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
+
+#include "gfx/TextConversion.h"
 
 namespace {
 using json = nlohmann::json;
@@ -112,30 +112,23 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
 }
 
 bool WriteFileWhole(const std::string& path, const std::string& text, std::string* error) {
-    const std::string temp = path + ".saving";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            *error = "the file " + temp + " could not be written";
-            out.close();
-            DeleteFileA(temp.c_str());
-            return false;
-        }
-    }
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = "the file could not be put in place of " + path;
-        DeleteFileA(temp.c_str());
+    const std::wstring temp = Utf8ToWide(path + ".saving");
+    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool wrote = file != INVALID_HANDLE_VALUE &&
+                       WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                       written == text.size() && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    if (!wrote) {
+        *error = "the file " + path + ".saving could not be written";
+        DeleteFileW(temp.c_str());
         return false;
     }
-    return true;
-}
-
-bool ReadFileWhole(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!MoveFileExW(temp.c_str(), Utf8ToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = "the file could not be put in place of " + path;
+        DeleteFileW(temp.c_str());
+        return false;
+    }
     return true;
 }
 

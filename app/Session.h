@@ -31,7 +31,6 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
 // Writes a new file beside `path` and renames it over the old one, so a
 // failure never leaves half a session.
 bool WriteFileWhole(const std::string& path, const std::string& text, std::string* error);
-bool ReadFileWhole(const std::string& path, std::string* text);
 
 // Whether a command-line argument names a session (".tavrin", any case).
 bool IsSessionPath(const std::string& path);

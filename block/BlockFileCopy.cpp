@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include "block/Utf8Files.h"
+#include "gfx/TextConversion.h"
+
 namespace {
 std::uint64_t CreationTime(HANDLE process) {
     FILETIME created, exited, kernel, user;
@@ -19,10 +22,10 @@ std::string ProcessFolderName(DWORD pid, std::uint64_t created) {
 }
 
 std::string CopiesRoot() {
-    char temp[MAX_PATH];
-    const DWORD n = GetTempPathA(MAX_PATH, temp);
+    wchar_t temp[MAX_PATH];
+    const DWORD n = GetTempPathW(MAX_PATH, temp);
     if (n == 0 || n >= MAX_PATH) return {};
-    return std::string(temp) + "Tavrin";
+    return WideToUtf8(temp) + "Tavrin";
 }
 
 bool StillRunning(const std::string& folderName) {
@@ -39,21 +42,21 @@ bool StillRunning(const std::string& folderName) {
 }
 
 void RemoveTree(const std::string& folder) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(Utf8ToWide(folder + "\\*").c_str(), &entry);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = entry.cFileName;
+            const std::string name = WideToUtf8(entry.cFileName);
             if (name == "." || name == "..") continue;
             const std::string path = folder + "\\" + name;
             if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(path);
             else
-                DeleteFileA(path.c_str());
-        } while (FindNextFileA(find, &entry));
+                DeleteFileW(Utf8ToWide(path).c_str());
+        } while (FindNextFileW(find, &entry));
         FindClose(find);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(Utf8ToWide(folder).c_str());
 }
 }  // namespace
 
@@ -66,14 +69,14 @@ std::string BlockCopiesFolder() {
 void RemoveOldBlockCopies() {
     const std::string root = CopiesRoot();
     if (root.empty()) return;
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((root + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW(Utf8ToWide(root + "\\*").c_str(), &entry);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = entry.cFileName;
+        const std::string name = WideToUtf8(entry.cFileName);
         if (name == "." || name == ".." || !(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         if (!StillRunning(name)) RemoveTree(root + "\\" + name);
-    } while (FindNextFileA(find, &entry));
+    } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
 
@@ -82,23 +85,22 @@ std::string CopyBlockFile(const std::string& path) {
     if (folder.empty()) return {};
     const std::size_t slash = path.find_last_of("\\/");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    CreateDirectoryA(CopiesRoot().c_str(), nullptr);
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(Utf8ToWide(CopiesRoot()).c_str(), nullptr);
+    CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
     // A folder per copy: the copy keeps the file's own name, which a block may
     // use to find what ships beside it.
     for (int i = 1; i < 100000; ++i) {
         const std::string candidate = folder + "\\" + std::to_string(i);
-        if (!CreateDirectoryA(candidate.c_str(), nullptr)) {
+        if (!CreateDirectoryW(Utf8ToWide(candidate).c_str(), nullptr)) {
             if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
             return {};
         }
         const std::string copy = candidate + "\\" + name;
-        if (!CopyFileA(path.c_str(), copy.c_str(), TRUE)) return {};
+        if (!CopyFileW(Utf8ToWide(path).c_str(), Utf8ToWide(copy).c_str(), TRUE)) return {};
         // The debugger finds the symbols beside the copy it runs.
         const std::size_t dot = name.find_last_of('.');
         const std::string pdb = (dot == std::string::npos ? name : name.substr(0, dot)) + ".pdb";
-        const std::string folderOfOriginal = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-        CopyFileA((folderOfOriginal + "\\" + pdb).c_str(), (candidate + "\\" + pdb).c_str(), TRUE);
+        CopyFileW(Utf8ToWide(FolderOf(path) + "\\" + pdb).c_str(), Utf8ToWide(candidate + "\\" + pdb).c_str(), TRUE);
         return copy;
     }
     return {};

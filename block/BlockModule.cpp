@@ -3,10 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "block/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
 #include "block/BoundedText.h"
 #include "block/FaultText.h"
 #include "block/LoadFailure.h"
+#include "block/Utf8Files.h"
+#include "gfx/TextConversion.h"
 
 const char* const kBlockEntryPointNames[kBlockEntryPointCount] = {
 #define TAVRIN_SLOT_NAME(name) #name,
@@ -29,30 +32,19 @@ Fn BindExport(HMODULE library, const char* name) {
 std::uint64_t BlockModule::currentFrame = 0;
 std::uint32_t BlockModule::faultCount = 0;
 
-namespace {
-std::wstring WideFolderOf(const char* path) {
-    std::string folder = path;
-    const std::size_t slash = folder.find_last_of("\\/");
-    folder = slash == std::string::npos ? "." : folder.substr(0, slash);
-    const int n = MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, nullptr, 0);
-    std::wstring wide(n > 0 ? static_cast<std::size_t>(n) : 1, L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, &wide[0], n);
-    return wide;
-}
-}  // namespace
-
 bool BlockModule::ResolveEntryPoints(const char* loadPath, const char* originalPath) {
     // Never inside a section: the loader holds its lock while DllMain runs.
     if (originalPath && std::strcmp(originalPath, loadPath) != 0) {
         // The copy's folder holds only the copy: the DLLs the block ships with
         // sit beside the original.
-        DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(WideFolderOf(originalPath).c_str());
-        library = LoadLibraryExA(loadPath, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
+        DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(Utf8ToWide(FolderOf(originalPath)).c_str());
+        library = LoadLibraryExW(Utf8ToWide(loadPath).c_str(), nullptr,
+                                 LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR);
         const DWORD error = GetLastError();
         if (cookie) RemoveDllDirectory(cookie);
         SetLastError(error);
     } else {
-        library = LoadLibraryA(loadPath);
+        library = LoadLibraryW(Utf8ToWide(loadPath).c_str());
     }
     if (!library) {
         openFailure = ExplainLoadFailure(originalPath ? originalPath : loadPath, GetLastError());
@@ -92,26 +84,22 @@ bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11Devi
         openFailure = faultLine;
         return false;
     }
-    auto load = [&] { result = BLOCK_CALL(api, MorvaneLoadQVB)(libraryPath); };
+    // Blocks take their path in the ANSI code page.
+    const BlockAnsiPath ansiPath = AnsiPathForBlock(libraryPath);
+    pathNote = ansiPath.note;
+    auto load = [&] { result = BLOCK_CALL(api, MorvaneLoadQVB)(ansiPath.text.c_str()); };
     if (!api.MorvaneLoadQVB || !step("MorvaneLoadQVB", load)) return false;
     auto device3d = [&] { result = BLOCK_CALL(api, MorvaneInitRenderDeviceD3D11)(device, context); };
     return api.MorvaneInitRenderDeviceD3D11 && step("MorvaneInitRenderDeviceD3D11", device3d);
 }
 
 namespace {
-void Utf8FromWide(const wchar_t* wide, std::string& out) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1) return;
-    out.assign(static_cast<std::size_t>(bytes - 1), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, &out[0], bytes, nullptr, nullptr);
-}
-
 // The file name of the module an address lies in, and the offset from its base.
 void DescribeAddress(std::uintptr_t address, FaultReport& report) {
     wchar_t name[MAX_PATH];
     std::uintptr_t base = 0;
     if (!BlockGuard::ModuleOfAddress(address, name, MAX_PATH, &base)) return;
-    Utf8FromWide(name, report.addressModule);
+    report.addressModule = WideToUtf8(name);
     report.addressOffset = address - base;
 }
 }  // namespace
@@ -125,7 +113,7 @@ void BlockModule::MarkFaulted(const BlockFault& fault) {
     report.hangLimitSeconds = BlockGuard::HangLimitSeconds();
     report.frame = currentFrame;
     DescribeAddress(fault.address, report);
-    Utf8FromWide(fault.dumpPath, report.dumpPath);
+    report.dumpPath = WideToUtf8(fault.dumpPath);
     faultLine = FaultLine(report);
 }
 

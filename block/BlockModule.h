@@ -26,7 +26,10 @@ constexpr std::size_t kBlockVersionTextSize = 32;
 
 class BlockModule {
 public:
-    std::string path;                     // exactly as the user gave it
+    std::string path;                     // UTF-8, exactly as the user gave it
+    // What MorvaneLoadQVB was given when the path does not fit the ANSI code
+    // page, in words; empty when the block got the path itself.
+    std::string pathNote;
     FileIdentity fileIdentity;            // the file itself, which the library is known by
     // The reload watch: the file as this build was taken from it, and a newer
     // state seen since, with when it was first seen.

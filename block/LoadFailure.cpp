@@ -2,52 +2,46 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <windows.h>
 
 #include "block/PeImage.h"
+#include "block/Utf8Files.h"
+#include "gfx/TextConversion.h"
 
 namespace {
 constexpr int kMaxDepth = 4;
-constexpr std::streamoff kMaxFileBytes = 512ll * 1024 * 1024;
+constexpr std::uint64_t kMaxFileBytes = 512ll * 1024 * 1024;
 
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>* bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes) return false;
-    bytes->resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes->data()), size));
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    std::string text;
+    if (!ReadWholeFile(path, &text, kMaxFileBytes)) return false;
+    bytes->assign(text.begin(), text.end());
+    return true;
 }
 
 std::string SystemFolder() {
-    char folder[MAX_PATH];
-    const UINT n = GetSystemDirectoryA(folder, MAX_PATH);
-    return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string();
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? WideToUtf8(folder) : std::string();
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-    return !prefix.empty() && text.size() >= prefix.size() &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(), static_cast<int>(prefix.size()),
-                          prefix.data(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
+    const std::wstring wideText = Utf8ToWide(text), widePrefix = Utf8ToWide(prefix);
+    return !widePrefix.empty() && wideText.size() >= widePrefix.size() &&
+           CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, wideText.data(), static_cast<int>(widePrefix.size()),
+                          widePrefix.data(), static_cast<int>(widePrefix.size())) == CSTR_EQUAL;
 }
 
 // Where the loader would find a DLL a module in `folder` imports: the
 // module's own folder first, then the standard search.
 std::string Locate(const std::string& dll, const std::string& folder) {
-    char found[MAX_PATH];
-    DWORD n = SearchPathA(folder.c_str(), dll.c_str(), nullptr, MAX_PATH, found, nullptr);
-    if (n == 0 || n >= MAX_PATH) n = SearchPathA(nullptr, dll.c_str(), nullptr, MAX_PATH, found, nullptr);
-    return n > 0 && n < MAX_PATH ? std::string(found, n) : std::string();
+    wchar_t found[MAX_PATH];
+    const std::wstring name = Utf8ToWide(dll);
+    DWORD n = SearchPathW(Utf8ToWide(folder).c_str(), name.c_str(), nullptr, MAX_PATH, found, nullptr);
+    if (n == 0 || n >= MAX_PATH) n = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr);
+    return n > 0 && n < MAX_PATH ? WideToUtf8(found) : std::string();
 }
 
 // The chain to the first DLL that cannot be found, innermost first, or empty.
@@ -79,7 +73,7 @@ std::string MissingFunction(const std::string& path) {
             const std::string found = Locate(import.dll, FolderOf(path));
             if (found.empty()) continue;
             // Only its export table is read: nothing of it runs.
-            module = LoadLibraryExA(found.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+            module = LoadLibraryExW(Utf8ToWide(found).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
         }
         if (!module) continue;
         for (const std::string& function : import.functions) {
@@ -93,17 +87,17 @@ std::string MissingFunction(const std::string& path) {
 }
 
 std::string SystemText(unsigned long error) {
-    char text[512] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
-                   nullptr);
-    std::string out = text;
+    wchar_t text[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                   sizeof text / sizeof text[0], nullptr);
+    std::string out = WideToUtf8(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ')) out.pop_back();
     return out;
 }
 }  // namespace
 
 std::string ExplainLoadFailure(const std::string& path, unsigned long error) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "The file does not exist.";
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "This is a folder, not a block file.";
     std::vector<unsigned char> bytes;

@@ -10,16 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include "block/BlockModule.h"
+#include "block/Utf8Files.h"
 #include "checker/CheckGroups.h"
 #include "checker/CheckReport.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/TextConversion.h"
 
 namespace {
 const char* const kUsage =
@@ -98,18 +101,19 @@ struct GroupRun {
 GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     GroupRun run;
     run.group = group;
-    char exe[MAX_PATH] = {}, temp[MAX_PATH] = {}, file[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    GetTempPathA(MAX_PATH, temp);
-    GetTempFileNameA(temp, "tck", 0, file);
-    run.file = file;
-    std::string command = Quoted(exe) + " " + Quoted(o.block) + " --group " + Quoted(group) + " --out " + Quoted(file) +
-                          " --frames " + std::to_string(o.frames);
+    wchar_t exe[MAX_PATH] = {}, temp[MAX_PATH] = {}, file[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    GetTempPathW(MAX_PATH, temp);
+    GetTempFileNameW(temp, L"tck", 0, file);
+    run.file = WideToUtf8(file);
+    std::string command = Quoted(WideToUtf8(exe)) + " " + Quoted(o.block) + " --group " + Quoted(group) + " --out " +
+                          Quoted(run.file) + " --frames " + std::to_string(o.frames);
     if (!o.screenshot.empty()) command += " --screenshot " + Quoted(o.screenshot);
-    STARTUPINFOA startup = {};
+    std::wstring wideCommand = Utf8ToWide(command);
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     run.startTicks = GetTickCount();
-    run.started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    run.started = CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                                  &run.process) != 0;
     return run;
 }
@@ -138,7 +142,9 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         CloseHandle(run.process.hProcess);
     }
     const double seconds = (GetTickCount() - run.startTicks) / 1000.0;
-    std::ifstream in(run.file);
+    std::string text;
+    ReadWholeFile(run.file, &text, 256ull * 1024 * 1024);
+    std::istringstream in(text);
     std::string line;
     const std::size_t first = report->items.size();
     while (std::getline(in, line)) {
@@ -151,8 +157,7 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
             report->items.push_back(item);
         }
     }
-    in.close();
-    DeleteFileA(run.file.c_str());
+    DeleteFileW(Utf8ToWide(run.file).c_str());
     if (!failure.empty()) {
         CheckItem item;
         item.group = run.group;
@@ -165,7 +170,7 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
 }
 
 bool WriteFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenUtf8File(path, "wb");
     if (!f) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && ok;
@@ -174,18 +179,18 @@ bool WriteFile(const std::string& path, const std::string& text) {
 // A file the user names must be writable before minutes are spent checking.
 bool Writable(const std::string& path) {
     if (path.empty()) return true;
-    std::FILE* f = std::fopen(path.c_str(), "ab");
+    std::FILE* f = OpenUtf8File(path, "ab");
     if (!f) return false;
     std::fclose(f);
     return true;
 }
 
 bool HasBlockExports(const std::string& path, std::string* why) {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (GetFileAttributesW(Utf8ToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         *why = "cannot open " + path + ": no such file";
         return false;
     }
-    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    HMODULE library = LoadLibraryExW(Utf8ToWide(path).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     if (!library) {
         *why = path + " is not a library Windows can load";
         return false;
@@ -197,9 +202,25 @@ bool HasBlockExports(const std::string& path, std::string* why) {
     if (!any) *why = path + " exports none of the block entry points: it is not a block";
     return any;
 }
+// The arguments as UTF-8, whatever script their paths are in: main's own are
+// in the ANSI code page.
+std::vector<std::string> Utf8Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char**) {
+    std::vector<std::string> utf8Arguments = Utf8Arguments();
+    std::vector<char*> argvUtf8;
+    for (std::string& argument : utf8Arguments) argvUtf8.push_back(&argument[0]);
+    const int argc = static_cast<int>(argvUtf8.size());
+    char** argv = argvUtf8.data();
     CheckOptions options;
     std::string group, out, error;
     if (!ParseArguments(argc, argv, &options, &group, &out, &error)) {
@@ -209,7 +230,7 @@ int main(int argc, char** argv) {
     if (!group.empty()) {
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
         SetUnhandledExceptionFilter(EndOnCrash);
-        std::FILE* f = std::fopen(out.c_str(), "w");
+        std::FILE* f = OpenUtf8File(out, "w");
         if (!f) return CannotRun("cannot write " + out);
         CheckReporter reporter(f);
         RunCheckGroup(group, options, reporter);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "block/Utf8Files.h"
+
 namespace {
 std::uint32_t Crc32(const unsigned char* data, std::size_t n, std::uint32_t crc = 0xFFFFFFFFu) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -62,7 +64,7 @@ bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgba, u
     Chunk(file, "IHDR", header);
     Chunk(file, "IDAT", z);
     Chunk(file, "IEND", {});
-    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::FILE* f = OpenUtf8File(path, "wb");
     if (!f) return false;
     const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
     return std::fclose(f) == 0 && ok;

@@ -12,7 +12,7 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # Every program the scripts and tests call comes from this list (xwininfo is
 # in x11-utils).
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev g++-mingw-w64-i686-posix clang lld wine wine64 fonts-wine xvfb xdotool x11-utils
-          imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev)
+          imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev fonts-wqy-microhei)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,14 +4,19 @@ export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
+# Wine takes the ANSI code page from the locale: fixed here (1252), so what
+# fits it does not depend on the machine.
+export LC_ALL=C.UTF-8
 
 # Creates the prefix once: Wine then handles focus and closes windows itself,
 # which is what lets the tests drive windows without a window manager. A
 # program that crashes ends at once instead of waiting on Wine's crash dialog
 # for a click nobody will make. The stamp file says which of these settings a
-# prefix already has, so an older prefix gets the newer ones too.
+# prefix already has, so an older prefix gets the newer ones too. A font with
+# Cyrillic and CJK goes into the Fonts folder, where Tavrin looks for glyphs
+# its built-in font lacks.
 wine_prepare_prefix() {
-  local stamp="$WINEPREFIX/.tavrin-prefix-2"
+  local stamp="$WINEPREFIX/.tavrin-prefix-3"
   [ -f "$stamp" ] && return 0
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
@@ -19,6 +24,8 @@ wine_prepare_prefix() {
   fi
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
   wineserver -w
   touch "$stamp"
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Session.h"
+#include "block/Utf8Files.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "ui/PropertyEditors.h"
 
@@ -15,8 +16,6 @@ std::string TempPath(const char* name) {
     GetTempPathA(MAX_PATH, temp);
     return std::string(temp) + name;
 }
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
 // A path as a JSON string's contents.
 std::string Escaped(const std::string& path) {
@@ -93,14 +92,14 @@ TEST(SessionFile, ASaveReplacesTheOldFileWholeOrNotAtAll) {
     ASSERT_TRUE(WriteFileWhole(path, "old", &error)) << error;
     ASSERT_TRUE(WriteFileWhole(path, "new", &error)) << error;
     std::string text;
-    ASSERT_TRUE(ReadFileWhole(path, &text));
+    ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
     EXPECT_EQ(text, "new");
     EXPECT_EQ(GetFileAttributesA((path + ".saving").c_str()), INVALID_FILE_ATTRIBUTES);
     // When the new file cannot be written, the old one stays as it was.
     CreateDirectoryA((path + ".saving").c_str(), nullptr);
     EXPECT_FALSE(WriteFileWhole(path, "half", &error));
     RemoveDirectoryA((path + ".saving").c_str());
-    ASSERT_TRUE(ReadFileWhole(path, &text));
+    ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
     EXPECT_EQ(text, "new");
     EXPECT_TRUE(IsSessionPath("C:\\a\\b.TAVRIN"));
     EXPECT_FALSE(IsSessionPath("C:\\a\\b.qvbdll"));

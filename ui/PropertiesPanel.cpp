@@ -18,14 +18,22 @@ namespace {
 constexpr int kMinOutputSize = 4;
 constexpr int kMaxOutputSize = 16384;
 
-void ModuleLines(BlockModule& module) {
+void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
     module.ReadInfo();
+    glyphs.Note(module.path);
+    glyphs.Note(module.versionText);
+    glyphs.Note(module.creatorsText);
     ImGui::Text("Block: %s (%d instances) :", module.path.c_str(), static_cast<int>(module.instances.size()));
     ImGui::Text("    Version: %s", module.versionText);
     ImGui::Text("    Creator: %s", module.creatorsText);
     ImGui::Text("    VRAM Used: %d mb", VramMegabytes(module.vramUsage));
+    if (!module.pathNote.empty()) {
+        glyphs.Note(module.pathNote);
+        ImGui::TextWrapped("    %s", module.pathNote.c_str());
+    }
     if (module.faulted) {
         // The window has a fixed width; the dump's path must not be cut off.
+        glyphs.Note(module.faultLine);
         ImGui::TextWrapped("    %s", module.faultLine.c_str());
         return;
     }
@@ -87,8 +95,21 @@ void HostApp::ApplyOutputSize() {
     renderer->CreateRenderTarget(blockOutput, outputWidth, outputHeight, static_cast<DXGI_FORMAT>(outputFormat));
 }
 
+// Dear ImGui's atlas can change only between frames: characters noted in one
+// frame draw from the next.
+void HostApp::UpdateFontAtlas() {
+    if (!glyphs.HasNew()) return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const std::vector<std::uint16_t>& ranges = glyphs.TakeRanges();
+    systemFonts.Rebuild(atlas, glyphs.Characters(), ranges);
+    atlas->Build();
+    // The back end makes its font texture anew from the rebuilt atlas.
+    if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_InvalidateDeviceObjects();
+}
+
 void HostApp::DrawUi() {
     const bool canDraw = renderer && renderer->backBufferRtv;
+    UpdateFontAtlas();
     if (canDraw) ImGui_ImplDX11_NewFrame();
     ImGui_ImplWin32_NewFrame();
     ImGui::NewFrame();
@@ -103,11 +124,14 @@ void HostApp::DrawUi() {
     const float framerate = ImGui::GetIO().Framerate;
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", static_cast<double>(1000.0f / framerate),
                 static_cast<double>(framerate));
-    if (renderer) ImGui::TextUnformatted(renderer->GetAdapterDescription().c_str());
+    if (renderer) {
+        glyphs.Note(renderer->GetAdapterDescription());
+        ImGui::TextUnformatted(renderer->GetAdapterDescription().c_str());
+    }
     for (std::size_t m = 0; m < modules.size(); ++m) {
         // Every module has a "Purge VRAM.." button: the ID keeps them apart.
         ImGui::PushID(static_cast<int>(m));
-        ModuleLines(*modules[m]);
+        ModuleLines(*modules[m], glyphs);
         ImGui::PopID();
     }
     const float propertiesHeight = FittedWindowHeight();
@@ -131,6 +155,7 @@ void HostApp::DrawUi() {
                 ImGui::TextUnformatted(instance.owner->faultLine.c_str());
             } else {
                 DurationLines(instance);
+                NoteInstanceTexts(instance, glyphs);
                 DrawInstanceEditors(instance);
             }
             y += FittedWindowHeight();

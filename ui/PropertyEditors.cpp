@@ -8,6 +8,7 @@
 #include "imgui.h"
 #include "properties/ExposedProperty.h"
 #include "ui/GeneratedArrayValues.h"
+#include "ui/GlyphCoverage.h"
 
 namespace {
 using Float = VornalExposedPropertyFloat;
@@ -163,6 +164,30 @@ void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated
             instance.ReadValueText(*p);
         else
             SendPropertyValue(instance, *p, generated);
+    }
+}
+
+namespace {
+void NoteListEntries(const std::vector<std::string>& entries, GlyphCoverage& glyphs) {
+    for (std::size_t i = 0; i < entries.size() && i < static_cast<std::size_t>(kListBoxItemLimit); ++i)
+        glyphs.Note(entries[i]);
+}
+}  // namespace
+
+void NoteInstanceTexts(const BlockInstance& instance, GlyphCoverage& glyphs) {
+    if (instance.layerProperty) {
+        glyphs.Note(instance.layerProperty->name);
+        NoteListEntries(instance.layerProperty->enums, glyphs);
+    }
+    for (const VornalExposedProperty* p : instance.CurrentProperties()) {
+        glyphs.Note(p->group);
+        glyphs.Note(p->name);
+        if (p->readable != 0) glyphs.Note(p->valueText);
+        const std::int32_t kind = p->GetValueKind();
+        if (kind == KindCode(ExposedValueKind::String))
+            glyphs.Note(static_cast<const String*>(p)->editBuffer);
+        else if (kind == KindCode(ExposedValueKind::Int))
+            NoteListEntries(static_cast<const Int*>(p)->enums, glyphs);
     }
 }
 

@@ -7,6 +7,7 @@
 
 class BlockInstance;
 class GeneratedArrayValues;
+class GlyphCoverage;
 class VornalExposedProperty;
 
 // Room for "group.name" of the longest texts a block can hand over, plus the
@@ -23,6 +24,10 @@ constexpr int kListBoxItemLimit = 256;
 // value of the current layer sent and every read-out read, in row order. Only
 // block calls: the panel runs it as one guarded section before the widgets.
 void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated);
+
+// Notes every text the instance window shows that may need glyphs beyond
+// Latin-1: names, list entries, read-outs and string values.
+void NoteInstanceTexts(const BlockInstance& instance, GlyphCoverage& glyphs);
 
 // The widgets of one instance window, editing the property objects the next
 // frame's pump sends.

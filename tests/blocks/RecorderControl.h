@@ -44,8 +44,11 @@ typedef void (*RecorderSetReleaseHookFn)(RecorderHook hook);
 // The test side of the control exports, bound from a loaded block file.
 class Recorder {
 public:
-    explicit Recorder(const std::string& path) {
-        HMODULE m = LoadLibraryA(path.c_str());
+    // Starts the recorder afresh.
+    explicit Recorder(const std::string& path) : Recorder(LoadLibraryA(path.c_str())) { reset_(); }
+    // The recorder the host loaded as this module, wherever its file lies,
+    // with what it has recorded so far.
+    explicit Recorder(HMODULE m) {
         Bind(m, "Recorder_Reset", reset_);
         Bind(m, "Recorder_LogCount", logCount_);
         Bind(m, "Recorder_LogLine", logLine_);
@@ -56,7 +59,6 @@ public:
         Bind(m, "Recorder_SetChangedCount", setChanged_);
         Bind(m, "Recorder_SetLogging", setLogging_);
         Bind(m, "Recorder_SetReleaseHook", setReleaseHook_);
-        reset_();
     }
 
     void Reset() { reset_(); }

@@ -13,9 +13,23 @@ extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM 
 
 namespace {
 struct Glyph {
-    float x, y;
-    char c;
+    float x, y;  // the pen position
+    float advance;
+    unsigned codePoint;
 };
+
+void AppendUtf8(unsigned c, std::string& out) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
 
 using Atlas = std::map<std::pair<float, float>, const ImFontGlyph*>;
 
@@ -47,8 +61,8 @@ std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const 
                     x = c.pos.x - g->X1;
                     y = c.pos.y - g->Y1;
                 }
-                if (g && g->Codepoint < 128) {
-                    glyphs.push_back({x, y, static_cast<char>(g->Codepoint)});
+                if (g) {
+                    glyphs.push_back({x, y, g->AdvanceX, g->Codepoint});
                     k += 6;
                     continue;
                 }
@@ -90,8 +104,8 @@ void UiDriver::ReadShownText() {
             // Spaces draw nothing: they are the gaps between glyphs.
             const long gap = std::lround((g.x - nextX) / advance);
             if (gap > 0) shown_.append(static_cast<std::size_t>(gap), ' ');
-            shown_ += g.c;
-            nextX = g.x + advance;
+            AppendUtf8(g.codePoint, shown_);
+            nextX = g.x + g.advance;
         }
         if (!glyphs.empty()) shown_ += '\n';
     }
