@@ -130,3 +130,30 @@ exit_through_menu() {
   trap - EXIT
   [ "$code" -eq 0 ] || fail "exit code $code after File > Exit"
 }
+
+# Types $2 into the edit field of the window titled $1 and waits until the
+# field holds it. xdotool types a character beyond the keyboard's by mapping a
+# spare key to it for a moment, and Wine can read that key after it was
+# mapped again: such characters go one at a time, each checked in the field,
+# and one that arrived wrong or not at all is typed again. Runs from the
+# folder wintool.exe is in.
+type_checked() {
+  local typed="" rest="$2" chunk field t try
+  while [ -n "$rest" ]; do
+    if [[ "$rest" =~ ^([ -~]+) ]]; then chunk="${BASH_REMATCH[1]}"; else chunk="${rest:0:1}"; fi
+    for try in 1 2 3 4 5; do
+      xdotool type --delay 10 "$chunk"
+      t=$SECONDS
+      until field=$(wine ./wintool.exe edit-text "$1" 2>/dev/null | tr -d '\r'); [ "$field" = "$typed$chunk" ]; do
+        ((SECONDS - t > 3)) && break
+        sleep 0.1
+      done
+      [ "$field" = "$typed$chunk" ] && break
+      # Take back whatever arrived past what was already right.
+      while [ "${#field}" -gt "${#typed}" ]; do xdotool key BackSpace; field="${field%?}"; done
+    done
+    [ "$field" = "$typed$chunk" ] || fail "could not type '$chunk' into '$1' (it holds '$field')"
+    typed+="$chunk"
+    rest="${rest:${#chunk}}"
+  done
+}

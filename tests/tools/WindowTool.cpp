@@ -3,8 +3,10 @@
 //   wintool launch-minimised PROGRAM [ARGS...]  start PROGRAM minimised without
 //                                               activation; exit with its code
 //   wintool syscommand TITLE minimise|restore   what a taskbar click sends
-//   wintool message-text TITLE                  print the text of the message box
-//                                               with this title (exit 1: none shown)
+//   wintool message-text TITLE                  print the text (UTF-8) of the message
+//                                               box with this title (exit 1: none shown)
+//   wintool edit-text TITLE                     print the text (UTF-8) of the first edit
+//                                               field of the window with this title
 //   wintool export-value FILE NAME              print the 32-bit value FILE
 //                                               exports as NAME
 //   wintool crash                               fault on purpose (the test of
@@ -62,10 +64,13 @@ BOOL CALLBACK CollectStatic(HWND child, LPARAM data) {
     char className[32] = {};
     GetClassNameA(child, className, sizeof className);
     if (lstrcmpiA(className, "Static") != 0) return TRUE;
-    char text[2048] = {};
-    GetWindowTextA(child, text, sizeof text);
+    // As UTF-8, so a path in any script reads back as it was typed.
+    wchar_t text[2048] = {};
+    GetWindowTextW(child, text, 2048);
+    char utf8[8192] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
     auto* search = reinterpret_cast<MessageSearch*>(data);
-    if (text[0]) search->text += text;
+    if (utf8[0]) search->text += utf8;
     return TRUE;
 }
 
@@ -86,6 +91,29 @@ int MessageText(const char* title) {
     EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
     if (!search.found) return 1;
     std::printf("%s\n", search.text.c_str());
+    return 0;
+}
+
+BOOL CALLBACK FindEdit(HWND child, LPARAM data) {
+    char className[32] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (lstrcmpiA(className, "Edit") != 0 || !IsWindowVisible(child)) return TRUE;
+    *reinterpret_cast<HWND*>(data) = child;
+    return FALSE;
+}
+
+// The text of the first visible edit field of the window with this title, as
+// UTF-8: what a person has typed into a dialog so far.
+int EditText(const char* title) {
+    HWND window = FindWindowA(nullptr, title);
+    HWND edit = nullptr;
+    if (window) EnumChildWindows(window, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    if (!edit) return 1;
+    wchar_t text[4096] = {};
+    SendMessageW(edit, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    char utf8[16384] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
     return 0;
 }
 
@@ -112,12 +140,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "syscommand") == 0) return SysCommand(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "message-text") == 0) return MessageText(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "export-value") == 0) return ExportValue(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "edit-text") == 0) return EditText(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "crash") == 0) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
         return 0;
     }
     std::fprintf(stderr, "usage: wintool launch-minimised PROGRAM [ARGS...] | syscommand TITLE minimise|restore |\n"
-                         "       message-text TITLE | export-value FILE NAME | crash\n");
+                         "       message-text TITLE | edit-text TITLE | export-value FILE NAME | crash\n");
     return 2;
 }
