@@ -36,6 +36,7 @@ struct GuardState {
     bool installed = false;
     bool active = false;
     double hangLimitSeconds = 10.0;
+    bool writeDumps = true;
     DWORD frameThreadId = 0;
     HANDLE frameThread = nullptr;
     LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
@@ -115,7 +116,7 @@ void ModuleFileName(std::uintptr_t address, wchar_t* out, DWORD size) {
 void WriteDump(DWORD threadId, EXCEPTION_POINTERS* pointers, std::uintptr_t blockAddress, wchar_t* pathOut) {
     pathOut[0] = L'\0';
     wchar_t folder[MAX_PATH];
-    if (!BlockGuard::DumpFolder(folder, MAX_PATH)) return;
+    if (!g.writeDumps || !BlockGuard::DumpFolder(folder, MAX_PATH)) return;
     wchar_t block[64];
     ModuleFileName(blockAddress, block, 64);
     if (!block[0]) std::wcscpy(block, L"block");
@@ -334,6 +335,7 @@ bool Install(const BlockGuardSettings& settings) {
     if (g.installed) return true;
     if (IsDebuggerPresent()) return false;
     g.hangLimitSeconds = settings.hangLimitSeconds;
+    g.writeDumps = settings.writeDumps;
     g.frameThreadId = GetCurrentThreadId();
     g.armed = 0;
     g.faulted = 0;

@@ -15,6 +15,7 @@
 
 struct BlockGuardSettings {
     double hangLimitSeconds = 10.0;
+    bool writeDumps = true;  // a minidump for every fault
 };
 
 // Where a block's code lies in memory: what a hung thread is checked against.

@@ -45,13 +45,16 @@ struct FaultCase {
     const char* kind;
     int callsBefore;
     const char* expected;  // in the fault line
+    // Under Wine a minidump takes seconds: written only where the way to it
+    // differs (the dump thread, a used-up stack, the watchdog).
+    bool dump = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase kFaultCases[] = {
     {"render_access", "MorvaneRenderFrameToRenderTarget", "access", 2,
-     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005) at render_access-"},
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005) at render_access-", true},
     {"pump_setter", "MorvaneSetPropertyValueById", "access", 2,
      "Stopped: MorvaneSetPropertyValueById raised an access violation (0xC0000005)"},
     {"discovery_getter", "MorvaneGetPropertyTypeById", "access", 0,
@@ -61,10 +64,10 @@ const FaultCase kFaultCases[] = {
     {"render_privileged", "MorvaneRenderFrameToRenderTarget", "privileged", 0, "a privileged instruction (0xC0000096)"},
     {"render_breakpoint", "MorvaneRenderFrameToRenderTarget", "breakpoint", 0, "a breakpoint (0x80000003)"},
     {"render_throw", "MorvaneRenderFrameToRenderTarget", "throw", 0,
-     "Stopped: MorvaneRenderFrameToRenderTarget raised an abort (0x40000015)"},
-    {"render_overflow", "MorvaneRenderFrameToRenderTarget", "overflow", 0, "a stack overflow (0xC00000FD)"},
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an abort (0x40000015)", true},
+    {"render_overflow", "MorvaneRenderFrameToRenderTarget", "overflow", 0, "a stack overflow (0xC00000FD)", true},
     {"render_busy", "MorvaneRenderFrameToRenderTarget", "busy", 1,
-     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s at render_busy-"},
+     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s at render_busy-", true},
     {"render_sleeps", "MorvaneRenderFrameToRenderTarget", "sleeps", 1,
      "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s"},
     // The block takes over the last-chance filter in one call and faults in a later one.
@@ -73,9 +76,12 @@ const FaultCase kFaultCases[] = {
 };
 
 struct GuardedHost : ::testing::Test {
-    GuardedHost() {
+    GuardedHost() { Install(false); }
+    static void Install(bool writeDumps) {
+        BlockGuard::Uninstall();
         BlockGuardSettings settings;
         settings.hangLimitSeconds = 0.5;
+        settings.writeDumps = writeDumps;
         BlockGuard::Install(settings);
     }
     ~GuardedHost() override {
@@ -109,7 +115,9 @@ struct GuardedHost : ::testing::Test {
     UiDriver ui{test};
 };
 
-struct BlockFaults : GuardedHost, ::testing::WithParamInterface<FaultCase> {};
+struct BlockFaults : GuardedHost, ::testing::WithParamInterface<FaultCase> {
+    BlockFaults() { Install(GetParam().dump); }
+};
 }  // namespace
 
 TEST_P(BlockFaults, StopOnlyTheFaultedLibrary) {
@@ -126,8 +134,12 @@ TEST_P(BlockFaults, StopOnlyTheFaultedLibrary) {
     EXPECT_NE(module->faultLine.find(c.expected), std::string::npos) << module->faultLine;
     EXPECT_NE(module->faultLine.find(", frame "), std::string::npos) << module->faultLine;
     const std::size_t dump = module->faultLine.find(", dump: ");
-    ASSERT_NE(dump, std::string::npos) << module->faultLine;
-    EXPECT_TRUE(FileExists(module->faultLine.substr(dump + 8))) << module->faultLine;
+    if (c.dump) {
+        ASSERT_NE(dump, std::string::npos) << module->faultLine;
+        EXPECT_TRUE(FileExists(module->faultLine.substr(dump + 8))) << module->faultLine;
+    } else {
+        EXPECT_EQ(dump, std::string::npos) << module->faultLine;
+    }
 
     // The healthy library goes on rendering and its window on showing editors;
     // the faulted one is never called again, and its window shows the line.
