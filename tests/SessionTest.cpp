@@ -7,6 +7,7 @@
 
 #include "app/Session.h"
 #include "block/Utf8Files.h"
+#include "gfx/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "ui/PropertyEditors.h"
 
@@ -180,4 +181,27 @@ TEST(Sessions, AMissingBlockIsSkippedAndNamedAMalformedFileChangesNothing) {
     EXPECT_TRUE(message.empty()) << message;
     ASSERT_EQ(r.bare.host.instances.size(), 1u);
     DeleteFileA(beside.c_str());
+}
+
+TEST(Sessions, ASessionInAFolderNamedInAnotherScriptOpensAndSavesItsBlocks) {
+    // Neither the folder nor the file name fits the ANSI code page.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string folder = WideToUtf8(temp) + u8"Сессия 測試";
+    CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+    CopyFileW(Utf8ToWide(TestBlockPath("recorder")).c_str(), Utf8ToWide(folder + "\\recorder.qvbdll").c_str(), FALSE);
+    const std::string path = folder + u8"\\сеанс.tavrin";
+    std::string error, message;
+    ASSERT_TRUE(WriteFileWhole(path, R"({"tavrinSession": 1, "outputWidth": 320, "outputHeight": 240,
+        "blocks": [{"path": "recorder.qvbdll", "instances": [{}]}]})", &error)) << error;
+    BareHost bare;
+    ASSERT_TRUE(bare.host.OpenSession(path, true, &message)) << message;
+    EXPECT_TRUE(message.empty()) << message;
+    ASSERT_EQ(bare.host.modules.size(), 1u);
+    EXPECT_EQ(bare.host.modules[0]->path, folder + "\\recorder.qvbdll");
+
+    ASSERT_TRUE(bare.host.SaveSession(path, &error)) << error;
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
+    EXPECT_NE(text.find(Escaped(folder + "\\recorder.qvbdll")), std::string::npos) << text;
 }
