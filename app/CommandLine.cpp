@@ -32,6 +32,11 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
             options.guard = false;
         } else if (std::wcscmp(argument, L"--watch") == 0) {
             options.watch = true;
+        } else if (std::wcscmp(argument, L"--log") == 0) {
+            if (i + 1 < count)
+                options.logFile = WideToUtf8(arguments[++i]);
+            else
+                options.problems.push_back("--log takes the file to append the block log to.");
         } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
             if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +

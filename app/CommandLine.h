@@ -11,6 +11,7 @@ struct StartupOptions {
     bool guard = true;                    // --no-guard switches it off
     double hangLimitSeconds = 10.0;       // --hang-limit S
     bool watch = false;                   // --watch: reload every library on rebuild
+    std::string logFile;                  // --log FILE: every block log line appended to FILE (UTF-8)
     std::vector<std::string> problems;    // options that could not be read, one text each
 };
 

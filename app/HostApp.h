@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "ui/GeneratedArrayValues.h"
+#include "ui/BlockLogWindow.h"
 #include "ui/GlyphCoverage.h"
 #include "ui/SystemFonts.h"
 
@@ -37,6 +38,10 @@ public:
     // Characters the panel showed beyond Latin-1, and the fonts that draw them.
     GlyphCoverage glyphs;
     SystemFonts systemFonts;
+    // The View menu's windows.
+    bool showTimings = false;
+    bool showBlockLog = false;
+    BlockLogWindow blockLogWindow;
 
     HostApp() = default;
     HostApp(const HostApp&) = delete;

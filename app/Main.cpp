@@ -7,6 +7,7 @@
 #include "app/resource.h"
 #include "block/BlockFileCopy.h"
 #include "block/BlockGuard.h"
+#include "block/BlockLog.h"
 
 // Hybrid-graphics drivers read these and run the process on the discrete GPU.
 extern "C" {
@@ -27,6 +28,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         settings.hangLimitSeconds = options.hangLimitSeconds;
         BlockGuard::Install(settings);
     }
+    if (!options.logFile.empty() && !TheBlockLog().AppendTo(options.logFile))
+        ShowMessage(nullptr, "Tavrin cannot write the block log to " + options.logFile + ".");
     RemoveOldBlockCopies();
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;

@@ -78,6 +78,12 @@ void FillBlockMenu(HMENU menu) {
     }
 }
 
+// The View menu's check marks: which windows are open.
+void FillViewMenu(HMENU menu) {
+    CheckMenuItem(menu, IDM_TIMINGS, MF_BYCOMMAND | (g_host->showTimings ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (g_host->showBlockLog ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void LoadStartupBlocks(const std::vector<std::string>& paths) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
     for (const std::string& path : paths) {
@@ -114,7 +120,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_INITMENUPOPUP:
-        if (g_host && reinterpret_cast<HMENU>(wParam) == GetSubMenu(GetMenu(window), 1)) FillBlockMenu(reinterpret_cast<HMENU>(wParam));
+        // The Block menu is the one with the watch item.
+        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_WATCH, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            FillBlockMenu(reinterpret_cast<HMENU>(wParam));
+        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_TIMINGS, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            FillViewMenu(reinterpret_cast<HMENU>(wParam));
         return 0;
     case WM_COMMAND:
         if (g_host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
@@ -129,6 +139,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_OPEN_SESSION:
             if (g_host) g_host->ChooseSessionToOpen(window);
+            return 0;
+        case IDM_TIMINGS:
+            if (g_host) g_host->showTimings = !g_host->showTimings;
+            return 0;
+        case IDM_BLOCK_LOG:
+            if (g_host) g_host->showBlockLog = !g_host->showBlockLog;
             return 0;
         case IDM_WATCH:
             if (g_host) g_host->SetWatch(!g_host->watch);

@@ -5,6 +5,7 @@
 
 #include "block/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
+#include "block/BlockLogCallbacks.h"
 #include "block/BoundedText.h"
 #include "block/FaultText.h"
 #include "block/LoadFailure.h"
@@ -19,8 +20,6 @@ const char* const kBlockEntryPointNames[kBlockEntryPointCount] = {
 
 const char* const kBlockCreationOptions =
     "+document test.qvb +nopassword +debug 1 +exposecoloursascolours 1 ";
-
-extern "C" void BlockLogCallback(int, int, const char*, int, const char*) {}
 
 namespace {
 template <typename Fn>
@@ -79,7 +78,10 @@ bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11Devi
     };
     auto create = [&] { result = BLOCK_CALL(api, MorvaneCreate)(kBlockCreationOptions); };
     if (!api.MorvaneCreate || !step("MorvaneCreate", create)) return false;
-    auto logCallback = [&] { BLOCK_CALL(api, MorvaneSetLogCallbackC)(&BlockLogCallback); };
+    // Messages sent while the block opens count too: the callback comes first.
+    const std::string fileName = path.substr(path.find_last_of("\\/") + 1);
+    const BlockLogCallbackFn callback = TakeLogCallback(fileName);
+    auto logCallback = [&] { BLOCK_CALL(api, MorvaneSetLogCallbackC)(callback); };
     if (api.MorvaneSetLogCallbackC && !Guarded(logCallback)) {
         openFailure = faultLine;
         return false;
@@ -87,6 +89,7 @@ bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11Devi
     // Blocks take their path in the ANSI code page.
     const BlockAnsiPath ansiPath = AnsiPathForBlock(libraryPath);
     pathNote = ansiPath.note;
+    if (!pathNote.empty()) LogHostLine(fileName, pathNote);
     auto load = [&] { result = BLOCK_CALL(api, MorvaneLoadQVB)(ansiPath.text.c_str()); };
     if (!api.MorvaneLoadQVB || !step("MorvaneLoadQVB", load)) return false;
     auto device3d = [&] { result = BLOCK_CALL(api, MorvaneInitRenderDeviceD3D11)(device, context); };

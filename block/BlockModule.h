@@ -14,10 +14,6 @@
 
 class BlockInstance;
 
-// Registered with every block; the host keeps no log, so messages are dropped.
-extern "C" void BlockLogCallback(int level, int category, const char* source, int line,
-                                 const char* message);
-
 // What every block is created with.
 extern const char* const kBlockCreationOptions;
 

@@ -30,3 +30,48 @@ std::string ToLowerAscii(const std::string& s) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return out;
 }
+
+int DecodeUtf8(const unsigned char* p, std::size_t available, std::uint32_t* codePoint) {
+    if (available == 0) return 0;
+    const unsigned char c = p[0];
+    int length = 0;
+    std::uint32_t value = 0, least = 0;
+    if (c < 0x80) {
+        *codePoint = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        length = 2, value = c & 0x1Fu, least = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3, value = c & 0x0Fu, least = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4, value = c & 0x07u, least = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; ++i) {
+        // A NUL is no continuation byte: nothing past a text's end is read.
+        if (static_cast<std::size_t>(i) >= available || (p[i] & 0xC0) != 0x80) return 0;
+        value = value << 6 | (p[i] & 0x3Fu);
+    }
+    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    *codePoint = value;
+    return length;
+}
+
+std::string ValidUtf8(const char* text, std::size_t size) {
+    std::string out;
+    out.reserve(size);
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (std::size_t i = 0; i < size;) {
+        std::uint32_t codePoint = 0;
+        const int length = DecodeUtf8(p + i, size - i, &codePoint);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text + i, static_cast<std::size_t>(length));
+            i += static_cast<std::size_t>(length);
+        }
+    }
+    return out;
+}

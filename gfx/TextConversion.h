@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Texts, paths included, travel through Tavrin as UTF-8 and reach Windows as
@@ -13,3 +15,11 @@ std::wstring Utf8ToWide(const std::string& text);
 
 // Adds 32 to every byte from 'A' to 'Z'; every other byte stays.
 std::string ToLowerAscii(const std::string& s);
+
+// The code point of the UTF-8 sequence at `p` (at most `available` bytes are
+// read) and the sequence's length; 0 when the bytes are no well-formed
+// sequence (overlong, a surrogate, beyond U+10FFFF, cut short).
+int DecodeUtf8(const unsigned char* p, std::size_t available, std::uint32_t* codePoint);
+// `size` bytes as UTF-8, every byte that is not part of a well-formed
+// sequence replaced by U+FFFD.
+std::string ValidUtf8(const char* text, std::size_t size);

@@ -1,31 +1,6 @@
 #include "ui/GlyphCoverage.h"
 
-namespace {
-// The code point a UTF-8 sequence starts at `p` with, and its length; 0 when
-// the bytes are not a well-formed sequence.
-int Decode(const unsigned char* p, std::uint32_t* codePoint) {
-    const unsigned char c = p[0];
-    int length = 0;
-    std::uint32_t value = 0, least = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2, value = c & 0x1Fu, least = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3, value = c & 0x0Fu, least = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4, value = c & 0x07u, least = 0x10000;
-    } else {
-        return 0;
-    }
-    for (int i = 1; i < length; ++i) {
-        // A NUL ends the text, and is no continuation byte: nothing past it is read.
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        value = value << 6 | (p[i] & 0x3Fu);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *codePoint = value;
-    return length;
-}
-}  // namespace
+#include "gfx/TextConversion.h"
 
 void GlyphCoverage::Note(const char* text) {
     if (!text) return;
@@ -36,7 +11,8 @@ void GlyphCoverage::Note(const char* text) {
             continue;
         }
         std::uint32_t codePoint = 0;
-        const int length = Decode(p, &codePoint);
+        // The NUL ends every sequence early: no byte past it is read.
+        const int length = DecodeUtf8(p, 4, &codePoint);
         if (length == 0) {
             ++p;
             continue;

@@ -6,6 +6,7 @@
 #include "app/HostApp.h"
 #include "block/BlockApi.h"
 #include "block/BlockInstance.h"
+#include "block/BlockLog.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
@@ -162,6 +163,8 @@ void HostApp::DrawUi() {
             ImGui::End();
         }
     }
+
+    if (showBlockLog) blockLogWindow.Draw(TheBlockLog(), &showBlockLog, glyphs, window);
 
     ImGui::Render();
     ResetContextAfterFault();

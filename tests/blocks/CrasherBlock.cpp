@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include <windows.h>
 #include <d3d11.h>
@@ -31,6 +32,7 @@ struct State {
     volatile LONG handledFaults = 0;
     ID3D11DeviceContext* context = nullptr;
     int nextHandle = 1;
+    BlockLogCallbackFn log = nullptr;
 };
 State g;
 
@@ -129,6 +131,8 @@ void Enter(const char* entryPoint) {
     if (std::strcmp(entryPoint, g.entryPoint) != 0) return;
     if (g.seen++ < g.callsBefore) return;
     g.entryPoint[0] = '\0';
+    // The last words before the fault: a log kept in a file must have them.
+    if (g.log) g.log(2, 0, "crasher.cpp", 1, (std::string("about to fault in ") + entryPoint).c_str());
     Fault(g.kind);
 }
 
@@ -171,7 +175,9 @@ MORVANE_EXPORT int MorvaneCreate(const char*) {
     return 1;
 }
 MORVANE_EXPORT void MorvaneRelease() { Enter("MorvaneRelease"); }
+MORVANE_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) { g.log = callback; }
 MORVANE_EXPORT int MorvaneLoadQVB(const char*) {
+    if (g.log) g.log(0, 0, "crasher.cpp", 2, "opening");
     Enter("MorvaneLoadQVB");
     return 1;
 }

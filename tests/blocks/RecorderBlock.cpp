@@ -41,6 +41,7 @@ struct State {
     int nextHandle = 1;
     int currentDocument = 0;
     ID3D11DeviceContext* context = nullptr;
+    BlockLogCallbackFn logCallback = nullptr;
 };
 State& S() {
     static State state;
@@ -149,6 +150,45 @@ MORVANE_EXPORT void Recorder_SetChangedCount(int count) { S().changedCount = cou
 MORVANE_EXPORT void Recorder_SetLogging(int on) { S().logging = on != 0; }
 MORVANE_EXPORT void Recorder_SetReleaseHook(RecorderHook hook) { S().releaseHook = hook; }
 
+namespace {
+DWORD WINAPI LogFromOwnThread(void*) {
+    S().logCallback(3, 4, "worker.cpp", 7, "from the block's own thread");
+    return 0;
+}
+}  // namespace
+
+// Sends log messages of one kind through the callback the host gave.
+MORVANE_EXPORT void Recorder_SendLog(const char* kind) {
+    BlockLogCallbackFn log = S().logCallback;
+    if (!log) return;
+    const std::string k = kind;
+    if (k == "frame") log(1, 2, "recorder.cpp", 42, "from the frame thread");
+    if (k == "thread") {
+        HANDLE thread = CreateThread(nullptr, 0, LogFromOwnThread, nullptr, 0, nullptr);
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    if (k == "no_nul") {
+        // 100 bytes of text that end where readable memory ends, with no NUL.
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        const SIZE_T page = info.dwPageSize;
+        char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        DWORD old = 0;
+        VirtualProtect(pages + page, page, PAGE_NOACCESS, &old);
+        std::memset(pages + page - 100, 'x', 100);
+        log(0, 0, pages + page - 100, 1, pages + page - 100);
+        VirtualFree(pages, 0, MEM_RELEASE);
+    }
+    if (k == "huge") {
+        std::string text(1 << 20, 'y');
+        log(0, 0, "recorder.cpp", 2, text.c_str());
+    }
+    if (k == "invalid") log(0, 0, "recorder.cpp", 3, "bad \xFF\xC0 bytes");
+    if (k == "many")
+        for (int i = 0; i < 10050; ++i) log(0, 0, "", 0, ("line " + std::to_string(i)).c_str());
+}
+
 // ---- the block interface ----
 
 #ifndef RECORDER_NO_CREATE
@@ -171,6 +211,7 @@ MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11Devi
 #ifndef RECORDER_NO_LOAD
 MORVANE_EXPORT int MorvaneLoadQVB(const char* path) {
     Record("MorvaneLoadQVB \"%s\"", path);
+    if (S().logCallback) S().logCallback(0, 0, "recorder", 0, (std::string("opening ") + path).c_str());
     return static_cast<int>(Result("MorvaneLoadQVB", 1));
 }
 #endif
@@ -363,5 +404,6 @@ MORVANE_EXPORT int MorvaneHasExposedPropertiesChanged() {
 }
 MORVANE_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) {
     Record("MorvaneSetLogCallbackC %s", callback ? "ptr" : "null");
+    S().logCallback = callback;
     if (callback) callback(0, 0, "recorder", 0, "log callback registered");
 }

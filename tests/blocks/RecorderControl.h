@@ -39,6 +39,7 @@ typedef void (*RecorderSetChangedCountFn)(int count);
 typedef void (*RecorderSetLoggingFn)(int on);
 typedef void (*RecorderHook)();
 typedef void (*RecorderSetReleaseHookFn)(RecorderHook hook);
+typedef void (*RecorderSendLogFn)(const char* kind);
 }
 
 // The test side of the control exports, bound from a loaded block file.
@@ -59,6 +60,7 @@ public:
         Bind(m, "Recorder_SetChangedCount", setChanged_);
         Bind(m, "Recorder_SetLogging", setLogging_);
         Bind(m, "Recorder_SetReleaseHook", setReleaseHook_);
+        Bind(m, "Recorder_SendLog", sendLog_);
     }
 
     void Reset() { reset_(); }
@@ -82,6 +84,9 @@ public:
     void SetLogging(bool on) { setLogging_(on ? 1 : 0); }
     // Called inside MorvaneRelease, so a test can look at the host right then.
     void SetReleaseHook(RecorderHook hook) { setReleaseHook_(hook); }
+    // Log messages through the host's callback: "frame", "thread", "no_nul",
+    // "huge", "invalid" or "many" (10,050 lines).
+    void SendLog(const char* kind) { sendLog_(kind); }
 
 private:
     template <typename Fn>
@@ -98,4 +103,5 @@ private:
     RecorderSetChangedCountFn setChanged_ = nullptr;
     RecorderSetLoggingFn setLogging_ = nullptr;
     RecorderSetReleaseHookFn setReleaseHook_ = nullptr;
+    RecorderSendLogFn sendLog_ = nullptr;
 };

@@ -33,7 +33,9 @@ box_text() {
 
 # --- A crash in render: the healthy tile goes on, the crashed one stops ---
 touch "$shots/crash-start-stamp"
-TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:30" start "$good" "$crasher"
+log="$BUILD_DIR/crash-block-log.txt"
+rm -f "$log"
+TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:30" start --log "$(win_path "$log")" "$good" "$crasher"
 WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
 client_origin
 t=$SECONDS
@@ -53,6 +55,11 @@ import -window root "$shots/crash.png"
 dump=$(find "$dumps" -name 'crasher.qvbdll-*.dmp' -newer "$shots/crash-start-stamp" 2>/dev/null | head -1)
 [ -n "$dump" ] && [ -s "$dump" ] || fail "no minidump of the crash in $dumps"
 echo "minidump: $dump"
+# --log kept what the block said while it opened, and its last words.
+grep -q "crasher.qvbdll  \[0 0\]  crasher.cpp:2  opening" "$log" || fail "the block log file lacks the open's line: $(cat "$log")"
+grep -q "crasher.qvbdll  \[2 0\]  crasher.cpp:1  about to fault in MorvaneRenderFrameToRenderTarget" "$log" ||
+  fail "the block log file lacks the line sent just before the crash: $(cat "$log")"
+echo "the --log file has the block's lines up to the crash"
 xdotool windowfocus "$WID"
 exit_through_menu
 echo "File > Exit after a crash: exit code 0"
