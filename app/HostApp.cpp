@@ -76,10 +76,15 @@ void HostApp::UpdateImageSource() {
 void HostApp::RenderFrame() {
     if (!renderer) return;
     BlockModule::currentFrame = ++frameCount;
+    // Closed, the Timings window costs this one branch a frame.
+    timingFrame = showTimings;
+    if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
     RenderBlocks(FrameDelta(ImGui::GetIO().Framerate));
     DrawUi();
+    if (timingFrame) timings.EndFrame();
     if (renderer->swapChain) renderer->swapChain->Present(0, 0);
+    if (timingFrame) timings.PresentDone();
 }
 
 void HostApp::RenderBlocks(double delta) {
@@ -106,7 +111,9 @@ void HostApp::RenderBlocks(double delta) {
             if (api.MorvaneSetTime) BLOCK_CALL(api, MorvaneSetTime)(time, delta);
             instance->Render(blockOutput->texture, blockOutput->rtv);
         };
+        if (timingFrame) timings.BeginRender(instance);
         module.Guarded(render);
+        if (timingFrame) timings.EndRender(instance);
         gpuTimer->Mark();
         gpuTimer->Update();
 

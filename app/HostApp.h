@@ -12,6 +12,7 @@
 #include "ui/BlockLogWindow.h"
 #include "ui/GlyphCoverage.h"
 #include "ui/SystemFonts.h"
+#include "ui/TimingsWindow.h"
 
 class D3D11Renderer;
 struct RenderTarget;
@@ -42,6 +43,8 @@ public:
     bool showTimings = false;
     bool showBlockLog = false;
     BlockLogWindow blockLogWindow;
+    TimingsWindow timings;
+    bool timingFrame = false;  // the Timings window was open when this frame began
 
     HostApp() = default;
     HostApp(const HostApp&) = delete;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "block/BlockCallClock.h"
 #include "block/BlockModule.h"
 #include "block/BoundedText.h"
 #include "block/ValueText.h"
@@ -10,6 +11,8 @@
 const char* const kLayerSelectorId = "layerlayerlayer";
 
 namespace {
+using BlockCallClock::Timed;
+
 bool IsFloatType(const VornalExposedProperty& p) {
     return p.GetType() == TypeCode(ExposedPropertyType::Float);
 }
@@ -72,7 +75,8 @@ const std::vector<VornalExposedProperty*>& BlockInstance::CurrentProperties() co
 }
 
 void BlockInstance::MakeCurrent() const {
-    if (owner->api.MorvaneSetCurrentDocumentHandle) BLOCK_CALL(owner->api, MorvaneSetCurrentDocumentHandle)(documentHandle);
+    if (owner->api.MorvaneSetCurrentDocumentHandle)
+        Timed([&] { BLOCK_CALL(owner->api, MorvaneSetCurrentDocumentHandle)(documentHandle); });
 }
 
 bool BlockInstance::SelectLayer(const char* guid) {
@@ -93,20 +97,21 @@ void BlockInstance::ReadValueText(VornalExposedProperty& property) {
     if (!owner->api.MorvaneGetPropertyValueById) return;
     char buffer[kBlockTextBufferSize];
     std::memset(buffer, 0, sizeof buffer);
-    if (BLOCK_CALL(owner->api, MorvaneGetPropertyValueById)(buffer, property.id.c_str()) != 0)
+    if (Timed([&] { return BLOCK_CALL(owner->api, MorvaneGetPropertyValueById)(buffer, property.id.c_str()); }) != 0)
         property.valueText.assign(buffer, BoundedLength(buffer, sizeof buffer));
 }
 
 bool BlockInstance::SetValueText(const VornalExposedProperty& property, const char* text) {
     MakeCurrent();
     if (!owner->api.MorvaneSetPropertyValueById) return false;
-    return BLOCK_CALL(owner->api, MorvaneSetPropertyValueById)(text, property.id.c_str()) != 0;
+    return Timed([&] { return BLOCK_CALL(owner->api, MorvaneSetPropertyValueById)(text, property.id.c_str()); }) != 0;
 }
 
 bool BlockInstance::SetInt(const VornalExposedProperty& property, int value) {
     MakeCurrent();
     if (!owner->api.MorvaneSetPropertyValueById) return false;
-    return BLOCK_CALL(owner->api, MorvaneSetPropertyValueById)(IntText(property, value), property.id.c_str()) != 0;
+    const char* text = IntText(property, value);
+    return Timed([&] { return BLOCK_CALL(owner->api, MorvaneSetPropertyValueById)(text, property.id.c_str()); }) != 0;
 }
 
 bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value) {
@@ -114,11 +119,12 @@ bool BlockInstance::SetFloat(const VornalExposedProperty& property, float value)
     const BlockApiTable& api = owner->api;
     const bool isFloatType = IsFloatType(property);
     if (api.MorvaneSetFloatPropertyValueByIndex && isFloatType)
-        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueByIndex)(value, IndexArg(property)) != 0;
+        return Timed([&] { return BLOCK_CALL(api, MorvaneSetFloatPropertyValueByIndex)(value, IndexArg(property)); }) != 0;
     if (api.MorvaneSetFloatPropertyValueById && isFloatType)
-        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueById)(value, property.id.c_str()) != 0;
+        return Timed([&] { return BLOCK_CALL(api, MorvaneSetFloatPropertyValueById)(value, property.id.c_str()); }) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
-    return BLOCK_CALL(api, MorvaneSetPropertyValueById)(FloatListText(property, &value, 1), property.id.c_str()) != 0;
+    const char* text = FloatListText(property, &value, 1);
+    return Timed([&] { return BLOCK_CALL(api, MorvaneSetPropertyValueById)(text, property.id.c_str()); }) != 0;
 }
 
 bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float* values, int count) {
@@ -130,17 +136,22 @@ bool BlockInstance::SetFloats(const VornalExposedProperty& property, const float
     const bool isFloatType = floats ? floats->type == TypeCode(ExposedPropertyType::Float) : IsFloatType(property);
     const bool isArray = floats && floats->arrayCount > 0;
     if (api.MorvaneSetFloatArrayPropertyValueByIndex && isArray)
-        return BLOCK_CALL(api, MorvaneSetFloatArrayPropertyValueByIndex)(values, IndexArg(property), count) != 0;
+        return Timed([&] {
+                   return BLOCK_CALL(api, MorvaneSetFloatArrayPropertyValueByIndex)(values, IndexArg(property), count);
+               }) != 0;
     if (api.MorvaneSetFloatArrayPropertyValueById && isArray)
-        return BLOCK_CALL(api, MorvaneSetFloatArrayPropertyValueById)(values, property.id.c_str(), count) != 0;
+        return Timed([&] {
+                   return BLOCK_CALL(api, MorvaneSetFloatArrayPropertyValueById)(values, property.id.c_str(), count);
+               }) != 0;
     if (api.MorvaneSetFloatPropertyValueByIndex && isFloatType && count == 1)
-        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueByIndex)(values[0], IndexArg(property)) != 0;
+        return Timed([&] { return BLOCK_CALL(api, MorvaneSetFloatPropertyValueByIndex)(values[0], IndexArg(property)); }) != 0;
     if (api.MorvaneSetFloatPropertyValueById && isFloatType && count == 1)
-        return BLOCK_CALL(api, MorvaneSetFloatPropertyValueById)(values[0], property.id.c_str()) != 0;
+        return Timed([&] { return BLOCK_CALL(api, MorvaneSetFloatPropertyValueById)(values[0], property.id.c_str()); }) != 0;
     if (!api.MorvaneSetPropertyValueById) return false;
     int n = count;
     if (isFloatType && floats && floats->valueCount < n) n = floats->valueCount;
-    return BLOCK_CALL(api, MorvaneSetPropertyValueById)(FloatListText(property, values, n), property.id.c_str()) != 0;
+    const char* text = FloatListText(property, values, n);
+    return Timed([&] { return BLOCK_CALL(api, MorvaneSetPropertyValueById)(text, property.id.c_str()); }) != 0;
 }
 
 bool BlockInstance::Render(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {

@@ -110,6 +110,7 @@ void HostApp::UpdateFontAtlas() {
 
 void HostApp::DrawUi() {
     const bool canDraw = renderer && renderer->backBufferRtv;
+    if (timingFrame) timings.BeginUi();
     UpdateFontAtlas();
     if (canDraw) ImGui_ImplDX11_NewFrame();
     ImGui_ImplWin32_NewFrame();
@@ -146,7 +147,9 @@ void HostApp::DrawUi() {
             ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Once);
             char title[256];
             std::snprintf(title, sizeof title, "Instance %d Properties", static_cast<int>(k));
+            if (timingFrame) timings.BeginPump();
             PumpInstance(instance, generatedValues);
+            if (timingFrame) timings.EndPump(&instance);
             ResetContextAfterFault();
             ImGui::Begin(title);
             ImGui::Text("Block: %s", instance.owner->path.c_str());
@@ -165,6 +168,7 @@ void HostApp::DrawUi() {
     }
 
     if (showBlockLog) blockLogWindow.Draw(TheBlockLog(), &showBlockLog, glyphs, window);
+    if (showTimings) timings.Draw(&showTimings, instances);
 
     ImGui::Render();
     ResetContextAfterFault();

@@ -230,10 +230,38 @@ MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
 }
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
+    // A known CPU cost: a busy wait of "render-busy-us" microseconds.
+    if (const long long busy = Result("render-busy-us", 0)) {
+        LARGE_INTEGER start, now, frequency;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&start);
+        do QueryPerformanceCounter(&now);
+        while ((now.QuadPart - start.QuadPart) * 1000000 < busy * frequency.QuadPart);
+    }
     if (S().context && rtv) {
         float colour[4];
         DocumentColour(S().currentDocument, colour);
         S().context->ClearRenderTargetView(rtv, colour);
+        // A known GPU load: the whole target copied to a texture of the same
+        // kind and back, "render-copies" times each way.
+        const long long copies = Result("render-copies", 0);
+        if (copies > 0 && texture) {
+            D3D11_TEXTURE2D_DESC desc;
+            texture->GetDesc(&desc);
+            desc.BindFlags = 0;
+            desc.MiscFlags = 0;
+            ID3D11Device* device = nullptr;
+            S().context->GetDevice(&device);
+            ID3D11Texture2D* spare = nullptr;
+            if (device && SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &spare))) {
+                for (long long i = 0; i < copies; ++i) {
+                    S().context->CopyResource(spare, texture);
+                    S().context->CopyResource(texture, spare);
+                }
+                spare->Release();
+            }
+            if (device) device->Release();
+        }
     }
     return static_cast<int>(Result("MorvaneRenderFrameToRenderTarget", 1));
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "imgui.h"
+
 namespace {
 LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(window, message, wParam, lParam);
@@ -42,6 +44,8 @@ TestHost::TestHost(int width, int height) {
     host_ = new HostApp();
     g_host = host_;
     host_->Init(window_);
+    // What one test left in imgui.ini (window places, table widths) must not reach the next.
+    if (ImGui::GetCurrentContext()) ImGui::GetIO().IniFilename = nullptr;
 }
 
 TestHost::~TestHost() { Destroy(); }
