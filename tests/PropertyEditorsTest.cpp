@@ -350,4 +350,12 @@ TEST_F(Editors, PanelFramesAllocateNothingOnceSettled) {
     const long long before = AllocationCount();
     for (int i = 0; i < 50; ++i) host().RenderFrame();
     EXPECT_EQ(AllocationCount(), before);
+
+    // Open, the Timings and the Block Log windows settle too.
+    host().showTimings = true;
+    host().showBlockLog = true;
+    for (int i = 0; i < 10; ++i) host().RenderFrame();
+    const long long open = AllocationCount();
+    for (int i = 0; i < 50; ++i) host().RenderFrame();
+    EXPECT_EQ(AllocationCount(), open);
 }

@@ -229,9 +229,11 @@ void TimingsWindow::Draw(bool* open, const std::vector<BlockInstance*>& instance
                 return std::strcmp(FileName(instances[static_cast<std::size_t>(a)]->owner->path),
                                    FileName(instances[static_cast<std::size_t>(b)]->owner->path)) < 0;
             };
-            std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            // Ties keep the instances' order; std::sort needs no buffer, so no frame allocates.
+            std::sort(order_.begin(), order_.end(), [&](int a, int b) {
                 const bool less = column == kBlock ? byName(a, b) : key(a) < key(b);
                 const bool greater = column == kBlock ? byName(b, a) : key(b) < key(a);
+                if (less == greater) return a < b;
                 return descending ? greater : less;
             });
         }
