@@ -29,3 +29,21 @@ bool PlaceTile(int index, int tileWidth, int tileHeight, std::uint32_t backBuffe
     copy->height = static_cast<std::uint32_t>(roomY < std::uint64_t(tileHeight) ? roomY : std::uint64_t(tileHeight));
     return true;
 }
+
+int TileAt(float x, float y, int count, int tileWidth, int tileHeight, std::uint32_t backBufferWidth,
+           std::uint32_t backBufferHeight) {
+    for (int i = 0; i < count; ++i) {
+        TileCopy tile;
+        if (!PlaceTile(i, tileWidth, tileHeight, backBufferWidth, backBufferHeight, &tile)) continue;
+        if (x >= tile.dstX && x < float(tile.dstX + tile.width) && y >= tile.dstY && y < float(tile.dstY + tile.height))
+            return i;
+    }
+    return -1;
+}
+
+FittedRect FitKeepingAspect(int sourceWidth, int sourceHeight, float areaWidth, float areaHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || areaWidth <= 0.0f || areaHeight <= 0.0f) return {0, 0, 0, 0};
+    const float scale = std::fmin(areaWidth / float(sourceWidth), areaHeight / float(sourceHeight));
+    const float width = float(sourceWidth) * scale, height = float(sourceHeight) * scale;
+    return {(areaWidth - width) / 2, (areaHeight - height) / 2, width, height};
+}

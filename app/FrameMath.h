@@ -25,3 +25,13 @@ struct TileCopy {
 // clipped to it; one entirely outside gives false and is not copied.
 bool PlaceTile(int index, int tileWidth, int tileHeight, std::uint32_t backBufferWidth,
                std::uint32_t backBufferHeight, TileCopy* copy);
+
+// The tile under a point of the back buffer among `count` tiles; -1 for none.
+int TileAt(float x, float y, int count, int tileWidth, int tileHeight, std::uint32_t backBufferWidth,
+           std::uint32_t backBufferHeight);
+
+// The largest rectangle of a source's shape that fits an area, centred in it.
+struct FittedRect {
+    float x, y, width, height;
+};
+FittedRect FitKeepingAspect(int sourceWidth, int sourceHeight, float areaWidth, float areaHeight);

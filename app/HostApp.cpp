@@ -120,7 +120,8 @@ void HostApp::RenderBlocks(double delta) {
         ResetContextAfterFault();
         // Not the last frame a stopped block drew: nobody should take it for live.
         if (module.faulted) context->ClearRenderTargetView(blockOutput->rtv, kFaultTileColour);
-        CopyTile(static_cast<int>(i));
+        TakeInstanceOutput(static_cast<int>(i));
+        if (soloInstance < 0) CopyTile(static_cast<int>(i));
     }
     time += delta;
 }
@@ -191,6 +192,8 @@ void HostApp::Shutdown() {
 
     if (blockOutput) blockOutput->Release();
     blockOutput = nullptr;
+    if (soloPicture) soloPicture->Release();
+    soloPicture = nullptr;
     if (imageSource) imageSource->Release();
     imageSource = nullptr;
 

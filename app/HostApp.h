@@ -46,6 +46,23 @@ public:
     TimingsWindow timings;
     bool timingFrame = false;  // the Timings window was open when this frame began
 
+    // The unobstructed view: Tab hides every panel window, a double-click
+    // shows one instance alone, a right-click on a tile offers its frame.
+    bool panelsHidden = false;
+    int soloInstance = -1;  // the instance shown alone; -1 for the tiles
+    RenderTarget* soloPicture = nullptr;
+    enum class Capture { None, Png, Clipboard };
+    Capture pendingCapture = Capture::None;
+    int captureInstance = -1;
+    std::string capturePath;
+    int menuInstance = -1;  // the tile the right-click menu is about
+    // Reads Tab, Esc, double-clicks and right-clicks once Dear ImGui has had its say.
+    void HandleViewInput();
+    void DrawSoloPicture();
+    void DrawTileMenu();
+    // Right after instance `index` rendered: the solo picture and a capture take their copy.
+    void TakeInstanceOutput(int index);
+
     HostApp() = default;
     HostApp(const HostApp&) = delete;
     HostApp& operator=(const HostApp&) = delete;

@@ -14,7 +14,7 @@
 #include "block/BlockModule.h"
 #include "block/BoundedText.h"
 #include "block/ListParsing.h"
-#include "checker/PngFile.h"
+#include "gfx/PngFile.h"
 #include "checker/ProcessHoldings.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/TextureReadback.h"

@@ -63,3 +63,22 @@ TEST(FrameMath, TilesFillTwoColumnsAndStayInsideTheBackBuffer) {
         EXPECT_EQ(copy.height, c.expected.height);
     }
 }
+
+TEST(FrameMath, TheTileUnderAPointAndAPictureFittedToAnArea) {
+    // Five 100x50 tiles in a 250x120 back buffer: the fifth is cut at the bottom.
+    const struct {
+        float x, y;
+        int tile;
+    } points[] = {{0, 0, 0},     {99.5f, 49.5f, 0}, {100, 0, 1},    {150, 20, 1},  {10, 60, 2}, {150, 60, 3},
+                  {10, 119, 4},  {150, 110, -1},    {210, 10, -1},  {10, 120, -1}, {-1, 10, -1}};
+    for (const auto& p : points) EXPECT_EQ(TileAt(p.x, p.y, 5, 100, 50, 250, 120), p.tile) << p.x << "," << p.y;
+
+    const FittedRect wide = FitKeepingAspect(200, 100, 1000, 1000);
+    EXPECT_FLOAT_EQ(wide.width, 1000);
+    EXPECT_FLOAT_EQ(wide.height, 500);
+    EXPECT_FLOAT_EQ(wide.y, 250);
+    const FittedRect tall = FitKeepingAspect(100, 200, 1000, 500);
+    EXPECT_FLOAT_EQ(tall.width, 250);
+    EXPECT_FLOAT_EQ(tall.x, 375);
+    EXPECT_FLOAT_EQ(FitKeepingAspect(0, 10, 100, 100).width, 0);
+}

@@ -366,3 +366,25 @@ TEST(HostStartedMinimised, MakesItsTargetsAtTheFirstNonEmptySizeAndNeverHandsOut
     g_host = nullptr;
     DestroyWindow(window);
 }
+
+TEST_F(HostFrame, CopyFrameTakesTheInstancesOutputRightAfterItsRender) {
+    ASSERT_NE(Load(), nullptr);  // red
+    ASSERT_NE(Load(), nullptr);  // green, rendered last into the shared output
+    host().pendingCapture = HostApp::Capture::Clipboard;
+    host().captureInstance = 0;
+    Tiles();
+    EXPECT_EQ(host().pendingCapture, HostApp::Capture::None);
+    ASSERT_TRUE(OpenClipboard(test.window()));
+    HANDLE data = GetClipboardData(CF_DIB);
+    ASSERT_NE(data, nullptr);
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(GlobalLock(data));
+    EXPECT_EQ(header->biWidth, host().blockOutput->width);
+    EXPECT_EQ(header->biHeight, host().blockOutput->height);
+    EXPECT_EQ(header->biBitCount, 32);
+    const auto* pixel = reinterpret_cast<const std::uint8_t*>(header + 1);
+    EXPECT_EQ(pixel[0], 0);    // blue
+    EXPECT_EQ(pixel[1], 0);    // green
+    EXPECT_EQ(pixel[2], 255);  // red: the first instance's, not the last one rendered
+    GlobalUnlock(data);
+    CloseClipboard();
+}

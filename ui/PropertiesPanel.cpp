@@ -116,41 +116,52 @@ void HostApp::DrawUi() {
     ImGui_ImplWin32_NewFrame();
     ImGui::NewFrame();
 
-    ImGui::SetNextWindowSize(ImVec2(800, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once);
-    ImGui::Begin("Properties");
-    ImGui::InputInt("Output Width", &outputWidth, 1, 100);
-    ImGui::InputInt("Output Height", &outputHeight, 1, 100);
-    ApplyOutputSize();
-    if (ImGui::Button("Load Block..")) ChooseBlockFile(window);
-    const float framerate = ImGui::GetIO().Framerate;
-    ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", static_cast<double>(1000.0f / framerate),
-                static_cast<double>(framerate));
-    if (renderer) {
-        glyphs.Note(renderer->GetAdapterDescription());
-        ImGui::TextUnformatted(renderer->GetAdapterDescription().c_str());
+    HandleViewInput();
+    DrawSoloPicture();
+    DrawTileMenu();
+
+    float propertiesHeight = 0.0f;
+    if (panelsHidden) {
+        ApplyOutputSize();
+    } else {
+        ImGui::SetNextWindowSize(ImVec2(800, 0), ImGuiCond_Always);
+        ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once);
+        ImGui::Begin("Properties");
+        ImGui::InputInt("Output Width", &outputWidth, 1, 100);
+        ImGui::InputInt("Output Height", &outputHeight, 1, 100);
+        ApplyOutputSize();
+        if (ImGui::Button("Load Block..")) ChooseBlockFile(window);
+        const float framerate = ImGui::GetIO().Framerate;
+        ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", static_cast<double>(1000.0f / framerate),
+                    static_cast<double>(framerate));
+        if (renderer) {
+            glyphs.Note(renderer->GetAdapterDescription());
+            ImGui::TextUnformatted(renderer->GetAdapterDescription().c_str());
+        }
+        for (std::size_t m = 0; m < modules.size(); ++m) {
+            // Every module has a "Purge VRAM.." button: the ID keeps them apart.
+            ImGui::PushID(static_cast<int>(m));
+            ModuleLines(*modules[m], glyphs);
+            ImGui::PopID();
+        }
+        propertiesHeight = FittedWindowHeight();
+        ImGui::End();
     }
-    for (std::size_t m = 0; m < modules.size(); ++m) {
-        // Every module has a "Purge VRAM.." button: the ID keeps them apart.
-        ImGui::PushID(static_cast<int>(m));
-        ModuleLines(*modules[m], glyphs);
-        ImGui::PopID();
-    }
-    const float propertiesHeight = FittedWindowHeight();
-    ImGui::End();
 
     if (!modules.empty() && !instances.empty()) {
         float y = propertiesHeight + 10 + 10;
         for (std::size_t k = 0; k < instances.size(); ++k) {
             BlockInstance& instance = *instances[k];
-            ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
-            ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Once);
-            char title[256];
-            std::snprintf(title, sizeof title, "Instance %d Properties", static_cast<int>(k));
+            // Values reach the block every frame, hidden windows or not.
             if (timingFrame) timings.BeginPump();
             PumpInstance(instance, generatedValues);
             if (timingFrame) timings.EndPump(&instance);
             ResetContextAfterFault();
+            if (panelsHidden) continue;
+            ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
+            ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Once);
+            char title[256];
+            std::snprintf(title, sizeof title, "Instance %d Properties", static_cast<int>(k));
             ImGui::Begin(title);
             ImGui::Text("Block: %s", instance.owner->path.c_str());
             if (!instance.reloadLine.empty()) ImGui::TextUnformatted(instance.reloadLine.c_str());
@@ -167,8 +178,8 @@ void HostApp::DrawUi() {
         }
     }
 
-    if (showBlockLog) blockLogWindow.Draw(TheBlockLog(), &showBlockLog, glyphs, window);
-    if (showTimings) timings.Draw(&showTimings, instances);
+    if (showBlockLog && !panelsHidden) blockLogWindow.Draw(TheBlockLog(), &showBlockLog, glyphs, window);
+    if (showTimings && !panelsHidden) timings.Draw(&showTimings, instances);
 
     ImGui::Render();
     ResetContextAfterFault();

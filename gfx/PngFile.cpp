@@ -1,4 +1,4 @@
-#include "checker/PngFile.h"
+#include "gfx/PngFile.h"
 
 #include <cstdio>
 

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The real tavrin.exe's View menu and unobstructed view: F2 and F3 open the
+# Timings and Block Log windows, Tab hides every panel window (and still moves
+# between text fields inside one), a double-click shows one instance alone
+# and Esc brings the tiles back, and a tile's "Save Frame as PNG.." writes
+# the instance's output at its full size.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+cd "$bin_dir" || exit 1
+rm -f imgui.ini
+
+block="$(win_path "$(pwd)/recorder.qvbdll")"
+# Two instances of a block with a still picture: red, then green.
+wine "$exe" "$block" "$block" >/dev/null 2>&1 </dev/null &
+WPID=$!
+trap 'kill $WPID 2>/dev/null' EXIT
+WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
+client_origin
+xdotool windowfocus "$WID"
+want_pixel 880 100 "255 0 0" "the first tile"
+want_pixel 1500 100 "0 255 0" "the second tile"
+
+# Anything but this colour, within 10 s.
+want_not_pixel() {
+  local t=$SECONDS got
+  while got=$(client_pixel "$1" "$2"); [ "$got" = "$3" ]; do
+    ((SECONDS - t > 10)) && fail "${4:-pixel}: client pixel $1,$2 stays $3"
+    sleep 0.1
+  done
+}
+
+# F3: the Block Log window covers the second tile's top; F3 again closes it.
+xdotool key F3
+want_not_pixel 1500 100 "0 255 0" "the Block Log window over the second tile"
+xdotool key F3
+want_pixel 1500 100 "0 255 0" "the second tile once the Block Log is closed"
+# F2: the Timings window covers the second tile's lower part.
+xdotool key F2
+want_not_pixel 1500 480 "0 255 0" "the Timings window over the second tile"
+xdotool key F2
+want_pixel 1500 480 "0 255 0" "the second tile once the Timings window is closed"
+echo "F2 and F3 open and close their windows"
+
+# Tab inside "Output Width" moves to "Output Height": what is typed next sets the height.
+# The tiles become 900 x 200: the first reaches past the panel's right edge.
+xdotool mousemove $((CX + 100)) $((CY + 40)) click 1
+xdotool key ctrl+a
+xdotool type 900
+xdotool key Tab
+want_not_pixel 100 100 "255 0 0" "the panel after a Tab inside a text field"
+xdotool key ctrl+a
+xdotool type 200
+xdotool key Return
+want_pixel 860 150 "255 0 0" "inside the first tile, 200 high"
+want_pixel 860 260 "0 0 0" "below the first tile, 200 high"
+echo "Tab in a text field moved to the next field and left the panel showing"
+
+# Tab with no text field: every panel window goes, and comes back.
+xdotool mousemove $((CX + 1200)) $((CY + 700)) click 1
+xdotool key Tab
+want_pixel 100 100 "255 0 0" "the first tile where the panel was"
+import -window root "$shots/view-hidden.png"
+xdotool key Tab
+want_not_pixel 100 100 "255 0 0" "the panel, shown again"
+echo "Tab hides and shows the panel"
+
+# A double-click on the second tile: that instance alone, filling the window.
+xdotool mousemove $((CX + 1200)) $((CY + 100))
+xdotool mousedown 1; sleep 0.05; xdotool mouseup 1; sleep 0.05; xdotool mousedown 1; sleep 0.05; xdotool mouseup 1
+# 900 x 200 fitted to the window: its whole width, centred from top to bottom.
+want_pixel 1850 530 "0 255 0" "the single view, far from the second tile"
+want_pixel 100 530 "0 255 0" "the single view, where no tile reaches"
+import -window root "$shots/view-single.png"
+xdotool key Escape
+want_pixel 1850 530 "0 0 0" "the empty area once Esc brought the tiles back"
+want_pixel 860 100 "255 0 0" "the first tile again"
+echo "a double-click shows one instance alone; Esc returns"
+
+# Right-click the first tile: "Save Frame as PNG.." writes its 900 x 200 output.
+png="$BUILD_DIR/view-frame.png"
+rm -f "$png"
+xdotool mousemove $((CX + 860)) $((CY + 100)) click 3
+want_not_pixel 880 112 "255 0 0" "the tile's menu"
+xdotool mousemove $((CX + 880)) $((CY + 112)) click 1
+wait_win '^Save Frame as PNG$' >/dev/null || fail "Save Frame as PNG.. showed no dialog"
+type_checked "Save Frame as PNG" "$(win_path "$png")"
+xdotool key Return
+t=$SECONDS
+until [ -s "$png" ]; do ((SECONDS - t > 10)) && fail "no PNG at $png"; sleep 0.1; done
+size=$(identify -format "%w %h" "$png")
+[ "$size" = "900 200" ] || fail "the saved frame is $size, not the output size 900 200"
+colour=$(convert "$png" -format "%[fx:int(255*p{450,100}.r)] %[fx:int(255*p{450,100}.g)] %[fx:int(255*p{450,100}.b)]" info:)
+[ "$colour" = "255 0 0" ] || fail "the saved frame's pixel is $colour, not the tile's 255 0 0"
+echo "Save Frame as PNG.. wrote the first instance's 900 x 200 output"
+
+xdotool windowfocus "$WID"
+exit_through_menu
+echo "1 passed, 0 failed"
