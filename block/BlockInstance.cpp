@@ -7,6 +7,7 @@
 #include "block/BlockModule.h"
 #include "block/BoundedText.h"
 #include "block/ValueText.h"
+#include "properties/FloatLists.h"
 
 const char* const kLayerSelectorId = "layerlayerlayer";
 
@@ -27,7 +28,7 @@ static_assert(kSentValueTextSize >= kFloatListTextBufferSize, "every float list 
 // property's text was last made from.
 const char* FloatListText(const VornalExposedProperty& p, const float* values, int n) {
     SentValueText& sent = p.sentText;
-    const int used = (n == 2 || n == 3 || n == 4 || n == 7 || n == 13) ? n : 1;
+    const int used = IsFloatListCount(n) ? n : 1;
     const std::size_t bytes = sizeof(float) * static_cast<std::size_t>(used);
     char* text = sent.text.get();
     if (!sent.fromInt && sent.floatCount == used && std::memcmp(sent.floats, values, bytes) == 0) return text;

@@ -2,12 +2,10 @@
 
 #include <cstdio>
 
-namespace {
-bool IsListedLength(int n) { return n == 2 || n == 3 || n == 4 || n == 7 || n == 13; }
-}  // namespace
+#include "properties/FloatLists.h"
 
 void FormatFloatList(char* buffer, std::size_t size, const float* values, int n) {
-    const int count = IsListedLength(n) ? n : 1;
+    const int count = IsFloatListCount(n) ? n : 1;
     std::size_t used = 0;
     for (int i = 0; i < count && used < size; ++i) {
         const int written = std::snprintf(buffer + used, size - used, i == 0 ? "%.4f" : ", %.4f",

@@ -15,5 +15,5 @@ constexpr std::size_t kSingleValueTextBufferSize = 64;
 static_assert(kSingleValueTextBufferSize > kMaxFloatTextLength, "one float must fit");
 
 // Writes n values as "%.4f, %.4f, ..." for the list lengths blocks take as
-// text (2, 3, 4, 7, 13); any other n sends the first value alone.
+// text (IsFloatListCount); any other n sends the first value alone.
 void FormatFloatList(char* buffer, std::size_t size, const float* values, int n);

@@ -1,6 +1,7 @@
 #include "ui/GeneratedArrayValues.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "properties/ExposedProperty.h"
 
@@ -43,9 +44,13 @@ void WriteGeneratedEntry(std::int32_t type, int j, float* out) {
     }
 }
 
-GeneratedArrayValues::GeneratedArrayValues() : values_(new float[kGeneratedValueCapacity]()) {}
+GeneratedArrayValues::GeneratedArrayValues()
+    : values_(new float[kGeneratedValueCapacity]()), sent_(new float[kGeneratedValueCapacity]()) {}
 
-GeneratedArrayValues::~GeneratedArrayValues() { delete[] values_; }
+GeneratedArrayValues::~GeneratedArrayValues() {
+    delete[] values_;
+    delete[] sent_;
+}
 
 const float* GeneratedArrayValues::Fill(std::int32_t type, std::int32_t arrayCount, int* count) {
     const int floats = GeneratedFloatsPerEntry(type);
@@ -53,7 +58,7 @@ const float* GeneratedArrayValues::Fill(std::int32_t type, std::int32_t arrayCou
     const int entries = arrayCount < limit ? static_cast<int>(arrayCount) : limit;
     if (floats == 0 || entries <= 0) {
         *count = 0;
-        return values_;
+        return sent_;
     }
     if (type != filledType_) {
         filledType_ = type;
@@ -62,5 +67,6 @@ const float* GeneratedArrayValues::Fill(std::int32_t type, std::int32_t arrayCou
     for (int j = filledEntries_; j < entries; ++j) WriteGeneratedEntry(type, j, values_ + j * floats);
     if (entries > filledEntries_) filledEntries_ = entries;
     *count = floats * entries;
-    return values_;
+    std::memcpy(sent_, values_, sizeof(float) * static_cast<std::size_t>(*count));
+    return sent_;
 }

@@ -13,9 +13,12 @@ int GeneratedEntryLimit(std::int32_t type);
 // Writes entry j of the type's pattern into out (GeneratedFloatsPerEntry floats).
 void WriteGeneratedEntry(std::int32_t type, int j, float* out);
 
-// One buffer of kGeneratedValueCapacity floats, allocated once. The values of
-// entry j never depend on the array's length, so a fill reuses every entry the
-// buffer already holds for the same type and writes only what is new.
+// Two buffers of kGeneratedValueCapacity floats, allocated once. The values of
+// entry j never depend on the array's length, so the pattern buffer keeps
+// every entry already made for the same type and a fill writes only what is
+// new. A block is handed the other buffer, copied from the pattern on every
+// fill: a block that writes through the pointer it was given cannot change
+// what the next call sends.
 class GeneratedArrayValues {
 public:
     GeneratedArrayValues();
@@ -29,6 +32,7 @@ public:
 
 private:
     float* values_;
+    float* sent_;
     std::int32_t filledType_ = -1;
     int filledEntries_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "block/BlockInstance.h"
 #include "imgui.h"
 #include "properties/ExposedProperty.h"
+#include "properties/FloatLists.h"
 #include "ui/GeneratedArrayValues.h"
 #include "ui/GlyphCoverage.h"
 
@@ -140,11 +141,8 @@ void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, Genera
             return;
         }
         const int n = f.valueCount;
-        const bool sends = (type == ExposedPropertyType::Float && n >= 2 && n <= 4) ||
-                           type == ExposedPropertyType::Colour || (type == ExposedPropertyType::PosQuat && n == 7) ||
-                           (type == ExposedPropertyType::CameraParams && n == 13);
         if (type == ExposedPropertyType::Float && n == 1) instance.SetFloat(p, f.Values()[0]);
-        if (sends) instance.SetFloats(p, f.Values(), n);
+        if (SendsFloatList(type, n)) instance.SetFloats(p, f.Values(), n);
         return;
     }
     // Int, Resource and Enum share the integer class; images are fed by the frame loop.

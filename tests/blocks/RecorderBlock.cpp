@@ -394,8 +394,10 @@ MORVANE_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
     Record("MorvaneSetFloatPropertyValueByIndex %g %d", static_cast<double>(value), index);
     return static_cast<int>(Result("MorvaneSetFloatPropertyValueByIndex", 1));
 }
+// "spoil-arrays": a careless block that writes through the pointer it was handed.
 MORVANE_EXPORT int MorvaneSetFloatArrayPropertyValueByIndex(const float* values, int index, int count) {
     Record("MorvaneSetFloatArrayPropertyValueByIndex %d %d %s", index, count, FloatList(values, count).c_str());
+    if (Result("spoil-arrays", 0) && count > 0) const_cast<float*>(values)[0] = 999.0f;
     return static_cast<int>(Result("MorvaneSetFloatArrayPropertyValueByIndex", 1));
 }
 #endif
@@ -405,6 +407,7 @@ MORVANE_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id)
 }
 MORVANE_EXPORT int MorvaneSetFloatArrayPropertyValueById(const float* values, const char* id, int count) {
     Record("MorvaneSetFloatArrayPropertyValueById \"%s\" %d %s", id, count, FloatList(values, count).c_str());
+    if (Result("spoil-arrays", 0) && count > 0) const_cast<float*>(values)[0] = 999.0f;
     return static_cast<int>(Result("MorvaneSetFloatArrayPropertyValueById", 1));
 }
 #endif
