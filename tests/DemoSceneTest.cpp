@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/FrameMath.h"
 #include "block/BlockApi.h"
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
@@ -135,6 +136,9 @@ TEST_F(DemoScene, ValuesSentByThePanelChangeThePicture) {
 }
 
 TEST_F(DemoScene, SwitchingLayersChangesThePropertiesAndThePicture) {
+    // At block time 4.5 the host's image is far from white, so a portal fed
+    // nothing (the block's white stand-in) cannot pass for one fed the image.
+    host().time = 4.5;
     Frames();
     const std::vector<std::uint32_t> scene = Picture();
     instance().layerProperty->value = 1;
@@ -145,11 +149,23 @@ TEST_F(DemoScene, SwitchingLayersChangesThePropertiesAndThePicture) {
     EXPECT_TRUE(portalListed);
     const std::vector<std::uint32_t> portal = Picture();
     EXPECT_GT(Differing(scene, portal), 10000);
-    // The portal shows the host's image source (its colour at block time 2), tinted.
+    // The portal's centre shows the host's image source, tinted, with 30 % of the fog over it.
     unsigned w = 0, h = 0;
     ReadPixels(host().renderer->device, host().renderer->context, host().blockOutput->texture, &w, &h);
     const std::uint32_t centre = portal[std::size_t(h / 2) * w + w / 2];
-    EXPECT_NE(centre, scene[std::size_t(h / 2) * w + w / 2]);
+    float image[4];
+    ImageSourceColour(4.5, image);
+    const float* tint = F("tint").Values();
+    const float* fog = F("fog").Values();
+    for (int c = 0; c < 3; ++c) {
+        const float fed = fog[c] * fog[3] + image[c] * tint[c] * (1.0f - fog[3]);
+        const float unfed = fog[c] * fog[3] + tint[c] * (1.0f - fog[3]);
+        const float got = static_cast<float>((centre >> (8 * c)) & 0xFF) / 255.0f;
+        EXPECT_NEAR(got, fed, 3.0f / 255.0f) << "channel " << c;
+        if (std::fabs(fed - unfed) > 0.1f) {
+            EXPECT_GT(std::fabs(got - unfed), 0.1f) << "channel " << c;
+        }
+    }
 }
 
 TEST_F(DemoScene, ExtraPropertiesAreRediscoveredAndThePanelFollows) {

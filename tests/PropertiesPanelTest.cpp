@@ -116,11 +116,20 @@ TEST_F(Panel, InstanceWindowsOpenStackedBelowThePropertiesWindow) {
 }
 
 TEST_F(Panel, ALibraryWithoutInfoExportsShowsEmptyTextsAndZero) {
+    // Another library uses video memory; the one without the exports shows none.
+    recorder.SetResult("MorvaneGetVRAMUsage", 5 << 10);
+    ASSERT_TRUE(Load());
     ASSERT_TRUE(Load("recorder_no_version_info"));
     ui.Frame();
     ui.Frame();
-    EXPECT_TRUE(ui.Shows("    Version:\n")) << ui.Shown();
-    EXPECT_TRUE(ui.Shows("    Creator:\n")) << ui.Shown();
+    const std::string shown = ui.Shown();
+    const std::size_t second = shown.find("recorder_no_version_info.qvbdll (1 instances) :\n");
+    ASSERT_NE(second, std::string::npos) << shown;
+    EXPECT_EQ(shown.find("    VRAM Used: 5 mb\n"), shown.find("    VRAM Used: ")) << shown;
+    EXPECT_EQ(shown.find("recorder_no_version_info.qvbdll (1 instances) :\n    Version:\n    Creator:\n"
+                         "    VRAM Used: 0 mb\n"),
+              second)
+        << shown.substr(second);
 }
 
 TEST_F(Panel, EveryPurgeButtonPurgesItsOwnLibrary) {
@@ -151,18 +160,35 @@ TEST_F(Panel, InstanceWindowsShowTheBlockAndItsDurations) {
     EXPECT_TRUE(ui.Shows("Block: " + path + "\n")) << ui.Shown();
     EXPECT_TRUE(ui.Shows("Layer Duration: 2.50 seconds")) << ui.Shown();
     EXPECT_TRUE(ui.Shows("Block Duration: 10.00 seconds")) << ui.Shown();
-    // Neither query switches documents: it goes to whichever the library has current.
+    // Neither query switches documents: they go to whichever the library has
+    // current, which a second instance shows: its queries still meet the
+    // first instance's document.
+    ASSERT_TRUE(Load());
+    ui.Frame();
     recorder.ClearLog();
     ui.Frame();
     const Log log = recorder.Log();
-    const auto layerQuery = std::find(log.begin(), log.end(), "MorvaneGetLayerDuration \"{only}\"");
-    ASSERT_NE(layerQuery, log.end());
-    EXPECT_EQ(*(layerQuery + 1), "MorvaneGetBlockDuration");
+    const std::string first = "MorvaneSetCurrentDocumentHandle " + std::to_string(host().instances[0]->documentHandle);
+    const std::string second = "MorvaneSetCurrentDocumentHandle " + std::to_string(host().instances[1]->documentHandle);
+    std::vector<std::string> current;  // the document current at each duration query
+    std::string document;
+    for (const std::string& line : log) {
+        if (line.rfind("MorvaneSetCurrentDocumentHandle ", 0) == 0) document = line;
+        if (line.rfind("MorvaneGetLayerDuration", 0) == 0 || line == "MorvaneGetBlockDuration") current.push_back(document);
+    }
+    // Each instance's window asks for its layer's and the block's duration.
+    ASSERT_EQ(current.size(), 4u) << ::testing::PrintToString(log);
+    // The second window's queries meet the document the first one's pump left current.
+    EXPECT_EQ(current[2], first);
+    EXPECT_EQ(current[3], first);
+    EXPECT_NE(first, second);
 
     // A block that declines, or an instance without a current layer, shows no duration line.
     recorder.SetResult("MorvaneGetBlockDuration", 0);
-    host().instances[0]->currentLayer = nullptr;
-    host().instances[0]->layerProperty->value = -1;
+    for (BlockInstance* instance : host().instances) {
+        instance->currentLayer = nullptr;
+        instance->layerProperty->value = -1;
+    }
     ui.Frame();
     EXPECT_FALSE(ui.Shows("Layer Duration")) << ui.Shown();
     EXPECT_FALSE(ui.Shows("Block Duration")) << ui.Shown();

@@ -246,7 +246,14 @@ TEST_F(Editors, TheLayerSelectorFollowsItsValueAndIsSentEveryFrame) {
                    "MorvaneSetPropertyValueById \"1\" \"layerlayerlayer\""}));
     EXPECT_EQ(Calls(recorder.Log(), "MorvaneSetFloatPropertyValueByIndex"),
               (Log{"MorvaneSetFloatPropertyValueByIndex 0.25 2"}));
-    EXPECT_TRUE(ui.Shows("Main")) << ui.Shown();
+    // The list box marks "Main" as chosen, and no other entry (the mouse away,
+    // so no entry is drawn hovered).
+    ui.MoveTo(2, 700);
+    ui.Frame();
+    const unsigned selected = ImGui::GetColorU32(ImGuiCol_Header);
+    EXPECT_TRUE(ui.RowHasBackground("Main", selected)) << ui.Shown();
+    EXPECT_FALSE(ui.RowHasBackground("Intro", selected)) << ui.Shown();
+    EXPECT_FALSE(ui.RowHasBackground("Outro", selected)) << ui.Shown();
     EXPECT_TRUE(ui.Shows(".main_speed")) << ui.Shown();  // the new layer's row
 
     // A value outside the layers changes nothing but is still sent.

@@ -422,11 +422,11 @@ MORVANE_EXPORT int GetCreatorsString(char* buffer, int size) {
     WriteText(buffer, static_cast<std::size_t>(size), it == S().texts.end() ? "Recorder Authors" : it->second);
     return 1;
 }
-#endif
 MORVANE_EXPORT std::uint64_t MorvaneGetVRAMUsage() {
     Record("MorvaneGetVRAMUsage");
     return static_cast<std::uint64_t>(Result("MorvaneGetVRAMUsage", 0));
 }
+#endif
 MORVANE_EXPORT int MorvaneHasExposedPropertiesChanged() {
     Record("MorvaneHasExposedPropertiesChanged");
     if (S().changedCount <= 0) return 0;

@@ -36,7 +36,9 @@ using Atlas = std::map<std::pair<float, float>, const ImFontGlyph*>;
 // Every glyph quad in one window's draw list. A glyph is two triangles over
 // four fresh vertices with a corner on a glyph of the font atlas: the top-left
 // one, or the bottom-right one when the text was clipped on its left.
-std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const Atlas& bottomRight) {
+std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const Atlas& bottomRight,
+                            std::vector<UiDriver::ShownRect>& rects) {
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
     std::vector<Glyph> glyphs;
     const ImDrawIdx* idx = list.IdxBuffer.Data;
     const int n = list.IdxBuffer.Size;
@@ -66,6 +68,12 @@ std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const 
                     k += 6;
                     continue;
                 }
+                // A filled rectangle: all four corners on the atlas's white pixel.
+                if (a.uv.x == white.x && a.uv.y == white.y && c.uv.x == white.x && c.uv.y == white.y) {
+                    rects.push_back({a.pos.x, a.pos.y, c.pos.x, c.pos.y, a.col});
+                    k += 6;
+                    continue;
+                }
             }
             k += 3;
         }
@@ -76,6 +84,8 @@ std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const 
 
 void UiDriver::ReadShownText() {
     shown_.clear();
+    rows_.clear();
+    rects_.clear();
     ImDrawData* data = ImGui::GetDrawData();
     ImFont* font = ImGui::GetFont();
     if (!data || !font) return;
@@ -88,16 +98,22 @@ void UiDriver::ReadShownText() {
     const float advance = font->FindGlyph('x')->AdvanceX;
     for (int l = 0; l < data->CmdListsCount; ++l) {
         const ImDrawList& list = *data->CmdLists[l];
-        std::vector<Glyph> glyphs = GlyphsOf(list, topLeft, bottomRight);
+        std::vector<Glyph> glyphs = GlyphsOf(list, topLeft, bottomRight, rects_);
         std::stable_sort(glyphs.begin(), glyphs.end(), [](const Glyph& a, const Glyph& b) {
             return a.y != b.y ? a.y < b.y : a.x < b.x;
         });
         ImGuiWindow* window = list._OwnerName ? ImGui::FindWindowByName(list._OwnerName) : nullptr;
         const float left = window ? window->DC.CursorStartPos.x : 0.0f;
         float lineY = -1e9f, nextX = left;
+        std::size_t rowStart = shown_.size();
+        auto endRow = [&] {
+            rows_.push_back({lineY, shown_.substr(rowStart)});
+            shown_ += '\n';
+            rowStart = shown_.size();
+        };
         for (const Glyph& g : glyphs) {
             if (std::fabs(g.y - lineY) > 1.0f) {
-                if (lineY > -1e9f) shown_ += '\n';
+                if (lineY > -1e9f) endRow();
                 lineY = g.y;
                 nextX = left;
             }
@@ -107,8 +123,18 @@ void UiDriver::ReadShownText() {
             AppendUtf8(g.codePoint, shown_);
             nextX = g.x + g.advance;
         }
-        if (!glyphs.empty()) shown_ += '\n';
+        if (!glyphs.empty()) endRow();
     }
+}
+
+bool UiDriver::RowHasBackground(const std::string& text, unsigned colour) const {
+    const float height = ImGui::GetTextLineHeight();
+    for (const ShownRow& row : rows_) {
+        if (row.text.find(text) == std::string::npos) continue;
+        for (const ShownRect& rect : rects_)
+            if (rect.colour == colour && rect.y0 <= row.y + 1.0f && rect.y1 >= row.y + height - 1.0f) return true;
+    }
+    return false;
 }
 
 void UiDriver::Frame() {

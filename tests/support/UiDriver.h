@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -28,6 +29,18 @@ public:
     // row of glyphs, indented by its distance from its window's left edge.
     const std::string& Shown() const { return shown_; }
     bool Shows(const std::string& line) const { return shown_.find(line) != std::string::npos; }
+    // Whether a row holding this text lies on a filled rectangle of this
+    // colour (Dear ImGui's packed colour): a selected list entry, say.
+    bool RowHasBackground(const std::string& text, unsigned colour) const;
+
+    struct ShownRow {
+        float y;  // the top of its glyphs
+        std::string text;
+    };
+    struct ShownRect {
+        float x0, y0, x1, y1;
+        unsigned colour;
+    };
 
     // Where the panel put a window, or null when it has none of that name.
     static ImGuiWindow* Window(const char* title);
@@ -40,5 +53,7 @@ private:
     void ReadShownText();
     TestHost& test_;
     std::string shown_;
+    std::vector<ShownRow> rows_;
+    std::vector<ShownRect> rects_;
     POINT cursor_ = {0, 0};
 };
