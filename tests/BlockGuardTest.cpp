@@ -7,6 +7,7 @@
 
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
 
@@ -216,4 +217,30 @@ TEST_F(GuardedHost, OpeningAFaultedPathAgainLoadsAFreshCopy) {
     ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
     EXPECT_EQ(second->instances.size(), 2u);
     EXPECT_EQ(host().modules.size(), 2u);
+}
+
+TEST_F(GuardedHost, ABlockThatWritesIntoAGeneratedListIsStoppedAndLeavesItIntact) {
+    // Two libraries with the same transform list; one writes into what it is handed.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string careless = WideToUtf8(temp) + "tavrin-careless-recorder.qvbdll";
+    CopyFileW(Utf8ToWide(TestBlockPath("recorder")).c_str(), Utf8ToWide(careless).c_str(), FALSE);
+    Recorder writer(careless);
+    RecorderPropertySpec list = Spec("prs", "posrotscale");
+    list.arrayCount = 3;
+    recorder.AddProperty(list);
+    writer.AddProperty(list);
+    writer.SetResult("spoil-arrays", 1);
+    ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    ASSERT_TRUE(host().LoadBlock(careless.c_str()));
+    BlockModule* module = ModuleOf(careless);
+    ASSERT_TRUE(FramesUntilFaulted(module));
+    EXPECT_NE(module->faultLine.find("MorvaneSetFloatArrayPropertyValueByIndex raised an access violation"),
+              std::string::npos)
+        << module->faultLine;
+    recorder.ClearLog();
+    ui.Frame();
+    EXPECT_EQ(Calls(recorder.Log(), "MorvaneSetFloatArrayPropertyValueByIndex"),
+              (Log{"MorvaneSetFloatArrayPropertyValueByIndex 0 27 0,0,0,0,0,0,1,1,1,1,0.479426,0,1,0,0,1,1,1,2,"
+                   "0.841471,0,2,0,0,1,1,1"}));
 }

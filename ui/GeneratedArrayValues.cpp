@@ -1,7 +1,8 @@
 #include "ui/GeneratedArrayValues.h"
 
 #include <cmath>
-#include <cstring>
+
+#include <windows.h>
 
 #include "properties/ExposedProperty.h"
 
@@ -44,29 +45,48 @@ void WriteGeneratedEntry(std::int32_t type, int j, float* out) {
     }
 }
 
-GeneratedArrayValues::GeneratedArrayValues()
-    : values_(new float[kGeneratedValueCapacity]()), sent_(new float[kGeneratedValueCapacity]()) {}
+namespace {
+int PatternIndex(std::int32_t type) {
+    switch (static_cast<ExposedPropertyType>(type)) {
+        case ExposedPropertyType::PosRotScale: return 0;
+        case ExposedPropertyType::PosQuatScale: return 1;
+        case ExposedPropertyType::Matrix4x4: return 2;
+        default: return -1;
+    }
+}
+
+void Protect(float* values, DWORD protection) {
+    DWORD old = 0;
+    VirtualProtect(values, sizeof(float) * kGeneratedValueCapacity, protection, &old);
+}
+}  // namespace
 
 GeneratedArrayValues::~GeneratedArrayValues() {
-    delete[] values_;
-    delete[] sent_;
+    for (Pattern& pattern : patterns_)
+        if (pattern.values) VirtualFree(pattern.values, 0, MEM_RELEASE);
 }
 
 const float* GeneratedArrayValues::Fill(std::int32_t type, std::int32_t arrayCount, int* count) {
     const int floats = GeneratedFloatsPerEntry(type);
     const int limit = GeneratedEntryLimit(type);
     const int entries = arrayCount < limit ? static_cast<int>(arrayCount) : limit;
-    if (floats == 0 || entries <= 0) {
-        *count = 0;
-        return sent_;
+    const int index = PatternIndex(type);
+    *count = 0;
+    if (floats == 0 || entries <= 0 || index < 0) return none_;
+    Pattern& pattern = patterns_[index];
+    if (!pattern.values) {
+        // Pages of its own, so they can be made read-only.
+        pattern.values = static_cast<float*>(
+            VirtualAlloc(nullptr, sizeof(float) * kGeneratedValueCapacity, MEM_COMMIT | MEM_RESERVE, PAGE_READONLY));
+        if (!pattern.values) return none_;
     }
-    if (type != filledType_) {
-        filledType_ = type;
-        filledEntries_ = 0;
+    if (entries > pattern.entries) {
+        // Only when an array is longer than any before it.
+        Protect(pattern.values, PAGE_READWRITE);
+        for (int j = pattern.entries; j < entries; ++j) WriteGeneratedEntry(type, j, pattern.values + j * floats);
+        pattern.entries = entries;
+        Protect(pattern.values, PAGE_READONLY);
     }
-    for (int j = filledEntries_; j < entries; ++j) WriteGeneratedEntry(type, j, values_ + j * floats);
-    if (entries > filledEntries_) filledEntries_ = entries;
     *count = floats * entries;
-    std::memcpy(sent_, values_, sizeof(float) * static_cast<std::size_t>(*count));
-    return sent_;
+    return pattern.values;
 }

@@ -13,15 +13,15 @@ int GeneratedEntryLimit(std::int32_t type);
 // Writes entry j of the type's pattern into out (GeneratedFloatsPerEntry floats).
 void WriteGeneratedEntry(std::int32_t type, int j, float* out);
 
-// Two buffers of kGeneratedValueCapacity floats, allocated once. The values of
-// entry j never depend on the array's length, so the pattern buffer keeps
-// every entry already made for the same type and a fill writes only what is
-// new. A block is handed the other buffer, copied from the pattern on every
-// fill: a block that writes through the pointer it was given cannot change
-// what the next call sends.
+// A buffer of kGeneratedValueCapacity floats for each type with a pattern,
+// made when first needed. The values of entry j never depend on the array's
+// length, so a buffer keeps every entry already made and a fill writes only
+// what is new. Between fills the buffer's pages are read-only: a block that
+// writes through the pointer it was handed faults (and the crash guard stops
+// it) instead of changing what every later call sends.
 class GeneratedArrayValues {
 public:
-    GeneratedArrayValues();
+    GeneratedArrayValues() = default;
     ~GeneratedArrayValues();
     GeneratedArrayValues(const GeneratedArrayValues&) = delete;
     GeneratedArrayValues& operator=(const GeneratedArrayValues&) = delete;
@@ -31,8 +31,11 @@ public:
     const float* Fill(std::int32_t type, std::int32_t arrayCount, int* count);
 
 private:
-    float* values_;
-    float* sent_;
-    std::int32_t filledType_ = -1;
-    int filledEntries_ = 0;
+    struct Pattern {
+        float* values = nullptr;
+        int entries = 0;
+    };
+    static constexpr int kPatternTypes = 3;  // PosRotScale, PosQuatScale, Matrix4x4
+    Pattern patterns_[kPatternTypes];
+    float none_[1] = {};
 };

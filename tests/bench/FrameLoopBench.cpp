@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
         std::printf("%9d %16.3f %16.3f %18.1f %18.1f\n", count, wall * 1e3, cpu * 1e3, wall * 1e6 / count,
                     cpu * 1e6 / count);
     }
+    if (!RunLoopComparisonBench(frames)) {
+        std::printf("the loop comparison could not start\n");
+        return 1;
+    }
     if (!RunPanelBench(frames)) {
         std::printf("the panel benchmark could not start\n");
         return 1;

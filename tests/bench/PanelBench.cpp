@@ -1,7 +1,9 @@
 // What the Properties panel costs per frame with 16 instances of a block that
 // exposes 64 properties each: the value pump against the bare block calls it
 // makes, building the Dear ImGui frame, and drawing it.
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/HostApp.h"
 #include "block/BlockInstance.h"
@@ -89,6 +91,19 @@ bool RunPanelBench(int frames) {
     renderDrawData = renderDrawData * 1e6 / frames;
     const double pump = PerFrameMicroseconds(frames, [&] { PumpAll(host); });
     const double baseline = PerFrameMicroseconds(frames, [&] { Replay(api, calls, callCount); });
+    // The ratio, robustly: the two interleaved in many short rounds, so a
+    // moment the other core is busy falls on both; median and spread.
+    std::vector<double> ratios;
+    for (int round = 0; round < 101; ++round) {
+        double t0 = WallSeconds();
+        for (int i = 0; i < 20; ++i) PumpAll(host);
+        const double pumpRound = WallSeconds() - t0;
+        t0 = WallSeconds();
+        for (int i = 0; i < 20; ++i) Replay(api, calls, callCount);
+        const double replayRound = WallSeconds() - t0;
+        ratios.push_back((pumpRound - replayRound) / replayRound);
+    }
+    std::sort(ratios.begin(), ratios.end());
 
     std::printf("\nProperties panel, %d instances x 64 properties (%d block calls a frame), %d frames\n", kInstances,
                 callCount, frames);
@@ -97,6 +112,8 @@ bool RunPanelBench(int frames) {
     std::printf("  (c) Dear ImGui frame, NewFrame to Render, pump excluded   %10.1f us/frame\n",
                 drawUi - renderDrawData - pump);
     std::printf("  (d) ImGui_ImplDX11_RenderDrawData                          %10.1f us/frame\n", renderDrawData);
-    std::printf("  (a)/(b) = %.2f (target: at most 2)\n", (pump - baseline) / baseline);
+    std::printf("  (a)/(b) = %.2f from the best batches; interleaved over 101 rounds: median %.2f, "
+                "middle half %.2f to %.2f, all %.2f to %.2f (target: at most 2)\n",
+                (pump - baseline) / baseline, ratios[50], ratios[25], ratios[75], ratios.front(), ratios.back());
     return true;
 }
