@@ -33,7 +33,6 @@ private:
     std::vector<std::uint64_t> shown_;
     std::vector<std::string> names_;
     std::uint64_t checkedTo_ = 0;
-    std::uint64_t firstKept_ = 0;
     int seenChoice_ = 0;
     std::string seenFilter_;
 };

@@ -53,7 +53,6 @@ private:
     double Seconds() const;
 
     GpuTimingRing* ring_ = nullptr;
-    ID3D11Device* device_ = nullptr;
     std::vector<InstanceTimings*> instances_;
     std::vector<int> order_;
     std::int64_t frequency_ = 1;
