@@ -58,6 +58,7 @@ void BlockLog::Add(BlockLogLine line) {
         std::fwrite(formatted.data(), 1, formatted.size(), file_);
         std::fflush(file_);
     }
+    if (listener_) listener_(line, listenerContext_);
     ring_[total_ % kCapacity] = std::move(line);
     ++total_;
     if (count_ < kCapacity) ++count_;
@@ -70,6 +71,12 @@ bool BlockLog::AppendTo(const std::string& path) {
     if (file_) std::fclose(file_);
     file_ = file;
     return true;
+}
+
+void BlockLog::SetListener(Listener listener, void* context) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_ = listener;
+    listenerContext_ = context;
 }
 
 void BlockLog::Clear() {

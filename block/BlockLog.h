@@ -42,6 +42,10 @@ public:
     // a crash loses nothing already said. False when it cannot be opened.
     bool AppendTo(const std::string& path);
     void Clear();
+    // Called with every line as it is added (under the lock, on the caller's
+    // thread): for a program that reports lines as they come, like the checker.
+    using Listener = void (*)(const BlockLogLine& line, void* context);
+    void SetListener(Listener listener, void* context);
 
     // Lines are read under the lock, by serial: the first still kept and one
     // past the last.
@@ -58,6 +62,8 @@ private:
     std::uint64_t total_ = 0;
     std::size_t count_ = 0;
     std::FILE* file_ = nullptr;
+    Listener listener_ = nullptr;
+    void* listenerContext_ = nullptr;
 };
 
 // The process's one log, which every block's callback writes to.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -11,25 +12,25 @@
 
 #include "block/BlockApi.h"
 #include "block/BlockInstance.h"
+#include "block/BlockLog.h"
 #include "block/BlockModule.h"
 #include "block/BoundedText.h"
 #include "block/ListParsing.h"
-#include "gfx/PngFile.h"
 #include "checker/ProcessHoldings.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/PngFile.h"
 #include "gfx/TextureReadback.h"
 #include "properties/PropertyTypeText.h"
 
 namespace {
 CheckReporter* g_reporter = nullptr;
-}  // namespace
 
-// Registered in place of the host's own callback, which drops every message.
-extern "C" void CollectBlockLog(int, int, const char*, int, const char* message) {
-    if (g_reporter && message) g_reporter->Log(BoundedString(message, 4096));
+// Every line a block logs, from the moment the open sequence hands it the
+// host's callback, reported as it comes: a crash later keeps it.
+void ReportLogLine(const BlockLogLine& line, void*) {
+    if (g_reporter) g_reporter->Log(line.text);
 }
 
-namespace {
 std::string Join(const std::vector<std::string>& items, std::size_t most = 6) {
     std::string out;
     for (std::size_t i = 0; i < items.size() && i < most; ++i) out += (i ? ", " : "") + items[i];
@@ -54,11 +55,14 @@ struct Session {
         RegisterClassA(&wc);
         window = CreateWindowExA(0, wc.lpszClassName, "tavrin-check", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
                                  wc.hInstance, nullptr);
-        renderer.Create(64, 64, window);
+        if (!renderer.Create(64, 64, window)) {
+            // Without a device nothing of the block can be checked, and that is not the block's doing.
+            std::fprintf(stderr, "tavrin-check: no Direct3D 11 device (feature level 11_0) could be made\n");
+            std::exit(kCheckerCannotRun);
+        }
         if (!open) return;
         module = new BlockModule();
         opened = module->Open(path.c_str(), renderer.device, renderer.context);
-        if (module->api.MorvaneSetLogCallbackC) module->api.MorvaneSetLogCallbackC(&CollectBlockLog);
     }
     ~Session() {
         if (module) {
@@ -291,7 +295,8 @@ void CheckDiscovery(const CheckOptions& o, CheckReporter& r) {
             !ParsesAsNumbers(value, FloatShapeOfTypeText(type.c_str()).floatsPerElement))
             unparsed.push_back(id + " (\"" + value + "\")");
         if (cls == PropertyClass::Int && !ParsesAsNumbers(value, 1)) unparsed.push_back(id + " (\"" + value + "\")");
-        if (cls == PropertyClass::Float) {
+        // Only entry points the block has: a missing one is the exports group's to report.
+        if (cls == PropertyClass::Float && a.MorvaneGetPropertyRangeById) {
             float lo = 0.0f, hi = 1.0f;
             a.MorvaneGetPropertyRangeById(&lo, &hi, id.c_str());
             if (!(lo <= hi)) ranges.push_back(id);
@@ -326,7 +331,9 @@ void CheckDiscovery(const CheckOptions& o, CheckReporter& r) {
         if (!a.MorvaneGetLayerGUID || a.MorvaneGetLayerGUID(guid, static_cast<int>(i)) == 0 || !guid[0]) {
             problems.push_back("no GUID for entry " + std::to_string(i));
         } else if (!guids.insert(BoundedString(guid, kBlockLayerGuidBufferSize)).second) {
-            problems.push_back("entry " + std::to_string(i) + " repeats GUID " + guid);
+            // The block may have filled the whole buffer: no NUL is relied on.
+            problems.push_back("entry " + std::to_string(i) + " repeats GUID " +
+                               BoundedString(guid, kBlockLayerGuidBufferSize));
         }
     }
     char extra[kBlockLayerGuidBufferSize + 1] = {};
@@ -586,9 +593,49 @@ unsigned long DeviceReferences(ID3D11Device* device) {
     return device->Release();
 }
 
+constexpr int kMemoryWindows = 5;
+constexpr int kMemoryWindowFrames = 250;
+
+// Frames into one 64 x 64 target, each waited for on the GPU.
+class MemoryLoop {
+public:
+    MemoryLoop(Session& s, BlockInstance& instance) : s_(s), instance_(instance) {
+        s_.renderer.CreateRenderTarget(&target_, 64, 64, kHostTextureFormat);
+        D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+        s_.renderer.device->CreateQuery(&desc, &done_);
+    }
+    ~MemoryLoop() {
+        if (done_) done_->Release();
+        target_.Release();
+    }
+    void Frames(int frames) {
+        ID3D11DeviceContext* context = s_.renderer.context;
+        const float cleared[4] = {0, 0, 0, 0};
+        for (int i = 0; i < frames && target_.rtv; ++i) {
+            context->ClearRenderTargetView(target_.rtv, cleared);
+            instance_.MakeCurrent();
+            if (instance_.owner->api.MorvaneSetTime) instance_.owner->api.MorvaneSetTime(i / 60.0, 1.0 / 60.0);
+            instance_.Render(target_.texture, target_.rtv);
+            if (!done_) continue;
+            context->End(done_);
+            BOOL finished = FALSE;
+            const ULONGLONG deadline = GetTickCount64() + 2000;
+            while (context->GetData(done_, &finished, sizeof finished, 0) == S_FALSE && GetTickCount64() < deadline) {}
+        }
+    }
+
+private:
+    Session& s_;
+    BlockInstance& instance_;
+    RenderTarget target_;
+    ID3D11Query* done_ = nullptr;
+};
+// A block that keeps this much of every frame runs out of memory in a show;
+// the recording test block, which keeps a line for each call, stays under it.
+constexpr long long kLeakBytesPerFrame = 512;
+
 void CheckResources(const CheckOptions& o, CheckReporter& r) {
     Session s(o.block, false);
-    if (!s.renderer.device) return;
     const unsigned long before = DeviceReferences(s.renderer.device);
     s.module = new BlockModule();
     s.opened = s.module->Open(o.block.c_str(), s.renderer.device, s.renderer.context);
@@ -598,11 +645,28 @@ void CheckResources(const CheckOptions& o, CheckReporter& r) {
         return;
     }
     const BlockApiTable& a = s.api();
-    // As many frames to settle as are measured: drivers and heaps grow at first.
-    RenderFrames(s, *instance, 640, 360, o.frames);
-    const unsigned long long memoryBefore = CommittedPrivateBytes();
-    RenderFrames(s, *instance, 640, 360, o.frames);
-    const long long grew = static_cast<long long>(CommittedPrivateBytes()) - static_cast<long long>(memoryBefore);
+    // A window of frames to settle (drivers and heaps grow at first), then the
+    // process's committed memory after each of several more. A leak grows it
+    // in every window; the allocator's occasional step shows in some. The
+    // least growth of the windows is what every frame keeps. The frames go
+    // to one small target made beforehand, each waited for, so nothing of
+    // the checker's own grows with them.
+    const int window = o.frames > kMemoryWindowFrames ? o.frames : kMemoryWindowFrames;
+    long long least = -1;
+    {
+        // Gone before the device's references are counted.
+        MemoryLoop loop(s, *instance);
+        loop.Frames(window);
+        unsigned long long last = CommittedPrivateBytes();
+        for (int w = 0; w < kMemoryWindows; ++w) {
+            loop.Frames(window);
+            const unsigned long long now = CommittedPrivateBytes();
+            const long long grew = static_cast<long long>(now) - static_cast<long long>(last);
+            if (least < 0 || grew < least) least = grew;
+            last = now;
+        }
+    }
+    const long long perFrame = least > 0 ? least / window : 0;
     if (a.MorvaneGetVRAMUsage) {
         const unsigned long long used = a.MorvaneGetVRAMUsage();
         if (a.MorvanePurgeVRAMPool) a.MorvanePurgeVRAMPool();
@@ -612,8 +676,12 @@ void CheckResources(const CheckOptions& o, CheckReporter& r) {
     } else {
         r.Add(CheckStatus::Pass, "video memory", "not reported (MorvaneGetVRAMUsage is missing)");
     }
-    r.Add(grew < (1 << 20) ? CheckStatus::Pass : CheckStatus::Warn, "process memory",
-          "grew by " + std::to_string(grew / 1024) + " kB over " + std::to_string(o.frames) + " frames");
+    const std::string windows =
+        " (the least growth of " + std::to_string(kMemoryWindows) + " windows of " + std::to_string(window) + " frames)";
+    r.Add(perFrame < kLeakBytesPerFrame ? CheckStatus::Pass : CheckStatus::Fail, "process memory",
+          perFrame < kLeakBytesPerFrame ? std::to_string(perFrame) + " bytes a frame, under the " +
+                                              std::to_string(kLeakBytesPerFrame) + " that fail" + windows
+                                        : "grows by " + std::to_string(perFrame) + " bytes a frame" + windows);
     for (BlockInstance* i : s.module->instances) {
         i->Destroy();
         delete i;
@@ -654,6 +722,11 @@ void CheckReporter::Add(CheckStatus status, const std::string& name, const std::
     std::fflush(out_);
 }
 
+void CheckReporter::End(double seconds) {
+    std::fprintf(out_, "end\t%.3f\n", seconds);
+    std::fflush(out_);
+}
+
 void CheckReporter::Log(const std::string& message) {
     CheckItem item;
     item.name = "log";
@@ -663,7 +736,14 @@ void CheckReporter::Log(const std::string& message) {
 }
 
 void RunCheckGroup(const std::string& group, const CheckOptions& options, CheckReporter& reporter) {
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
     g_reporter = &reporter;
+    TheBlockLog().SetListener(&ReportLogLine, nullptr);
+    const std::vector<std::string>& names = CheckGroupNames();
+    if (std::find(names.begin(), names.end(), group) == names.end())
+        reporter.Add(CheckStatus::Fail, "known group", "there is no group \"" + group + "\"");
     if (group == "exports") CheckExports(options, reporter);
     if (group == "open and instances") CheckOpen(options, reporter);
     if (group == "discovery") CheckDiscovery(options, reporter);
@@ -672,5 +752,8 @@ void RunCheckGroup(const std::string& group, const CheckOptions& options, CheckR
     if (group == "rendering") CheckRendering(options, reporter);
     if (group == "resources") CheckResources(options, reporter);
     if (group == "log") CheckLog(options, reporter);
+    TheBlockLog().SetListener(nullptr, nullptr);
     g_reporter = nullptr;
+    QueryPerformanceCounter(&end);
+    reporter.End(static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
 }

@@ -25,10 +25,17 @@ public:
     explicit CheckReporter(std::FILE* out) : out_(out) {}
     void Add(CheckStatus status, const std::string& name, const std::string& reason = std::string());
     void Log(const std::string& message);
+    // The group's last line: it ran to its end, in this many seconds. A
+    // child whose output lacks it ended some other way.
+    void End(double seconds);
 
 private:
     std::FILE* out_;
 };
+
+// The exit code of a group's child that could not do its work (no device,
+// no output file): the checker's failure, not the block's.
+constexpr int kCheckerCannotRun = 2;
 
 // Runs one group in this process.
 void RunCheckGroup(const std::string& group, const CheckOptions& options, CheckReporter& reporter);

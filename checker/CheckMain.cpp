@@ -118,11 +118,15 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     return run;
 }
 
-// Waits for the child (killing it once its time is up) and gathers what it reported.
-void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
+// Waits for the child (killing it once its time is up) and gathers what it
+// reported. False when the checker itself could not run the group.
+bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     std::string failure;
+    DWORD code = 0;
+    bool checkerRan = true;
     if (!run.started) {
-        failure = "could not start the check's process";
+        std::fprintf(stderr, "tavrin-check: could not start the process for the group \"%s\"\n", run.group.c_str());
+        checkerRan = false;
     } else {
         const DWORD limit = static_cast<DWORD>(o.timeoutSeconds) * 1000;
         const DWORD spent = GetTickCount() - run.startTicks;
@@ -131,17 +135,18 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
             WaitForSingleObject(run.process.hProcess, 5000);
             failure = "no answer in " + std::to_string(o.timeoutSeconds) + " s";
         } else {
-            DWORD code = 0;
             GetExitCodeProcess(run.process.hProcess, &code);
             char text[64];
             std::snprintf(text, sizeof text, "crashed with exception 0x%08lX", static_cast<unsigned long>(code));
             if (code >= 0xC0000000u) failure = text;
+            else if (code == static_cast<DWORD>(kCheckerCannotRun)) checkerRan = false;
             else if (code != 0) failure = "ended with exit code " + std::to_string(code);
         }
         CloseHandle(run.process.hThread);
         CloseHandle(run.process.hProcess);
     }
-    const double seconds = (GetTickCount() - run.startTicks) / 1000.0;
+    double seconds = (GetTickCount() - run.startTicks) / 1000.0;
+    bool ended = false;
     std::string text;
     ReadWholeFile(run.file, &text, 256ull * 1024 * 1024);
     std::istringstream in(text);
@@ -150,7 +155,11 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         CheckItem item;
-        if (line.compare(0, 4, "log\t") == 0) {
+        if (line.compare(0, 4, "end\t") == 0) {
+            // The group's own time: the parent collects groups one after another.
+            ended = true;
+            seconds = std::atof(line.c_str() + 4);
+        } else if (line.compare(0, 4, "log\t") == 0) {
             if (DecodeItem(line.substr(4), &item)) report->log.push_back(item.reason);
         } else if (DecodeItem(line, &item)) {
             item.group = run.group;
@@ -158,6 +167,13 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         }
     }
     DeleteFileW(Utf8ToWide(run.file).c_str());
+    if (!checkerRan) return false;
+    if (failure.empty() && !ended) {
+        // A block that ends the process: the group must not pass by vanishing.
+        const std::string last = report->items.size() > first ? report->items.back().name : std::string();
+        failure = "ended the process with exit code " + std::to_string(code) +
+                  (last.empty() ? std::string(" before its first check") : " after '" + last + "'");
+    }
     if (!failure.empty()) {
         CheckItem item;
         item.group = run.group;
@@ -167,9 +183,10 @@ void FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         report->items.push_back(item);
     }
     for (std::size_t i = first; i < report->items.size(); ++i) report->items[i].seconds = seconds;
+    return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
+bool WriteTextFile(const std::string& path, const std::string& text) {
     std::FILE* f = OpenUtf8File(path, "wb");
     if (!f) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -258,13 +275,15 @@ int main(int, char**) {
     // independent of each other and run side by side.
     const std::vector<std::string>& names = CheckGroupNames();
     GroupRun exports = StartGroup(names.front(), options);
-    FinishGroup(exports, options, &report);
+    if (!FinishGroup(exports, options, &report)) return CannotRun("the group \"exports\" could not run");
     bool canOpen = true;
     for (const CheckItem& i : report.items)
         if (i.name == "required exports" && i.status == CheckStatus::Fail) canOpen = false;
     std::vector<GroupRun> runs;
     for (std::size_t g = 1; g < names.size() && canOpen; ++g) runs.push_back(StartGroup(names[g], options));
-    for (GroupRun& run : runs) FinishGroup(run, options, &report);
+    bool checkerRan = true;
+    for (GroupRun& run : runs) checkerRan = FinishGroup(run, options, &report) && checkerRan;
+    if (!checkerRan) return CannotRun("a group could not run");
     for (std::size_t g = 1; g < names.size() && !canOpen; ++g) {
         CheckItem item;
         item.group = names[g];
@@ -274,8 +293,8 @@ int main(int, char**) {
         report.items.push_back(item);
     }
     WriteSummary(stdout, report);
-    if (!options.json.empty() && !WriteFile(options.json, ToJson(report))) return CannotRun("cannot write " + options.json);
-    if (!options.junit.empty() && !WriteFile(options.junit, ToJUnit(report)))
+    if (!options.json.empty() && !WriteTextFile(options.json, ToJson(report))) return CannotRun("cannot write " + options.json);
+    if (!options.junit.empty() && !WriteTextFile(options.junit, ToJUnit(report)))
         return CannotRun("cannot write " + options.junit);
     return report.AnyFailed() ? 1 : 0;
 }

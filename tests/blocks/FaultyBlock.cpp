@@ -60,7 +60,10 @@ MORVANE_EXPORT void MorvaneSetLogCallbackC(BlockLogCallbackFn callback) {
     g_log = callback;
     if (g_log) g_log(0, 0, "faulty", 0, "faulty block: log callback registered");
 }
-MORVANE_EXPORT int MorvaneLoadQVB(const char*) { return 1; }
+MORVANE_EXPORT int MorvaneLoadQVB(const char*) {
+    if (g_log) g_log(0, 0, "faulty", 0, "faulty block: opening its document");
+    return 1;
+}
 MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
     g_context = context;
     return device && context ? 1 : 0;
@@ -78,6 +81,16 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
 #endif
 #ifdef FAULT_HANG_IN_RENDER
     for (;;) Sleep(100);
+#endif
+#ifdef FAULT_ENDS_PROCESS
+    static int renders = 0;
+    if (++renders == 10) ExitProcess(0);
+#endif
+#ifdef FAULT_LEAKS
+    // 1 kB a frame, written so its pages are really committed, never freed.
+    static int leaked = 0;
+    char* lost = new char[1024];
+    std::memset(lost, ++leaked % 251, 1024);
 #endif
 #ifdef FAULT_KEEPS_TEXTURE
     if (texture && !g_kept) {
@@ -177,6 +190,7 @@ MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id
         default: std::snprintf(d->label, sizeof d->label, "%s", value); return 1;
     }
 }
+#ifndef FAULT_NO_RANGE
 MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
     if (Index(id) == 1) {
         *minimum = 0.0f;
@@ -184,6 +198,7 @@ MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, c
     }
     return 1;
 }
+#endif
 MORVANE_EXPORT std::uint32_t MorvaneGetVersion() { return 0x00100001; }
 MORVANE_EXPORT int GetCreatorsString(char* buffer, int size) {
     return size > 0 ? Write(buffer, static_cast<std::size_t>(size), "Fault makers") : 0;

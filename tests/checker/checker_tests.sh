@@ -29,6 +29,9 @@ cases=(
   "faulty_hang_in_render|rendering:ran to the end:failed;resources:ran to the end:failed|1"
   "faulty_keeps_texture|resources:device references after release:failed|1"
   "faulty_no_create|exports:required exports:failed|1"
+  "faulty_ends_process|rendering:ran to the end:failed;resources:ran to the end:failed|1"
+  "faulty_no_range|exports:property exports:warned|0"
+  "faulty_leaks|resources:process memory:failed|1"
   "recorder||0"
   "colour_field||0"
   "demo_scene||0"
@@ -66,6 +69,18 @@ PY
     failed=$((failed + 1)); echo "FAIL  $block: exit code $code (wanted $code_wanted); $verdict"; sed 's/^/      /' "$out/$block.txt"
   fi
 done
+
+# What a block says while it is being opened reaches the report's log.
+if python3 - "$out/faulty_none.json" <<'PY'
+import json, sys
+log = json.load(open(sys.argv[1]))["log"]
+sys.exit(0 if "faulty block: opening its document" in log and "faulty block: log callback registered" in log else 1)
+PY
+then
+  passed=$((passed + 1)); echo "ok    the log has what the block said while it was being opened"
+else
+  failed=$((failed + 1)); echo "FAIL  the log lacks what the block said while it was being opened"; cat "$out/faulty_none.json"
+fi
 
 # The checker's own input: each of these must end with exit code 2 and say why.
 echo "this is not a block" >"$out/not-a-block.qvbdll"
