@@ -15,6 +15,8 @@ struct CheckOptions {
     std::string screenshot;
     std::string json;
     std::string junit;
+    std::vector<std::string> groups;  // --groups: only these (all when empty)
+    bool maxSize = false;             // --max-size: the size sweep also renders 16384 x 16384
 };
 
 // In the order they run.
@@ -25,6 +27,8 @@ public:
     explicit CheckReporter(std::FILE* out) : out_(out) {}
     void Add(CheckStatus status, const std::string& name, const std::string& reason = std::string());
     void Log(const std::string& message);
+    // A check about to run: a child that ends inside it is reported "during" it.
+    void Begin(const std::string& name);
     // The group's last line: it ran to its end, in this many seconds. A
     // child whose output lacks it ended some other way.
     void End(double seconds);

@@ -7,6 +7,7 @@
 //                [--junit FILE] [--screenshot FILE.png]
 //
 // Exit code: 0 no check failed, 1 a check failed, 2 the check could not run.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,7 @@
 namespace {
 const char* const kUsage =
     "usage: tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE] [--junit FILE]"
-    " [--screenshot FILE.png]\n";
+    " [--screenshot FILE.png] [--groups a,b,c] [--max-size]\n";
 
 int CannotRun(const std::string& why) {
     std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
@@ -40,6 +41,12 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* e) {
     std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), e->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
 }
 
 bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, std::string* out, std::string* error) {
@@ -63,6 +70,23 @@ bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, 
                 return false;
             }
             (arg == "--frames" ? o->frames : o->timeoutSeconds) = static_cast<int>(n);
+        } else if (arg == "--groups") {
+            std::string list;
+            if (!value(&list)) return false;
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                const std::size_t comma = std::min(list.find(',', start), list.size());
+                const std::string name = list.substr(start, comma - start);
+                const std::vector<std::string>& names = CheckGroupNames();
+                if (std::find(names.begin(), names.end(), name) == names.end()) {
+                    *error = "no group named \"" + name + "\" (the groups: " + JoinNames(names) + ")";
+                    return false;
+                }
+                o->groups.push_back(name);
+                start = comma + 1;
+            }
+        } else if (arg == "--max-size") {
+            o->maxSize = true;
         } else if (arg == "--json") {
             if (!value(&o->json)) return false;
         } else if (arg == "--junit") {
@@ -109,6 +133,7 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     std::string command = Quoted(WideToUtf8(exe)) + " " + Quoted(o.block) + " --group " + Quoted(group) + " --out " +
                           Quoted(run.file) + " --frames " + std::to_string(o.frames);
     if (!o.screenshot.empty()) command += " --screenshot " + Quoted(o.screenshot);
+    if (o.maxSize) command += " --max-size";
     std::wstring wideCommand = Utf8ToWide(command);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -147,6 +172,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     }
     double seconds = (GetTickCount() - run.startTicks) / 1000.0;
     bool ended = false;
+    std::string during;  // a check begun and not reported
     std::string text;
     ReadWholeFile(run.file, &text, 256ull * 1024 * 1024);
     std::istringstream in(text);
@@ -155,13 +181,16 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         CheckItem item;
-        if (line.compare(0, 4, "end\t") == 0) {
+        if (line.compare(0, 6, "begin\t") == 0) {
+            during = line.substr(6);
+        } else if (line.compare(0, 4, "end\t") == 0) {
             // The group's own time: the parent collects groups one after another.
             ended = true;
             seconds = std::atof(line.c_str() + 4);
         } else if (line.compare(0, 4, "log\t") == 0) {
             if (DecodeItem(line.substr(4), &item)) report->log.push_back(item.reason);
         } else if (DecodeItem(line, &item)) {
+            if (item.name == during) during.clear();
             item.group = run.group;
             report->items.push_back(item);
         }
@@ -172,8 +201,11 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         // A block that ends the process: the group must not pass by vanishing.
         const std::string last = report->items.size() > first ? report->items.back().name : std::string();
         failure = "ended the process with exit code " + std::to_string(code) +
-                  (last.empty() ? std::string(" before its first check") : " after '" + last + "'");
+                  (!during.empty() ? std::string()
+                   : last.empty()  ? std::string(" before its first check")
+                                   : " after '" + last + "'");
     }
+    if (!failure.empty() && !during.empty()) failure += " during '" + during + "'";
     if (!failure.empty()) {
         CheckItem item;
         item.group = run.group;
@@ -273,12 +305,21 @@ int main(int, char**) {
     report.block = options.block;
     // The exports decide whether anything else can run; the other groups are
     // independent of each other and run side by side.
-    const std::vector<std::string>& names = CheckGroupNames();
+    const std::vector<std::string>& all = CheckGroupNames();
+    auto chosen = [&](const std::string& name) {
+        return options.groups.empty() || std::find(options.groups.begin(), options.groups.end(), name) != options.groups.end();
+    };
+    std::vector<std::string> names;
+    for (const std::string& name : all)
+        if (chosen(name) || name == all.front()) names.push_back(name);
     GroupRun exports = StartGroup(names.front(), options);
     if (!FinishGroup(exports, options, &report)) return CannotRun("the group \"exports\" could not run");
     bool canOpen = true;
     for (const CheckItem& i : report.items)
         if (i.name == "required exports" && i.status == CheckStatus::Fail) canOpen = false;
+    // Asked for or not, the exports decide whether the rest can run; they are
+    // reported only when asked for.
+    if (!chosen(all.front())) report.items.clear();
     std::vector<GroupRun> runs;
     for (std::size_t g = 1; g < names.size() && canOpen; ++g) runs.push_back(StartGroup(names[g], options));
     bool checkerRan = true;

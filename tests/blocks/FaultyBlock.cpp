@@ -82,6 +82,14 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
 #ifdef FAULT_HANG_IN_RENDER
     for (;;) Sleep(100);
 #endif
+#ifdef FAULT_CRASH_AT_4K
+    D3D11_TEXTURE2D_DESC desc = {};
+    if (texture) texture->GetDesc(&desc);
+    if (desc.Width == 4096) {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+#endif
 #ifdef FAULT_ENDS_PROCESS
     static int renders = 0;
     if (++renders == 10) ExitProcess(0);

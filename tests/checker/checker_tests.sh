@@ -32,6 +32,7 @@ cases=(
   "faulty_ends_process|rendering:ran to the end:failed;resources:ran to the end:failed|1"
   "faulty_no_range|exports:property exports:warned|0"
   "faulty_leaks|resources:process memory:failed|1"
+  "faulty_crash_at_4k|rendering:ran to the end:failed|1"
   "recorder||0"
   "colour_field||0"
   "demo_scene||0"
