@@ -2,6 +2,7 @@
 // check the moment it is done, so what came before a crash is kept.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct CheckOptions {
     std::string junit;
     std::vector<std::string> groups;  // --groups: only these (all when empty)
     bool maxSize = false;             // --max-size: the size sweep also renders 16384 x 16384
+    int rounds = 50;                  // --rounds N: fuzz rounds
+    std::uint32_t seed = 0;           // --seed S: the fuzz group's generator (the parent picks one when not given)
+    bool seedGiven = false;
 };
 
 // In the order they run.
@@ -29,6 +33,8 @@ public:
     void Log(const std::string& message);
     // A check about to run: a child that ends inside it is reported "during" it.
     void Begin(const std::string& name);
+    // What the check begun last is doing, added to its failure if it ends the process.
+    void Detail(const std::string& text);
     // The group's last line: it ran to its end, in this many seconds. A
     // child whose output lacks it ended some other way.
     void End(double seconds);

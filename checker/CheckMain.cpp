@@ -28,7 +28,7 @@
 namespace {
 const char* const kUsage =
     "usage: tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE] [--junit FILE]"
-    " [--screenshot FILE.png] [--groups a,b,c] [--max-size]\n";
+    " [--screenshot FILE.png] [--groups a,b,c] [--max-size] [--rounds N] [--seed S]\n";
 
 int CannotRun(const std::string& why) {
     std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
@@ -85,6 +85,21 @@ bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, 
                 o->groups.push_back(name);
                 start = comma + 1;
             }
+        } else if (arg == "--rounds" || arg == "--seed") {
+            if (!value(&number)) return false;
+            char* end = nullptr;
+            const unsigned long long n = std::strtoull(number.c_str(), &end, 10);
+            const unsigned long long most = arg == "--rounds" ? 100000ull : 0xFFFFFFFFull;
+            if (number.empty() || *end || n > most || (arg == "--rounds" && n < 1)) {
+                *error = arg == "--rounds" ? "--rounds takes a whole number from 1 to 100000"
+                                           : "--seed takes a whole number from 0 to 4294967295";
+                return false;
+            }
+            if (arg == "--rounds") o->rounds = static_cast<int>(n);
+            else {
+                o->seed = static_cast<std::uint32_t>(n);
+                o->seedGiven = true;
+            }
         } else if (arg == "--max-size") {
             o->maxSize = true;
         } else if (arg == "--json") {
@@ -134,6 +149,7 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
                           Quoted(run.file) + " --frames " + std::to_string(o.frames);
     if (!o.screenshot.empty()) command += " --screenshot " + Quoted(o.screenshot);
     if (o.maxSize) command += " --max-size";
+    command += " --rounds " + std::to_string(o.rounds) + " --seed " + std::to_string(o.seed);
     std::wstring wideCommand = Utf8ToWide(command);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -173,6 +189,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     double seconds = (GetTickCount() - run.startTicks) / 1000.0;
     bool ended = false;
     std::string during;  // a check begun and not reported
+    std::string detail;  // what it was doing
     std::string text;
     ReadWholeFile(run.file, &text, 256ull * 1024 * 1024);
     std::istringstream in(text);
@@ -183,6 +200,9 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         CheckItem item;
         if (line.compare(0, 6, "begin\t") == 0) {
             during = line.substr(6);
+            detail.clear();
+        } else if (line.compare(0, 7, "detail\t") == 0) {
+            if (DecodeItem(line.substr(7), &item)) detail = item.reason;
         } else if (line.compare(0, 4, "end\t") == 0) {
             // The group's own time: the parent collects groups one after another.
             ended = true;
@@ -205,7 +225,8 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
                    : last.empty()  ? std::string(" before its first check")
                                    : " after '" + last + "'");
     }
-    if (!failure.empty() && !during.empty()) failure += " during '" + during + "'";
+    if (!failure.empty() && !during.empty())
+        failure += " during '" + during + "'" + (detail.empty() ? std::string() : " with " + detail);
     if (!failure.empty()) {
         CheckItem item;
         item.group = run.group;
@@ -301,8 +322,15 @@ int main(int, char**) {
         if (!device) return CannotRun("no Direct3D 11 device (feature level 11_0) could be made");
     }
 
+    if (!options.seedGiven) {
+        // A new seed every run, always reported, so any run can be repeated.
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        options.seed = static_cast<std::uint32_t>(now.QuadPart ^ (now.QuadPart >> 32) ^ GetCurrentProcessId());
+    }
     CheckReport report;
     report.block = options.block;
+    report.seed = options.seed;
     // The exports decide whether anything else can run; the other groups are
     // independent of each other and run side by side.
     const std::vector<std::string>& all = CheckGroupNames();

@@ -95,11 +95,14 @@ void WriteSummary(std::FILE* out, const CheckReport& report) {
         std::fprintf(out, "\nThe block's log (%zu messages)\n", report.log.size());
         for (const std::string& line : report.log) std::fprintf(out, "  %s\n", line.c_str());
     }
+    std::fprintf(out, "\nFuzz seed: %lu (--seed %lu repeats the run)\n", static_cast<unsigned long>(report.seed),
+                 static_cast<unsigned long>(report.seed));
     std::fprintf(out, "\n%d warned\n%d passed, %d failed, %d skipped\n", counts[1], counts[0], counts[2], counts[3]);
 }
 
 std::string ToJson(const CheckReport& report) {
-    std::string json = "{\n  \"block\": " + JsonText(report.block) + ",\n  \"failed\": " +
+    std::string json = "{\n  \"block\": " + JsonText(report.block) + ",\n  \"seed\": " + std::to_string(report.seed) +
+                       ",\n  \"failed\": " +
                        (report.AnyFailed() ? "true" : "false") + ",\n  \"checks\": [";
     for (std::size_t k = 0; k < report.items.size(); ++k) {
         const CheckItem& i = report.items[k];

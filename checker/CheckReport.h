@@ -2,6 +2,7 @@
 // ways they are reported (a summary for people, JSON and JUnit XML for CI).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ bool DecodeItem(const std::string& line, CheckItem* item);
 
 struct CheckReport {
     std::string block;
+    std::uint32_t seed = 0;  // the fuzz group's, printed and in the JSON so a run can be repeated
     std::vector<CheckItem> items;
     std::vector<std::string> log;  // what the block sent to the log callback
     bool AnyFailed() const;

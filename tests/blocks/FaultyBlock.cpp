@@ -187,7 +187,15 @@ MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id
     int n = 0;
     switch (i) {
         case 0: return std::sscanf(value, "%d", &n) == 1 && n >= 0 && n < 2 ? (d->layer = n, 1) : 0;
-        case 1: return std::sscanf(value, "%f", &d->speed) == 1 ? 1 : 0;
+        case 1:
+#ifdef FAULT_CRASH_OUT_OF_RANGE
+            // Trusts the host to keep "speed" inside its range of 0 to 10.
+            if (std::sscanf(value, "%f", &d->speed) == 1 && d->speed > 10.0f) {
+                volatile int* nowhere = nullptr;
+                *nowhere = 1;
+            }
+#endif
+            return std::sscanf(value, "%f", &d->speed) == 1 ? 1 : 0;
         case 2: {
             float c[4];
             if (std::sscanf(value, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) != 4) return 0;

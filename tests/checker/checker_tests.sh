@@ -23,16 +23,17 @@ cases=(
   "faulty_write_past_buffer|buffer contract:nothing written past a buffer:failed|1"
   "faulty_unknown_type|discovery:known type texts:warned|0"
   "faulty_duplicate_layer_guids|discovery:layers:failed|1"
-  "faulty_bad_value_text|discovery:value texts:failed|1"
+  "faulty_bad_value_text|discovery:value texts:failed;fuzz:fuzz rounds:failed|1"
   "faulty_enum_out_of_list|discovery:entry lists:failed|1"
-  "faulty_crash_in_render|rendering:ran to the end:failed;resources:ran to the end:failed|1"
-  "faulty_hang_in_render|rendering:ran to the end:failed;resources:ran to the end:failed|1"
+  "faulty_crash_in_render|rendering:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
+  "faulty_hang_in_render|rendering:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
   "faulty_keeps_texture|resources:device references after release:failed|1"
   "faulty_no_create|exports:required exports:failed|1"
-  "faulty_ends_process|rendering:ran to the end:failed;resources:ran to the end:failed|1"
+  "faulty_ends_process|rendering:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
   "faulty_no_range|exports:property exports:warned|0"
   "faulty_leaks|resources:process memory:failed|1"
   "faulty_crash_at_4k|rendering:ran to the end:failed|1"
+  "faulty_crash_out_of_range|fuzz:ran to the end:failed|1"
   "recorder||0"
   "colour_field||0"
   "demo_scene||0"
@@ -81,6 +82,17 @@ then
   passed=$((passed + 1)); echo "ok    the log has what the block said while it was being opened"
 else
   failed=$((failed + 1)); echo "FAIL  the log lacks what the block said while it was being opened"; cat "$out/faulty_none.json"
+fi
+
+# The fuzz group's seed repeats its run: the same round fails with the same values.
+first=$(tr -d '\r' <"$out/faulty_crash_out_of_range.txt" | grep -o "during 'fuzz round [0-9]*' with [^\"]*" | head -1)
+seed=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["seed"])' "$out/faulty_crash_out_of_range.json")
+again=$(wine "$checker" faulty_crash_out_of_range.qvbdll --groups fuzz --seed "$seed" 2>&1 </dev/null |
+  tr -d '\r' | grep -o "during 'fuzz round [0-9]*' with [^\"]*" | head -1)
+if [ -n "$first" ] && [ "$first" = "$again" ]; then
+  passed=$((passed + 1)); echo "ok    --seed $seed repeats: $first"
+else
+  failed=$((failed + 1)); echo "FAIL  --seed $seed gave '$again', the first run '$first'"
 fi
 
 # The checker's own input: each of these must end with exit code 2 and say why.
