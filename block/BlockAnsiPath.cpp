@@ -20,15 +20,7 @@ bool ToAnsi(const std::wstring& wide, bool bestFit, std::string* out) {
     return !defaulted;
 }
 
-std::string AnsiToUtf8(const std::string& ansi) {
-    if (ansi.empty()) return std::string();
-    const int size = static_cast<int>(ansi.size());
-    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-    if (n <= 0) return std::string();
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, &wide[0], n);
-    return WideToUtf8(wide);
-}
+std::string AnsiToUtf8(const std::string& ansi) { return WideToUtf8(CodePageToWide(CP_ACP, ansi)); }
 }  // namespace
 
 std::wstring SystemShortPath(const std::wstring& path) {

@@ -14,15 +14,17 @@ std::string WideToUtf8(const wchar_t* w) {
 
 std::string WideToUtf8(const std::wstring& w) { return WideToUtf8(w.c_str()); }
 
-std::wstring Utf8ToWide(const std::string& text) {
+std::wstring CodePageToWide(unsigned codePage, const std::string& text) {
     if (text.empty()) return std::wstring();
     const int size = static_cast<int>(text.size());
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
     if (n <= 0) return std::wstring();
     std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &out[0], n);
+    MultiByteToWideChar(codePage, 0, text.data(), size, &out[0], n);
     return out;
 }
+
+std::wstring Utf8ToWide(const std::string& text) { return CodePageToWide(CP_UTF8, text); }
 
 std::string ToLowerAscii(const std::string& s) {
     std::string out = s;

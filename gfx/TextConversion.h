@@ -12,6 +12,8 @@ std::string WideToUtf8(const wchar_t* w);
 std::string WideToUtf8(const std::wstring& w);
 // UTF-8 to UTF-16; bytes that are not UTF-8 become U+FFFD.
 std::wstring Utf8ToWide(const std::string& text);
+// A text in a Windows code page (CP_ACP for the ANSI one) to UTF-16.
+std::wstring CodePageToWide(unsigned codePage, const std::string& text);
 
 // Adds 32 to every byte from 'A' to 'Z'; every other byte stays.
 std::string ToLowerAscii(const std::string& s);

@@ -1,6 +1,9 @@
 // Clocks for the benchmark: wall time and the CPU time of the calling thread.
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include <windows.h>
 
 inline double FileTimeSeconds(const FILETIME& t) {
@@ -21,6 +24,16 @@ inline double WallSeconds() {
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The middle of a set of per-round figures and how far they spread.
+struct RoundSpread {
+    double median, lowQuartile, highQuartile, lowest, highest;
+};
+inline RoundSpread SummariseRounds(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return {values[n / 2], values[n / 4], values[n * 3 / 4], values.front(), values.back()};
 }
 
 // Runs the panel part of the benchmark; false when no device could be made.

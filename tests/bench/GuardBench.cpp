@@ -15,15 +15,6 @@
 namespace {
 constexpr int kRounds = 21;
 
-struct Spread {
-    double median, low, high;
-};
-
-Spread Summarise(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[v.size() / 4], v[v.size() * 3 / 4]};
-}
-
 // Per round: `batch` repetitions guarded, then as many unguarded; wall time
 // and the calling thread's CPU time per repetition. Wine counts thread CPU
 // time in steps of about 10 ms, so batches must be long for it to mean much.
@@ -41,9 +32,9 @@ void Compare(const char* what, int batch, const char* unit, double scale, Fn&& b
     }
     BlockGuard::SetActive(true);
     const auto line = [&](const char* clock, const std::vector<double>& on, const std::vector<double>& off) {
-        const Spread a = Summarise(on), b = Summarise(off);
+        const RoundSpread a = SummariseRounds(on), b = SummariseRounds(off);
         std::printf("  %-40s %-4s on %8.2f %s (%.2f-%.2f)  off %8.2f %s (%.2f-%.2f)  %+.2f %%\n", what, clock,
-                    a.median, unit, a.low, a.high, b.median, unit, b.low, b.high,
+                    a.median, unit, a.lowQuartile, a.highQuartile, b.median, unit, b.lowQuartile, b.highQuartile,
                     (a.median - b.median) * 100.0 / b.median);
     };
     line("wall", wallOn, wallOff);

@@ -18,15 +18,6 @@
 namespace {
 constexpr int kRounds = 21;
 
-struct Spread {
-    double median, low, high;
-};
-
-Spread Summarise(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
-
 void BareFrame(HostApp& host, int instances) {
     ID3D11DeviceContext* context = host.renderer->context;
     const float transparent[4] = {0, 0, 0, 0};
@@ -79,10 +70,11 @@ bool RunLoopComparisonBench(int frames) {
             ratio.push_back(t / b);
             panel.push_back(whole - t);
         }
-        const Spread sb = Summarise(bare), st = Summarise(loop), sr = Summarise(ratio), sp = Summarise(panel);
+        const RoundSpread sb = SummariseRounds(bare), st = SummariseRounds(loop), sr = SummariseRounds(ratio),
+                          sp = SummariseRounds(panel);
         std::printf("%9d %6.2f [%5.2f, %5.2f] %6.2f [%5.2f, %5.2f] %6.2f [%5.2f, %5.2f] %6.2f [%5.2f, %5.2f]\n", count,
-                    sb.median, sb.low, sb.high, st.median, st.low, st.high, sr.median, sr.low, sr.high, sp.median,
-                    sp.low, sp.high);
+                    sb.median, sb.lowest, sb.highest, st.median, st.lowest, st.highest, sr.median, sr.lowest,
+                    sr.highest, sp.median, sp.lowest, sp.highest);
     }
 
     // The Timings window: whole frames with 16 instances, closed against open.
@@ -102,9 +94,9 @@ bool RunLoopComparisonBench(int frames) {
         open.push_back(o);
         extra.push_back(o - c);
     }
-    const Spread sc = Summarise(closed), so = Summarise(open), se = Summarise(extra);
+    const RoundSpread sc = SummariseRounds(closed), so = SummariseRounds(open), se = SummariseRounds(extra);
     std::printf("\nTimings window, 16 instances, whole frames: closed %.2f [%.2f, %.2f] ms, open %.2f [%.2f, %.2f] ms, "
                 "open costs %.2f [%.2f, %.2f] ms/frame more\n",
-                sc.median, sc.low, sc.high, so.median, so.low, so.high, se.median, se.low, se.high);
+                sc.median, sc.lowest, sc.highest, so.median, so.lowest, so.highest, se.median, se.lowest, se.highest);
     return true;
 }

@@ -15,24 +15,6 @@ rm -rf "$work" && mkdir -p "$cyrillic" "$cjk" "$latin1"
 for folder in "$cyrillic" "$cjk" "$latin1"; do cp recorder.qvbdll "$folder/"; done
 echo "this is not a block" >"$latin1/not a block.qvbdll"
 
-# Waits for the message box titled "Tavrin", checks it names $1 and says $2,
-# and closes it with Return.
-expect_box() {
-  local t=$SECONDS text
-  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
-    ((SECONDS - t > 30)) && fail "no message box about $1"
-    sleep 0.2
-  done
-  [[ "$text" == *"$1"* && "$text" == *"$2"* ]] || fail "the message box says '$text', wanted '$1' and '$2'"
-  echo "message box: ${text//$'\n'/ }"
-  xdotool key Return
-  t=$SECONDS
-  while wine ./wintool.exe message-text Tavrin >/dev/null 2>&1; do
-    ((SECONDS - t > 10)) && fail "the message box about $1 stayed"
-    sleep 0.2
-  done
-}
-
 # File > Open QVB.. with a path typed into the dialog.
 open_through_dialog() {
   xdotool windowfocus "$WID"
@@ -46,7 +28,7 @@ missing="$(win_path "$cjk/missing.qvbdll")"
 wine "$exe" "$(win_path "$cyrillic/recorder.qvbdll")" "$missing" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-expect_box "$missing" "The file does not exist."
+expect_message_box "$missing" "The file does not exist."
 WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
 client_origin
 want_pixel 880 100 "255 0 0" "the tile of the block from the Cyrillic folder"
@@ -58,7 +40,7 @@ want_pixel 1500 100 "255 0 0" "the tile of the block from the CJK folder"
 echo "the dialog loaded the block from $cjk"
 
 open_through_dialog "$(win_path "$latin1/not a block.qvbdll")"
-expect_box "$(win_path "$latin1/not a block.qvbdll")" "The file is not a Windows DLL."
+expect_message_box "$(win_path "$latin1/not a block.qvbdll")" "The file is not a Windows DLL."
 
 open_through_dialog "$(win_path "$latin1/recorder.qvbdll")"
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close"

@@ -12,31 +12,11 @@ missing="$(win_path "$BUILD_DIR/no-such-block.qvbdll")"
 echo "this is not a block" > "$BUILD_DIR/not-a-block.qvbdll"
 not_block="$(win_path "$BUILD_DIR/not-a-block.qvbdll")"
 
-# Waits for the message box titled "Tavrin", checks it names the path and
-# says why ($2), and closes it with Return.
-expect_box_naming() {
-  local t=$SECONDS text
-  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
-    ((SECONDS - t > 30)) && fail "no message box about $1"
-    sleep 0.2
-  done
-  [[ "$text" == *"$1"* ]] || fail "the message box says '$text', not naming $1"
-  [[ "$text" == *"$2"* ]] || fail "the message box says '$text', not why: '$2'"
-  echo "message box: ${text//$'\n'/ }"
-  import -window root "$shots/cmdline-box.png"
-  xdotool key Return
-  t=$SECONDS
-  while [ "$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r')" = "$text" ]; do
-    ((SECONDS - t > 10)) && fail "the message box about $1 stayed"
-    sleep 0.2
-  done
-}
-
 wine "$exe" "$good" "$missing" "$not_block" "$good" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-expect_box_naming "$missing" "The file does not exist."
-expect_box_naming "$not_block" "The file is not a Windows DLL."
+expect_message_box "$missing" "The file does not exist."
+expect_message_box "$not_block" "The file is not a Windows DLL."
 
 WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
 client_origin

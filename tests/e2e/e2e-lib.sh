@@ -157,3 +157,23 @@ type_checked() {
     rest="${rest:${#chunk}}"
   done
 }
+
+# Waits (30 s at most) for the message box titled "Tavrin", checks that its
+# text holds every one of the arguments, keeps a screenshot of it, closes it
+# with Return and waits until it is gone. Runs from the folder wintool.exe is in.
+expect_message_box() {
+  local t=$SECONDS text word
+  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
+    ((SECONDS - t > 30)) && fail "no message box saying '$*'"
+    sleep 0.2
+  done
+  for word in "$@"; do [[ "$text" == *"$word"* ]] || fail "the message box says '$text', not '$word'"; done
+  echo "message box: ${text//$'\n'/ }"
+  import -window root "$shots/message-box.png" 2>/dev/null
+  xdotool key Return
+  t=$SECONDS
+  while wine ./wintool.exe message-text Tavrin >/dev/null 2>&1; do
+    ((SECONDS - t > 10)) && fail "the message box saying '$*' stayed"
+    sleep 0.2
+  done
+}

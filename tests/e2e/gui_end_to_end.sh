@@ -34,19 +34,7 @@ wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog"
 sleep 0.5
 xdotool type --delay 10 "$(win_path "$BUILD_DIR/gui-not-a-block.qvbdll")"
 xdotool key Return
-t=$SECONDS
-until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
-  ((SECONDS - t > 30)) && fail "File > Open QVB.. with a file that is no block showed no message"
-  sleep 0.2
-done
-[[ "$text" == *"The file is not a Windows DLL."* ]] || fail "the message for a file that is no block says '$text'"
-echo "a file that is no block: ${text//$'\n'/ }"
-xdotool key Return
-t=$SECONDS
-while wine ./wintool.exe message-text Tavrin >/dev/null 2>&1; do
-  ((SECONDS - t > 10)) && fail "the message box stayed"
-  sleep 0.2
-done
+expect_message_box "gui-not-a-block.qvbdll" "The file is not a Windows DLL."
 
 # Load the block: its first instance paints the top-left tile red.
 xdotool key alt+f Return
