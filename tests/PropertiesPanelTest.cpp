@@ -122,14 +122,11 @@ TEST_F(Panel, ALibraryWithoutInfoExportsShowsEmptyTextsAndZero) {
     ASSERT_TRUE(Load("recorder_no_version_info"));
     ui.Frame();
     ui.Frame();
+    // The library lines in order (the path itself may be cut by the window's width).
     const std::string shown = ui.Shown();
-    const std::size_t second = shown.find("recorder_no_version_info.qvbdll (1 instances) :\n");
-    ASSERT_NE(second, std::string::npos) << shown;
-    EXPECT_EQ(shown.find("    VRAM Used: 5 mb\n"), shown.find("    VRAM Used: ")) << shown;
-    EXPECT_EQ(shown.find("recorder_no_version_info.qvbdll (1 instances) :\n    Version:\n    Creator:\n"
-                         "    VRAM Used: 0 mb\n"),
-              second)
-        << shown.substr(second);
+    const std::size_t first = shown.find("    VRAM Used: 5 mb\n");
+    ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_NE(shown.find("    Version:\n    Creator:\n    VRAM Used: 0 mb\n", first), std::string::npos) << shown;
 }
 
 TEST_F(Panel, EveryPurgeButtonPurgesItsOwnLibrary) {

@@ -160,7 +160,8 @@ type_checked() {
 
 # Waits (30 s at most) for the message box titled "Tavrin", checks that its
 # text holds every one of the arguments, keeps a screenshot of it, closes it
-# with Return and waits until it is gone. Runs from the folder wintool.exe is in.
+# with Return and waits until it is gone (or another box has taken its place).
+# Runs from the folder wintool.exe is in.
 expect_message_box() {
   local t=$SECONDS text word
   until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
@@ -171,8 +172,9 @@ expect_message_box() {
   echo "message box: ${text//$'\n'/ }"
   import -window root "$shots/message-box.png" 2>/dev/null
   xdotool key Return
+  # Gone, or followed by another box with another text.
   t=$SECONDS
-  while wine ./wintool.exe message-text Tavrin >/dev/null 2>&1; do
+  while [ "$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r')" = "$text" ]; do
     ((SECONDS - t > 10)) && fail "the message box saying '$*' stayed"
     sleep 0.2
   done

@@ -51,8 +51,11 @@ want_not_pixel 100 100 "255 0 0" "the panel after a Tab inside a text field"
 xdotool key ctrl+a
 xdotool type 200
 xdotool key Return
+# The instance windows follow the block's path in width: the second tile's
+# column is clear of them.
 want_pixel 860 150 "255 0 0" "inside the first tile, 200 high"
-want_pixel 860 260 "0 0 0" "below the first tile, 200 high"
+want_pixel 1700 150 "0 255 0" "inside the second tile, 200 high"
+want_pixel 1700 260 "0 0 0" "below the second tile, 200 high"
 echo "Tab in a text field moved to the next field and left the panel showing"
 
 # Tab with no text field: every panel window goes, and comes back.
