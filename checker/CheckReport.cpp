@@ -3,6 +3,10 @@
 #include <cstring>
 #include <map>
 
+#include <nlohmann/json.hpp>
+
+#include "gfx/TextConversion.h"
+
 namespace {
 const char* const kWords[] = {"passed", "warned", "failed", "skipped"};
 
@@ -13,24 +17,15 @@ std::string OneLine(const std::string& text) {
     return out;
 }
 
+// A JSON string: UTF-8 as it is (paths and block texts in any script), bytes
+// that are not UTF-8 replaced.
 std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);  // bytes of other texts kept as code points
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string XmlText(const std::string& text) {
+std::string XmlText(const std::string& raw) {
+    // Whatever bytes a block sent, the file stays valid UTF-8.
+    const std::string text = ValidUtf8(raw.data(), raw.size());
     std::string out;
     for (unsigned char c : text) {
         switch (c) {
@@ -39,8 +34,7 @@ std::string XmlText(const std::string& text) {
             case '&': out += "&amp;"; break;
             case '"': out += "&quot;"; break;
             default:
-                if (c < 0x20 && c != '\t' && c != '\n') out += ' ';
-                else if (c >= 0x80) out += "?";  // keeps the file valid whatever bytes a block sent
+                if (c < 0x20 && c != '\t' && c != '\n') out += ' ';  // not allowed in XML 1.0
                 else out += static_cast<char>(c);
         }
     }

@@ -84,6 +84,23 @@ else
   failed=$((failed + 1)); echo "FAIL  the log lacks what the block said while it was being opened"; cat "$out/faulty_none.json"
 fi
 
+# A block in a folder named in another script: the reports keep its path as it was typed.
+mkdir -p "$out/Проверка 測試"
+cp faulty_none.qvbdll "$out/Проверка 測試/"
+wine "$checker" "$(win "$out/Проверка 測試/faulty_none.qvbdll")" --groups exports --json "$(win "$out/any-path.json")" \
+  --junit "$(win "$out/any-path.xml")" >/dev/null 2>&1 </dev/null
+if python3 - "$out/any-path.json" "$out/any-path.xml" "$(win "$out/Проверка 測試/faulty_none.qvbdll")" <<'PY'
+import json, sys, xml.etree.ElementTree as ET
+block = json.load(open(sys.argv[1], encoding="utf-8"))["block"]
+suites = ET.parse(sys.argv[2]).getroot()
+sys.exit(0 if block == sys.argv[3] and suites.get("name") == sys.argv[3] else 1)
+PY
+then
+  passed=$((passed + 1)); echo "ok    a path in Cyrillic and CJK reaches the JSON and JUnit reports whole"
+else
+  failed=$((failed + 1)); echo "FAIL  a path in Cyrillic and CJK did not reach the reports whole"; cat "$out/any-path.json"
+fi
+
 # The fuzz group's seed repeats its run: the same round fails with the same values.
 first=$(tr -d '\r' <"$out/faulty_crash_out_of_range.txt" | grep -o "during 'fuzz round [0-9]*' with [^\"]*" | head -1)
 seed=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["seed"])' "$out/faulty_crash_out_of_range.json")
