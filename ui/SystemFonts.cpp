@@ -38,15 +38,15 @@ bool HasFontExtension(const std::string& name) {
     const std::string extension = ToLowerAscii(name.substr(dot));
     return extension == ".ttf" || extension == ".ttc" || extension == ".otf";
 }
-}  // namespace
 
-bool SystemFonts::Covers(const std::string& bytes, std::uint16_t character) const {
+// The first font of a file (a collection's too), read once for all the characters asked about.
+bool OpenFont(const std::string& bytes, stbtt_fontinfo* info) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const int offset = stbtt_GetFontOffsetForIndex(data, 0);
-    stbtt_fontinfo info;
-    if (offset < 0 || !stbtt_InitFont(&info, data, offset)) return false;
-    return stbtt_FindGlyphIndex(&info, character) != 0;
+    return offset >= 0 && stbtt_InitFont(info, data, offset) != 0;
 }
+}  // namespace
+
 
 std::vector<std::string> SystemFonts::CandidateNames() {
     std::vector<std::string> names(std::begin(kPreferred), std::end(kPreferred));
@@ -91,9 +91,11 @@ std::vector<std::string> SystemFonts::Rebuild(ImFontAtlas* atlas, const std::vec
             font.bytes = std::move(kept->bytes);
         else if (!ReadWholeFile(folder + "\\" + name, &font.bytes, kMaxFontBytes))
             continue;
+        stbtt_fontinfo info;
+        if (!OpenFont(font.bytes, &info)) continue;
         const auto before = missing.size();
         missing.erase(std::remove_if(missing.begin(), missing.end(),
-                                     [&](std::uint16_t c) { return Covers(font.bytes, c); }),
+                                     [&](std::uint16_t c) { return stbtt_FindGlyphIndex(&info, c) != 0; }),
                       missing.end());
         if (missing.size() != before) used.push_back(std::move(font));
     }

@@ -25,7 +25,6 @@ private:
         std::string name;
         std::string bytes;  // kept while the atlas refers to it
     };
-    bool Covers(const std::string& bytes, std::uint16_t character) const;
     std::vector<std::string> CandidateNames();
     std::vector<Font> fonts_;
     bool folderScanned_ = false;

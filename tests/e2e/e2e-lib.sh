@@ -12,7 +12,7 @@ mkdir -p "$shots"
 fail() { echo "FAIL: $*"; import -window root "$shots/failure.png" 2>/dev/null; exit 1; }
 
 # A missing program must say so, not show up later as a window that seems wrong.
-for tool in wine wineserver xdotool xwininfo import convert awk; do
+for tool in wine wineserver xdotool xwininfo import convert identify awk; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
 done
 ms() { local t=${EPOCHREALTIME/[.,]/}; REPLY=$((10#$t / 1000)); }
