@@ -1,5 +1,5 @@
-// The check groups, each run in a process of its own. A group reports every
-// check the moment it is done, so what came before a crash is kept.
+// The check groups by name, and what the command line asks of them. Each
+// group runs in a process of its own.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/CheckReport.h"
+#include "checker/CheckReporter.h"
 
 struct CheckOptions {
     std::string block;
@@ -25,27 +25,6 @@ struct CheckOptions {
 
 // In the order they run.
 const std::vector<std::string>& CheckGroupNames();
-
-class CheckReporter {
-public:
-    explicit CheckReporter(std::FILE* out) : out_(out) {}
-    void Add(CheckStatus status, const std::string& name, const std::string& reason = std::string());
-    void Log(const std::string& message);
-    // A check about to run: a child that ends inside it is reported "during" it.
-    void Begin(const std::string& name);
-    // What the check begun last is doing, added to its failure if it ends the process.
-    void Detail(const std::string& text);
-    // The group's last line: it ran to its end, in this many seconds. A
-    // child whose output lacks it ended some other way.
-    void End(double seconds);
-
-private:
-    std::FILE* out_;
-};
-
-// The exit code of a group's child that could not do its work (no device,
-// no output file): the checker's failure, not the block's.
-constexpr int kCheckerCannotRun = 2;
 
 // Runs one group in this process.
 void RunCheckGroup(const std::string& group, const CheckOptions& options, CheckReporter& reporter);

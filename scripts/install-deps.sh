@@ -12,7 +12,7 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # Every program the scripts and tests call comes from this list (xwininfo is
 # in x11-utils).
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev g++-mingw-w64-i686-posix clang lld wine wine64 fonts-wine xvfb xdotool x11-utils
-          imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev fonts-wqy-microhei)
+          imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev libstb-dev fonts-wqy-microhei)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -64,3 +64,12 @@ if [ ! -f "$json_dir/nlohmann/json.hpp" ] || ! cmp -s /usr/include/nlohmann/json
   rm -rf "$json_dir" && mkdir -p "$json_dir"
   cp -r /usr/include/nlohmann "$json_dir/"
 fi
+
+# stb_image and stb_image_write (PNG in and out) are header-only too, and get
+# a folder of their own for the same reason.
+stb_dir="$third_party/stb"
+for header in stb_image.h stb_image_write.h; do
+  if [ ! -f "$stb_dir/$header" ] || ! cmp -s "/usr/include/stb/$header" "$stb_dir/$header"; then
+    mkdir -p "$stb_dir" && cp "/usr/include/stb/$header" "$stb_dir/"
+  fi
+done

@@ -1,0 +1,47 @@
+#include "checker/CheckSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "checker/CheckReporter.h"
+
+namespace {
+LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+}  // namespace
+
+Session::Session(const std::string& path, bool open) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TavrinCheckWindow";
+    RegisterClassA(&wc);
+    window = CreateWindowExA(0, wc.lpszClassName, "tavrin-check", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+    if (!renderer.Create(64, 64, window)) {
+        // Without a device nothing of the block can be checked, and that is not the block's doing.
+        std::fprintf(stderr, "tavrin-check: no Direct3D 11 device (feature level 11_0) could be made\n");
+        std::exit(kCheckerCannotRun);
+    }
+    if (!open) return;
+    module = new BlockModule();
+    opened = module->Open(path.c_str(), renderer.device, renderer.context);
+}
+
+Session::~Session() {
+    if (module) {
+        for (BlockInstance* i : module->instances) {
+            i->Destroy();
+            delete i;
+        }
+        module->instances.clear();
+        module->Destroy();
+    }
+    renderer.Release();
+    if (window) DestroyWindow(window);
+}
+
+BlockInstance* Session::Instance() {
+    if (!opened) return nullptr;
+    if (module->instances.empty()) module->CreateInstance();
+    return module->instances.empty() ? nullptr : module->instances.front();
+}

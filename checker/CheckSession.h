@@ -1,0 +1,28 @@
+// A device on a hidden window, and the block opened on it exactly as the host
+// opens it: what every group that needs the block starts from.
+#pragma once
+
+#include <string>
+
+#include <windows.h>
+
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "gfx/D3D11Renderer.h"
+
+struct Session {
+    HWND window = nullptr;
+    D3D11Renderer renderer;
+    BlockModule* module = nullptr;
+    bool opened = false;
+
+    // Without a device the process ends with the checker's own exit code:
+    // nothing of the block can be checked, and that is not the block's doing.
+    explicit Session(const std::string& path, bool open = true);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // The first instance, made on first use; null when the block did not open.
+    BlockInstance* Instance();
+    const BlockApiTable& api() const { return module->api; }
+};
