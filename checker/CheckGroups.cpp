@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "block/BlockLog.h"
+#include "block/Utf8Files.h"
 #include "checker/groups/Groups.h"
 
 namespace {
@@ -52,4 +53,14 @@ void RunCheckGroup(const std::string& group, const CheckOptions& options, CheckR
     g_reporter = nullptr;
     QueryPerformanceCounter(&end);
     reporter.End(static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
+}
+
+std::string DifferenceImagePath(const CheckOptions& options) {
+    const std::string& beside = !options.json.empty() ? options.json : !options.junit.empty() ? options.junit : options.golden;
+    const std::size_t slash = options.golden.find_last_of("\\/");
+    std::string stem = slash == std::string::npos ? options.golden : options.golden.substr(slash + 1);
+    const std::size_t dot = stem.rfind('.');
+    if (dot != std::string::npos && dot > 0) stem.erase(dot);
+    const std::string folder = FolderOf(beside);
+    return (folder.empty() ? std::string() : folder + "\\") + stem + "-difference.png";
 }

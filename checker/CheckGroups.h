@@ -21,7 +21,16 @@ struct CheckOptions {
     int rounds = 50;                  // --rounds N: fuzz rounds
     std::uint32_t seed = 0;           // --seed S: the fuzz group's generator (the parent picks one when not given)
     bool seedGiven = false;
+    bool floatTarget = false;         // --float-target: fuzz frames go to a 16-bit float target, checked for NaN and infinity
+    std::string writeGolden;          // --write-golden FILE.png: the golden frame is saved there
+    std::string golden;               // --golden FILE.png: the golden frame is compared with it
+    int tolerance = 0;                // --tolerance T: the largest channel difference that still matches
+    std::string values;               // --values FILE.json: the golden frame's values instead of the defaults
 };
+
+// Where the golden comparison's difference image goes: beside the JSON or
+// JUnit report, or beside the golden image when there is no report.
+std::string DifferenceImagePath(const CheckOptions& options);
 
 // In the order they run.
 const std::vector<std::string>& CheckGroupNames();

@@ -4,7 +4,10 @@
 // report is still complete.
 //
 //   tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE]
-//                [--junit FILE] [--screenshot FILE.png]
+//                [--junit FILE] [--screenshot FILE.png] [--groups a,b,c]
+//                [--max-size] [--rounds N] [--seed S] [--float-target]
+//                [--write-golden FILE.png | --golden FILE.png [--tolerance T]]
+//                [--values FILE.json]
 //
 // Exit code: 0 no check failed, 1 a check failed, 2 the check could not run.
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -22,13 +26,16 @@
 #include "block/Utf8Files.h"
 #include "checker/CheckGroups.h"
 #include "checker/CheckReport.h"
+#include "checker/ValuesFile.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/PngFile.h"
 #include "gfx/TextConversion.h"
 
 namespace {
 const char* const kUsage =
     "usage: tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE] [--junit FILE]"
-    " [--screenshot FILE.png] [--groups a,b,c] [--max-size] [--rounds N] [--seed S]\n";
+    " [--screenshot FILE.png] [--groups a,b,c] [--max-size] [--rounds N] [--seed S] [--float-target]"
+    " [--write-golden FILE.png | --golden FILE.png [--tolerance T]] [--values FILE.json]\n";
 
 int CannotRun(const std::string& why) {
     std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
@@ -100,8 +107,25 @@ bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, 
                 o->seed = static_cast<std::uint32_t>(n);
                 o->seedGiven = true;
             }
+        } else if (arg == "--tolerance") {
+            if (!value(&number)) return false;
+            char* end = nullptr;
+            const long n = std::strtol(number.c_str(), &end, 10);
+            if (number.empty() || *end || n < 0 || n > 255) {
+                *error = "--tolerance takes a channel difference from 0 to 255";
+                return false;
+            }
+            o->tolerance = static_cast<int>(n);
         } else if (arg == "--max-size") {
             o->maxSize = true;
+        } else if (arg == "--float-target") {
+            o->floatTarget = true;
+        } else if (arg == "--write-golden") {
+            if (!value(&o->writeGolden)) return false;
+        } else if (arg == "--golden") {
+            if (!value(&o->golden)) return false;
+        } else if (arg == "--values") {
+            if (!value(&o->values)) return false;
         } else if (arg == "--json") {
             if (!value(&o->json)) return false;
         } else if (arg == "--junit") {
@@ -123,6 +147,7 @@ bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, 
         }
     }
     if (o->block.empty()) *error = "no block named";
+    else if (!o->golden.empty() && !o->writeGolden.empty()) *error = "--golden and --write-golden go one at a time";
     return error->empty();
 }
 
@@ -147,9 +172,16 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     run.file = WideToUtf8(file);
     std::string command = Quoted(WideToUtf8(exe)) + " " + Quoted(o.block) + " --group " + Quoted(group) + " --out " +
                           Quoted(run.file) + " --frames " + std::to_string(o.frames);
-    if (!o.screenshot.empty()) command += " --screenshot " + Quoted(o.screenshot);
+    // Everything a group reads of the options, passed on as it was given.
+    const std::pair<const char*, const std::string*> paths[] = {
+        {"--screenshot", &o.screenshot}, {"--json", &o.json},     {"--junit", &o.junit},
+        {"--golden", &o.golden},         {"--write-golden", &o.writeGolden}, {"--values", &o.values}};
+    for (const auto& path : paths)
+        if (!path.second->empty()) command += std::string(" ") + path.first + " " + Quoted(*path.second);
     if (o.maxSize) command += " --max-size";
-    command += " --rounds " + std::to_string(o.rounds) + " --seed " + std::to_string(o.seed);
+    if (o.floatTarget) command += " --float-target";
+    command += " --rounds " + std::to_string(o.rounds) + " --seed " + std::to_string(o.seed) + " --tolerance " +
+               std::to_string(o.tolerance);
     std::wstring wideCommand = Utf8ToWide(command);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
@@ -190,6 +222,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     bool ended = false;
     std::string during;  // a check begun and not reported
     std::string detail;  // what it was doing
+    std::string detailValues;
     std::string text;
     ReadWholeFile(run.file, &text, 256ull * 1024 * 1024);
     std::istringstream in(text);
@@ -201,8 +234,12 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         if (line.compare(0, 6, "begin\t") == 0) {
             during = line.substr(6);
             detail.clear();
+            detailValues.clear();
         } else if (line.compare(0, 7, "detail\t") == 0) {
-            if (DecodeItem(line.substr(7), &item)) detail = item.reason;
+            if (DecodeItem(line.substr(7), &item)) {
+                detail = item.reason;
+                detailValues = item.name;
+            }
         } else if (line.compare(0, 4, "end\t") == 0) {
             // The group's own time: the parent collects groups one after another.
             ended = true;
@@ -212,6 +249,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         } else if (DecodeItem(line, &item)) {
             if (item.name == during) during.clear();
             item.group = run.group;
+            if (item.status == CheckStatus::Fail) item.values = detailValues;
             report->items.push_back(item);
         }
     }
@@ -233,6 +271,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         item.name = "ran to the end";
         item.status = CheckStatus::Fail;
         item.reason = failure;
+        if (!during.empty()) item.values = detailValues;
         report->items.push_back(item);
     }
     for (std::size_t i = first; i < report->items.size(); ++i) report->items[i].seconds = seconds;
@@ -310,8 +349,15 @@ int main(int, char**) {
 
     std::string why;
     if (!HasBlockExports(options.block, &why)) return CannotRun(why);
-    for (const std::string* path : {&options.json, &options.junit, &options.screenshot})
+    for (const std::string* path : {&options.json, &options.junit, &options.screenshot, &options.writeGolden})
         if (!Writable(*path)) return CannotRun("cannot write " + *path);
+    // What the golden group reads is the user's to mend before any group runs.
+    std::vector<std::uint32_t> golden;
+    unsigned goldenWidth = 0, goldenHeight = 0;
+    if (!options.golden.empty() && !ReadPng(options.golden, &golden, &goldenWidth, &goldenHeight))
+        return CannotRun("cannot read the golden image " + options.golden + " (a PNG file is needed)");
+    SavedInstance values;
+    if (!options.values.empty() && !ReadValuesFile(options.values, &values, &why)) return CannotRun(why);
     {
         HWND window = CreateWindowExA(0, "STATIC", "tavrin-check", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
                                       GetModuleHandleA(nullptr), nullptr);
@@ -349,16 +395,22 @@ int main(int, char**) {
     // reported only when asked for.
     if (!chosen(all.front())) report.items.clear();
     std::vector<GroupRun> runs;
-    for (std::size_t g = 1; g < names.size() && canOpen; ++g) runs.push_back(StartGroup(names[g], options));
+    const bool goldenAsked = !options.golden.empty() || !options.writeGolden.empty();
+    for (std::size_t g = 1; g < names.size() && canOpen; ++g) {
+        if (names[g] == "golden" && !goldenAsked) continue;  // reported as skipped below, without a process
+        runs.push_back(StartGroup(names[g], options));
+    }
     bool checkerRan = true;
     for (GroupRun& run : runs) checkerRan = FinishGroup(run, options, &report) && checkerRan;
     if (!checkerRan) return CannotRun("a group could not run");
-    for (std::size_t g = 1; g < names.size() && !canOpen; ++g) {
+    for (std::size_t g = 1; g < names.size(); ++g) {
+        const bool unasked = names[g] == "golden" && !goldenAsked;
+        if (canOpen && !unasked) continue;
         CheckItem item;
         item.group = names[g];
-        item.name = "skipped";
+        item.name = unasked && canOpen ? "golden image" : "skipped";
         item.status = CheckStatus::Skip;
-        item.reason = "the block lacks a required export";
+        item.reason = canOpen ? "neither --golden nor --write-golden was given" : "the block lacks a required export";
         report.items.push_back(item);
     }
     WriteSummary(stdout, report);

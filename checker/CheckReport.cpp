@@ -1,5 +1,6 @@
 #include "checker/CheckReport.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -15,12 +16,6 @@ std::string OneLine(const std::string& text) {
     std::string out;
     for (unsigned char c : text) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : static_cast<char>(c);
     return out;
-}
-
-// A JSON string: UTF-8 as it is (paths and block texts in any script), bytes
-// that are not UTF-8 replaced.
-std::string JsonText(const std::string& text) {
-    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string XmlText(const std::string& raw) {
@@ -95,20 +90,23 @@ void WriteSummary(std::FILE* out, const CheckReport& report) {
 }
 
 std::string ToJson(const CheckReport& report) {
-    std::string json = "{\n  \"block\": " + JsonText(report.block) + ",\n  \"seed\": " + std::to_string(report.seed) +
-                       ",\n  \"failed\": " +
-                       (report.AnyFailed() ? "true" : "false") + ",\n  \"checks\": [";
-    for (std::size_t k = 0; k < report.items.size(); ++k) {
-        const CheckItem& i = report.items[k];
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", i.seconds);
-        json += std::string(k ? "," : "") + "\n    {\"group\": " + JsonText(i.group) + ", \"name\": " +
-                JsonText(i.name) + ", \"status\": " + JsonText(StatusWord(i.status)) + ", \"reason\": " +
-                JsonText(i.reason) + ", \"groupSeconds\": " + seconds + "}";
+    using json = nlohmann::ordered_json;
+    json checks = json::array();
+    for (const CheckItem& i : report.items) {
+        json check = {{"group", i.group},
+                      {"name", i.name},
+                      {"status", StatusWord(i.status)},
+                      {"reason", i.reason},
+                      {"groupSeconds", std::round(i.seconds * 1000.0) / 1000.0}};
+        // The shape --values and a session's instance take: the failure can be rendered again.
+        const json values = json::parse(i.values, nullptr, false);
+        if (!i.values.empty() && values.is_object()) check["values"] = {{"values", values}};
+        checks.push_back(check);
     }
-    json += "\n  ],\n  \"log\": [";
-    for (std::size_t k = 0; k < report.log.size(); ++k) json += std::string(k ? ", " : "") + JsonText(report.log[k]);
-    return json + "]\n}\n";
+    const json root = {{"block", report.block}, {"seed", report.seed}, {"failed", report.AnyFailed()},
+                       {"checks", checks},      {"log", report.log}};
+    // A block's texts may hold any bytes: what is not UTF-8 is replaced, the file stays JSON.
+    return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::string ToJUnit(const CheckReport& report) {

@@ -15,6 +15,7 @@ struct CheckItem {
     CheckStatus status = CheckStatus::Pass;
     std::string reason;  // one line
     double seconds = 0.0;  // how long its group took
+    std::string values;    // a failure's values (a JSON object of value texts by id), to try them again
 };
 
 const char* StatusWord(CheckStatus status);

@@ -14,9 +14,9 @@ void CheckReporter::Begin(const std::string& name) {
     std::fflush(out_);
 }
 
-void CheckReporter::Detail(const std::string& text) {
+void CheckReporter::Detail(const std::string& text, const std::string& values) {
     CheckItem item;
-    item.name = "detail";
+    item.name = values;
     item.reason = text;
     std::fprintf(out_, "detail\t%s\n", EncodeItem(item).c_str());
     std::fflush(out_);

@@ -14,8 +14,10 @@ public:
     void Log(const std::string& message);
     // A check about to run: a child that ends inside it is reported "during" it.
     void Begin(const std::string& name);
-    // What the check begun last is doing, added to its failure if it ends the process.
-    void Detail(const std::string& text);
+    // What the check begun last is doing, added to its failure if it ends the
+    // process; `values` (a JSON object of value texts by id) goes with the
+    // failure into the report.
+    void Detail(const std::string& text, const std::string& values = std::string());
     // The group's last line: it ran to its end, in this many seconds. A
     // child whose output lacks it ended some other way.
     void End(double seconds);

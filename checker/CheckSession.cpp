@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "checker/CheckReporter.h"
+#include "checker/CheckTexts.h"
+#include "ui/PropertyEditors.h"
 
 namespace {
 LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -44,4 +46,9 @@ BlockInstance* Session::Instance() {
     if (!opened) return nullptr;
     if (module->instances.empty()) module->CreateInstance();
     return module->instances.empty() ? nullptr : module->instances.front();
+}
+
+void SendEditableValues(BlockInstance& instance, GeneratedArrayValues& generated) {
+    for (VornalExposedProperty* p : instance.CurrentProperties())
+        if (IsEditable(*p)) SendPropertyValue(instance, *p, generated);
 }

@@ -26,3 +26,7 @@ struct Session {
     BlockInstance* Instance();
     const BlockApiTable& api() const { return module->api; }
 };
+
+class GeneratedArrayValues;
+// Every editable value of the instance's properties, sent as the host's pump sends them.
+void SendEditableValues(BlockInstance& instance, GeneratedArrayValues& generated);

@@ -15,6 +15,38 @@ bool FourBytePixels(DXGI_FORMAT format, bool* swapRedBlue) {
         default: return false;
     }
 }
+
+// The first level's rows packed tightly into `out` (pixelBytes each), through
+// a staging copy. False, with `out` untouched, when the copy cannot be mapped.
+template <typename Element>
+bool CopyRows(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture, unsigned pixelBytes,
+              std::vector<Element>* out, unsigned* width, unsigned* height) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    desc.MiscFlags = 0;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    ID3D11Texture2D* staging = nullptr;
+    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging))) return false;
+    context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    const bool mappedOk = SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
+    if (mappedOk) {
+        const std::size_t rowBytes = std::size_t(desc.Width) * pixelBytes;
+        out->resize(rowBytes * desc.Height / sizeof(Element));
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(reinterpret_cast<char*>(out->data()) + y * rowBytes,
+                        static_cast<const char*>(mapped.pData) + std::size_t(y) * mapped.RowPitch, rowBytes);
+        context->Unmap(staging, 0);
+        if (width) *width = desc.Width;
+        if (height) *height = desc.Height;
+    }
+    staging->Release();
+    return mappedOk;
+}
 }  // namespace
 
 std::vector<std::uint32_t> ReadPixels(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
@@ -26,28 +58,28 @@ std::vector<std::uint32_t> ReadPixels(ID3D11Device* device, ID3D11DeviceContext*
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
     bool swapRedBlue = false;
-    if (!FourBytePixels(desc.Format, &swapRedBlue)) return pixels;
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging))) return pixels;
-    context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
-        pixels.resize(std::size_t(desc.Width) * desc.Height);
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::memcpy(&pixels[std::size_t(y) * desc.Width], static_cast<const char*>(mapped.pData) + y * mapped.RowPitch,
-                        desc.Width * 4);
-        context->Unmap(staging, 0);
-        if (swapRedBlue)
-            for (std::uint32_t& p : pixels) p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
-        if (width) *width = desc.Width;
-        if (height) *height = desc.Height;
-    }
-    staging->Release();
+    if (!FourBytePixels(desc.Format, &swapRedBlue) || !CopyRows(device, context, texture, 4, &pixels, width, height))
+        return pixels;
+    if (swapRedBlue)
+        for (std::uint32_t& p : pixels) p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
     return pixels;
+}
+
+std::vector<std::uint16_t> ReadHalfFloatPixels(ID3D11Device* device, ID3D11DeviceContext* context,
+                                               ID3D11Texture2D* texture, unsigned* width, unsigned* height) {
+    if (width) *width = 0;
+    if (height) *height = 0;
+    std::vector<std::uint16_t> channels;
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    if (desc.Format != DXGI_FORMAT_R16G16B16A16_FLOAT) return channels;
+    CopyRows(device, context, texture, 8, &channels, width, height);
+    return channels;
+}
+
+std::size_t CountNonFiniteHalves(const std::vector<std::uint16_t>& channels) {
+    std::size_t count = 0;
+    // All exponent bits set: an infinity (no mantissa) or a NaN.
+    for (std::uint16_t h : channels) count += (h & 0x7C00u) == 0x7C00u;
+    return count;
 }

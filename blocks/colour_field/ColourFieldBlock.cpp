@@ -38,10 +38,21 @@ int IndexOf(const char* id) {
     return -1;
 }
 
+constexpr float kMaxSpeed = 5.0f;
+
 // Every text handed out stays well inside the host's 1024-byte buffers.
 int Write(char* out, const char* text) {
     std::snprintf(out, kBlockTextBufferSize, "%s", text);
     return 1;
+}
+
+// What the host sends may be anything a fuzzer or a DMX desk makes: NaN and
+// infinities are refused, the rest kept to the property's range, so no frame
+// ever holds a NaN.
+bool Clamped(float value, float lo, float hi, float* out) {
+    if (!std::isfinite(value)) return false;
+    *out = std::fmin(hi, std::fmax(lo, value));
+    return true;
 }
 
 void Hue(float h, float out[3]) {
@@ -126,10 +137,12 @@ MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id
     case 0: {
         float c[4] = {d->colour[0], d->colour[1], d->colour[2], d->colour[3]};
         if (std::sscanf(value, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) < 3) return 0;
+        for (float& channel : c)
+            if (!Clamped(channel, 0.0f, 1.0f, &channel)) return 0;
         std::memcpy(d->colour, c, sizeof c);
         return 1;
     }
-    case 1: d->speed = static_cast<float>(std::atof(value)); return 1;
+    case 1: return Clamped(static_cast<float>(std::atof(value)), 0.0f, kMaxSpeed, &d->speed) ? 1 : 0;
     case 2: {
         const int mode = std::atoi(value);
         if (mode < 0 || mode > 2) return 0;
@@ -142,13 +155,12 @@ MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id
 MORVANE_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id) {
     Document* d = Current();
     if (!d || IndexOf(id) != 1) return 0;
-    d->speed = value;
-    return 1;
+    return Clamped(value, 0.0f, kMaxSpeed, &d->speed) ? 1 : 0;
 }
 MORVANE_EXPORT int MorvaneGetPropertyRangeById(float* minimum, float* maximum, const char* id) {
     if (IndexOf(id) == 1) {
         *minimum = 0.0f;
-        *maximum = 5.0f;
+        *maximum = kMaxSpeed;
     }
     return 1;
 }

@@ -1,12 +1,17 @@
 #include "checker/groups/Groups.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
+#include "block/SavedValues.h"
 #include "checker/CheckSession.h"
 #include "checker/CheckTexts.h"
+#include "gfx/TextureReadback.h"
 #include "ui/GeneratedArrayValues.h"
-#include "ui/PropertyEditors.h"
 
 namespace {
 // A generator whose sequence is the same on every machine and compiler, so a
@@ -66,9 +71,11 @@ std::string FuzzText(FuzzRandom& random) {
 
 // One round: every editable value set to something a careless panel or a
 // DMX desk might send, described so the author can send it again; the
-// values are sent afterwards.
-std::string FuzzRound(FuzzRandom& random, BlockInstance& instance) {
+// values are sent afterwards. `exact` gets each value as a text that brings
+// it back exactly (a values file's "values"), for the report.
+std::string FuzzRound(FuzzRandom& random, BlockInstance& instance, nlohmann::json* exact) {
     std::string described;
+    *exact = nlohmann::json::object();
     for (VornalExposedProperty* p : instance.CurrentProperties()) {
         if (!IsEditable(*p)) continue;
         std::string value;
@@ -104,14 +111,12 @@ std::string FuzzRound(FuzzRandom& random, BlockInstance& instance) {
             continue;
         }
         described += (described.empty() ? "" : "; ") + p->id + " = " + value;
+        std::string text;
+        if (SavedValueText(*p, &text)) (*exact)[p->id] = text;
     }
     return described;
 }
 
-void SendFuzzedValues(BlockInstance& instance, GeneratedArrayValues& generated) {
-    for (VornalExposedProperty* p : instance.CurrentProperties())
-        if (IsEditable(*p)) SendPropertyValue(instance, *p, generated);
-}
 }  // namespace
 
 // Rounds of random values, each followed by a frame: a crash or hang fails
@@ -126,19 +131,26 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
     }
     FuzzRandom random(o.seed);
     GeneratedArrayValues generated;
+    // With --float-target the frames keep what an 8-bit target would clamp away: NaN and infinities.
     RenderTarget* target = new RenderTarget();
-    s.renderer.CreateRenderTarget(target, 64, 64, kHostTextureFormat);
-    std::vector<std::string> unreadable;
+    s.renderer.CreateRenderTarget(target, 64, 64, o.floatTarget ? DXGI_FORMAT_R16G16B16A16_FLOAT : kHostTextureFormat);
+    if (!target->rtv) {
+        std::fprintf(stderr, "tavrin-check: no 64 x 64 render target could be made\n");
+        std::exit(kCheckerCannotRun);
+    }
+    std::string problem;  // what failed the round
     int failedRound = -1;
     std::string failedValues;
-    for (int round = 1; round <= o.rounds && target->rtv; ++round) {
+    for (int round = 1; round <= o.rounds; ++round) {
         r.Begin("fuzz round " + std::to_string(round));
         instance->MakeCurrent();
         // Described before they are sent: a crash while sending still names them.
-        const std::string values = FuzzRound(random, *instance);
-        r.Detail(values);
-        SendFuzzedValues(*instance, generated);
+        nlohmann::json exact;
+        const std::string values = FuzzRound(random, *instance, &exact);
+        r.Detail(values, exact.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        SendEditableValues(*instance, generated);
         instance->Render(target->texture, target->rtv);
+        std::vector<std::string> unreadable;
         for (VornalExposedProperty* p : instance->CurrentProperties()) {
             if (!IsEditable(*p) || p->GetValueKind() == KindCode(ExposedValueKind::String)) continue;
             auto* f = p->GetValueKind() == KindCode(ExposedValueKind::Float)
@@ -148,7 +160,16 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
             if (!ParsesAsNumbers(p->valueText, f ? std::max(1, static_cast<int>(f->valueCount)) : 1))
                 unreadable.push_back(p->id + " (\"" + p->valueText + "\")");
         }
-        if (!unreadable.empty()) {
+        if (!unreadable.empty()) problem = "left values a getter no longer reads as numbers: " + Join(unreadable);
+        if (problem.empty() && o.floatTarget) {
+            const std::vector<std::uint16_t> channels =
+                ReadHalfFloatPixels(s.renderer.device, s.renderer.context, target->texture);
+            const std::size_t bad = CountNonFiniteHalves(channels);
+            if (bad > 0)
+                problem = "drew NaN or infinity in " + std::to_string(bad) + " of " + std::to_string(channels.size()) +
+                          " channels of its 16-bit float frame";
+        }
+        if (!problem.empty()) {
             failedRound = round;
             failedValues = values;
             break;
@@ -157,7 +178,8 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
     target->Release();
     const std::string seed = "seed " + std::to_string(o.seed);
     r.Add(failedRound < 0 ? CheckStatus::Pass : CheckStatus::Fail, "fuzz rounds",
-          failedRound < 0 ? std::to_string(o.rounds) + " rounds of random values took and rendered, " + seed
-                          : "round " + std::to_string(failedRound) + " (" + seed + ") left values a getter no "
-                            "longer reads as numbers: " + Join(unreadable) + "; the round sent " + failedValues);
+          failedRound < 0 ? std::to_string(o.rounds) + " rounds of random values took and rendered" +
+                                (o.floatTarget ? " into a 16-bit float target without NaN or infinity, " : ", ") + seed
+                          : "round " + std::to_string(failedRound) + " (" + seed + ") " + problem +
+                                "; the round sent " + failedValues);
 }

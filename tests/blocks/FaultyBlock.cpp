@@ -1,5 +1,6 @@
 // A careful little block, built once as it is and once per fault with one
 // FAULT_... definition, so the checker can be shown each fault on its own.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -109,7 +110,25 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
     (void)texture;
     Document* d = Current();
     if (!d || !g_context || !rtv) return 0;
+#ifdef FAULT_WRITES_NAN
+    // Red as a shader's 0 / 0 makes it: an 8-bit target shows 0, a float target keeps the NaN.
+    const float colour[4] = {std::nanf(""), d->tint[1], d->tint[2], d->tint[3]};
+    g_context->ClearRenderTargetView(rtv, colour);
+#else
     g_context->ClearRenderTargetView(rtv, d->tint);
+#endif
+#ifdef FAULT_ONE_PIXEL
+    // One pixel, at (5, 5), 16 levels redder than the rest of the frame.
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    const unsigned char red = static_cast<unsigned char>(d->tint[0] * 255.0f + 0.5f + 16.0f);
+    const unsigned char green = static_cast<unsigned char>(d->tint[1] * 255.0f + 0.5f);
+    const unsigned char blue = static_cast<unsigned char>(d->tint[2] * 255.0f + 0.5f);
+    const bool bgra = desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM;
+    const unsigned char pixel[4] = {bgra ? blue : red, green, bgra ? red : blue, 255};
+    const D3D11_BOX box = {5, 5, 0, 6, 6, 1};
+    if (desc.Width > 5 && desc.Height > 5) g_context->UpdateSubresource(texture, 0, &box, pixel, 4, 4);
+#endif
     return 1;
 }
 MORVANE_EXPORT int MorvaneGetLayerGUID(char* out, int index) {
@@ -195,10 +214,20 @@ MORVANE_EXPORT int MorvaneSetPropertyValueById(const char* value, const char* id
                 *nowhere = 1;
             }
 #endif
-            return std::sscanf(value, "%f", &d->speed) == 1 ? 1 : 0;
+            // Careful: NaN and infinities are refused, colours kept to 0..1, so no frame holds a NaN.
+            {
+                float speed = 0.0f;
+                if (std::sscanf(value, "%f", &speed) != 1 || !std::isfinite(speed)) return 0;
+                d->speed = speed;
+                return 1;
+            }
         case 2: {
             float c[4];
             if (std::sscanf(value, "%f, %f, %f, %f", &c[0], &c[1], &c[2], &c[3]) != 4) return 0;
+            for (float& channel : c) {
+                if (!std::isfinite(channel)) return 0;
+                channel = std::fmin(1.0f, std::fmax(0.0f, channel));
+            }
             std::memcpy(d->tint, c, sizeof c);
             return 1;
         }

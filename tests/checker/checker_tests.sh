@@ -16,7 +16,8 @@ passed=0
 failed=0
 win() { local p="Z:$1"; echo "${p//\//\\}"; }
 
-# block, the checks it must flag ("group:check:status", ';' between), the exit code
+# block, the checks it must flag ("group:check:status", ';' between), the exit
+# code, and any options beyond the usual ones
 cases=(
   "faulty_none||0"
   "faulty_text_without_nul|buffer contract:texts end inside their buffer:failed|1"
@@ -34,20 +35,25 @@ cases=(
   "faulty_leaks|resources:process memory:failed|1"
   "faulty_crash_at_4k|rendering:ran to the end:failed|1"
   "faulty_crash_out_of_range|fuzz:ran to the end:failed|1"
+  "faulty_writes_nan||0"
+  "faulty_writes_nan|fuzz:fuzz rounds:failed|1|--float-target"
+  "faulty_one_pixel||0"
   "recorder||0"
   "colour_field||0"
   "demo_scene||0"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r block want code_wanted <<<"$entry"
+  IFS='|' read -r block want code_wanted options <<<"$entry"
+  name=$block${options:+$options}
   start=$SECONDS
   # Only the block that hangs waits for its watchdog; the rest get plenty of time.
   timeout=60
   [ "$block" = faulty_hang_in_render ] && timeout=8
-  wine "$checker" "$block.qvbdll" --frames 10 --timeout "$timeout" --json "$(win "$out/$block.json")" \
-    --junit "$(win "$out/$block.xml")" >"$out/$block.txt" 2>&1 </dev/null
+  # shellcheck disable=SC2086 # the options are words
+  wine "$checker" "$block.qvbdll" --frames 10 --timeout "$timeout" --json "$(win "$out/$name.json")" \
+    --junit "$(win "$out/$name.xml")" $options >"$out/$name.txt" 2>&1 </dev/null
   code=$?
-  verdict=$(python3 - "$out/$block.json" "$out/$block.xml" "$code" "$want" <<'PY'
+  verdict=$(python3 - "$out/$name.json" "$out/$name.xml" "$code" "$want" <<'PY'
 import json, sys, xml.etree.ElementTree as ET
 report = json.load(open(sys.argv[1]))
 suites = ET.parse(sys.argv[2]).getroot()
@@ -66,9 +72,9 @@ print("; ".join(problems) or "ok")
 PY
 )
   if [ "$verdict" = "ok" ] && [ "$code" = "$code_wanted" ]; then
-    passed=$((passed + 1)); echo "ok    $block ($((SECONDS - start)) s)"
+    passed=$((passed + 1)); echo "ok    $name ($((SECONDS - start)) s)"
   else
-    failed=$((failed + 1)); echo "FAIL  $block: exit code $code (wanted $code_wanted); $verdict"; sed 's/^/      /' "$out/$block.txt"
+    failed=$((failed + 1)); echo "FAIL  $name: exit code $code (wanted $code_wanted); $verdict"; sed 's/^/      /' "$out/$name.txt"
   fi
 done
 
@@ -112,6 +118,57 @@ else
   failed=$((failed + 1)); echo "FAIL  --seed $seed gave '$again', the first run '$first'"
 fi
 
+# Golden images: the careful block's frame written, then the block whose frame
+# differs in one pixel by 16 levels compared with it.
+check() {  # what, then a command that succeeds when it holds
+  local what=$1
+  shift
+  if "$@"; then passed=$((passed + 1)); echo "ok    $what"; else failed=$((failed + 1)); echo "FAIL  $what"; fi
+}
+golden_run() {  # block, name of the run, options...
+  local block=$1 name=$2
+  shift 2
+  wine "$checker" "$block.qvbdll" --groups golden --json "$(win "$out/$name.json")" "$@" >"$out/$name.txt" 2>&1 </dev/null
+  echo $?
+}
+check_reason() {  # name of the run, check, status, words its reason holds
+  python3 - "$out/$1.json" "$2" "$3" "$4" <<'PY' || { sed 's/^/      /' "$out/$1.txt"; return 1; }
+import json, sys
+checks = [c for c in json.load(open(sys.argv[1]))["checks"] if c["name"] == sys.argv[2]]
+sys.exit(0 if checks and checks[0]["status"] == sys.argv[3] and sys.argv[4] in checks[0]["reason"] else 1)
+PY
+}
+pixel() { convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | grep -o '#[0-9A-F]\{8\}'; }
+code=$(golden_run faulty_none golden-write --write-golden "$(win "$out/golden.png")")
+check "--write-golden saves the frame (exit code $code)" \
+  test "$code" = 0 -a "$(identify -format '%w x %h' "$out/golden.png" 2>/dev/null)" = "640 x 360"
+check "the careful block renders the same frame twice" check_reason golden-write deterministic passed "the same picture"
+code=$(golden_run faulty_one_pixel golden-strict --golden "$(win "$out/golden.png")" --tolerance 0)
+check "one pixel off fails at tolerance 0 (exit code $code)" test "$code" = 1
+check "the report gives the largest difference and the share of pixels" check_reason golden-strict \
+  "matches the golden image" failed "largest channel difference 16 (tolerance 0), mean 1.74e-05, 1 of 230400 pixels"
+red=$(convert "$out/golden-difference.png" -depth 8 txt:- | grep -c '#FF0000FF')
+check "the difference image beside the report marks that one pixel ($red red, at 5,5: $(pixel "$out/golden-difference.png" 5 5))" \
+  test "$red" = 1 -a "$(pixel "$out/golden-difference.png" 5 5)" = "#FF0000FF"
+code=$(golden_run faulty_one_pixel golden-tolerant --golden "$(win "$out/golden.png")" --tolerance 16)
+check "one pixel off passes at tolerance 16 (exit code $code)" test "$code" = 0
+printf '{"values": {"tint": "1, 0, 0, 1"}}' >"$out/red.json"
+code=$(golden_run faulty_none golden-values --write-golden "$(win "$out/red.png")" --values "$(win "$out/red.json")")
+check "--values gives the golden frame its values (exit code $code, $(pixel "$out/red.png" 9 9))" \
+  test "$code" = 0 -a "$(pixel "$out/red.png" 9 9)" = "#FF0000FF"
+
+# The failing round's values, as the report lists them, crash the block again
+# when a golden frame is rendered with them.
+python3 - "$out/faulty_crash_out_of_range.json" "$out/round-values.json" <<'PY'
+import json, sys
+failure = [c for c in json.load(open(sys.argv[1]))["checks"] if c["group"] == "fuzz" and "values" in c]
+json.dump(failure[0]["values"] if failure else {}, open(sys.argv[2], "w"))
+PY
+golden_run faulty_crash_out_of_range round-again --write-golden "$(win "$out/unused.png")" \
+  --values "$(win "$out/round-values.json")" >/dev/null
+check "the failing round's listed values crash the block again" \
+  check_reason round-again "ran to the end" failed "during 'golden frame'"
+
 # The checker's own input: each of these must end with exit code 2 and say why.
 echo "this is not a block" >"$out/not-a-block.qvbdll"
 # Each case: what it is, the words the checker must say, then its arguments
@@ -133,5 +190,11 @@ bad_case "unknown option" "unknown option" recorder.qvbdll --fast
 bad_case "missing file" "no such file" "$(win "$out/missing.qvbdll")"
 bad_case "not a block" "not a library" "$(win "$out/not-a-block.qvbdll")"
 bad_case "report in a missing folder" "cannot write" recorder.qvbdll --json "$(win "$out/no/such/folder/r.json")"
+bad_case "a golden image that is not a PNG" "cannot read the golden image" recorder.qvbdll \
+  --golden "$(win "$out/not-a-block.qvbdll")"
+bad_case "both golden options" "one at a time" recorder.qvbdll --golden a.png --write-golden b.png
+bad_case "a values file that is not JSON" "is not JSON" recorder.qvbdll --write-golden "$(win "$out/unused.png")" \
+  --values "$(win "$out/not-a-block.qvbdll")"
+bad_case "a tolerance out of range" "--tolerance takes" recorder.qvbdll --tolerance 300
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
