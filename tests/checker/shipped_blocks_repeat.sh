@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The blocks we ship pass every group of tavrin-check, ten runs in a row, each
+# with a new fuzz seed, a float target for the fuzz frames, and a golden image
+# written before the first run: a check that passes them only sometimes would
+# teach authors to ignore it.
+set -uo pipefail
+checker="$1"
+bin_dir="$2"
+BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
+out="$BUILD_DIR/checker-repeat"
+rm -rf "$out"
+mkdir -p "$out"
+cd "$bin_dir" || exit 1
+win() { local p="Z:$1"; echo "${p//\//\\}"; }
+passed=0
+failed=0
+for block in demo_scene colour_field; do
+  wine "$checker" "$block.qvbdll" --groups golden --write-golden "$(win "$out/$block.png")" >"$out/$block-golden.txt" 2>&1 </dev/null ||
+    { failed=$((failed + 1)); echo "FAIL  $block: the golden image could not be written"; cat "$out/$block-golden.txt"; continue; }
+  for run in 1 2 3 4 5 6 7 8 9 10; do
+    start=$SECONDS
+    wine "$checker" "$block.qvbdll" --frames 10 --float-target --golden "$(win "$out/$block.png")" \
+      --json "$(win "$out/$block-$run.json")" >"$out/$block-$run.txt" 2>&1 </dev/null
+    code=$?
+    verdict=$(python3 - "$out/$block-$run.json" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1]))
+groups = {c["group"] for c in report["checks"]}
+flagged = ["%s: %s: %s" % (c["group"], c["name"], c["reason"]) for c in report["checks"]
+           if c["status"] not in ("passed",)]
+missing = {"exports", "open and instances", "discovery", "buffer contract", "values", "rendering", "resources",
+           "log", "fuzz", "golden"} - groups
+print("; ".join(flagged + ["no group %s" % g for g in sorted(missing)]) or "ok seed %d" % report["seed"])
+PY
+)
+    if [ "$code" = 0 ] && [[ "$verdict" == ok* ]]; then
+      passed=$((passed + 1)); echo "ok    $block run $run, $verdict ($((SECONDS - start)) s)"
+    else
+      failed=$((failed + 1)); echo "FAIL  $block run $run: exit code $code; $verdict"; sed 's/^/      /' "$out/$block-$run.txt"
+    fi
+  done
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
