@@ -4,17 +4,7 @@
 # names its fault, the good ones nothing. The JSON and JUnit reports are parsed
 # and must agree with the exit code. Bad arguments and paths give exit code 2.
 set -uo pipefail
-checker="$1"
-bin_dir="$2"
-BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
-out="$BUILD_DIR/checker-reports"
-rm -rf "$out"
-mkdir -p "$out"
-cd "$bin_dir" || exit 1
-passed=0
-failed=0
-win() { local p="Z:$1"; echo "${p//\//\\}"; }
+source "$(dirname "${BASH_SOURCE[0]}")/checker-lib.sh" "$1" "$2" checker-reports
 
 # block, the checks it must flag ("group:check:status", ';' between), the exit
 # code, and any options beyond the usual ones

@@ -4,17 +4,7 @@
 # written before the first run: a check that passes them only sometimes would
 # teach authors to ignore it.
 set -uo pipefail
-checker="$1"
-bin_dir="$2"
-BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}"
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wine-env.sh"
-out="$BUILD_DIR/checker-repeat"
-rm -rf "$out"
-mkdir -p "$out"
-cd "$bin_dir" || exit 1
-win() { local p="Z:$1"; echo "${p//\//\\}"; }
-passed=0
-failed=0
+source "$(dirname "${BASH_SOURCE[0]}")/checker-lib.sh" "$1" "$2" checker-repeat
 for block in demo_scene colour_field; do
   wine "$checker" "$block.qvbdll" --groups golden --write-golden "$(win "$out/$block.png")" >"$out/$block-golden.txt" 2>&1 </dev/null ||
     { failed=$((failed + 1)); echo "FAIL  $block: the golden image could not be written"; cat "$out/$block-golden.txt"; continue; }
