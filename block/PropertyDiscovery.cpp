@@ -66,6 +66,8 @@ VornalExposedPropertyInt* MakeInt(const BlockApiTable& api, const std::string& i
         p->type = TypeCode(ExposedPropertyType::Resource);
     else
         p->type = TypeCode(ExposedPropertyType::Int);
+    if (api.MorvaneGetPropertyDMXOffset) p->dmxOffset = BLOCK_CALL(api, MorvaneGetPropertyDMXOffset)(id.c_str());
+    if (api.MorvaneGetPropertyDMX16Bit) p->dmx16Bit = BLOCK_CALL(api, MorvaneGetPropertyDMX16Bit)(id.c_str());
     return p;
 }
 

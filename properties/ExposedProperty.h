@@ -93,6 +93,9 @@ public:
     std::int32_t type = TypeCode(ExposedPropertyType::Int);
     std::int32_t value = 0;
     std::vector<std::string> enums;
+    // Where a desk drives it: discovery asks the block, as for floats (-1: not driven).
+    std::int32_t dmxOffset = -1;
+    std::int32_t dmx16Bit = 0;
 
     std::int32_t GetType() const override { return type; }
     std::int32_t GetValueKind() const override { return KindCode(ExposedValueKind::Int); }
