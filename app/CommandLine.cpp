@@ -37,6 +37,14 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.logFile = WideToUtf8(arguments[++i]);
             else
                 options.problems.push_back("--log takes the file to append the block log to.");
+        } else if (std::wcscmp(argument, L"--dmx") == 0) {
+            DmxUniverseId id;
+            if (i + 1 < count && ParseDmxUniverse(WideToUtf8(arguments[i + 1]), &id))
+                options.dmx.push_back(id);
+            else
+                options.problems.push_back("--dmx takes artnet:U (a port-address from 0 to 32767) or sacn:U (a universe "
+                                           "from 1 to 63999), for example --dmx artnet:1.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
             if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +

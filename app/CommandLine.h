@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "app/DmxReceiver.h"
+
 struct StartupOptions {
     std::vector<std::string> blockPaths;  // UTF-8, as typed
     bool guard = true;                    // --no-guard switches it off
     double hangLimitSeconds = 10.0;       // --hang-limit S
     bool watch = false;                   // --watch: reload every library on rebuild
     std::string logFile;                  // --log FILE: every block log line appended to FILE (UTF-8)
+    std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
     std::vector<std::string> problems;    // options that could not be read, one text each
 };
 

@@ -30,6 +30,7 @@ DmxPacketVerdict ReadArtDmx(const std::uint8_t* packet, std::size_t size, DmxPac
     if (length < 1 || length > kDmxSlots || kArtDmxHeader + length > size) return DmxPacketVerdict::Malformed;
     *frame = DmxPacketFrame();
     frame->sequence = packet[12];
+    frame->numbered = packet[12] != 0;
     frame->universe = static_cast<std::uint16_t>((packet[15] & 0x7F) << 8 | packet[14]);
     frame->slots = length;
     frame->data = packet + kArtDmxHeader;
@@ -57,8 +58,10 @@ DmxPacketVerdict ReadSacnData(const std::uint8_t* packet, std::size_t size, DmxP
     if (packet[125] != 0) return DmxPacketVerdict::OtherPacket;  // not dimmer data (text, test packets, ...)
     *frame = DmxPacketFrame();
     std::memcpy(frame->source, packet + 22, sizeof frame->source);
+    frame->sourceName = reinterpret_cast<const char*>(packet + 44);
     frame->priority = priority;
     frame->sequence = packet[111];
+    frame->numbered = true;
     frame->streamTerminated = (packet[112] & 0x40) != 0;
     frame->universe = universe;
     frame->slots = static_cast<std::uint16_t>(count - 1);

@@ -19,10 +19,12 @@ struct DmxPacketFrame {
     std::uint16_t universe = 0;  // Art-Net: the 15-bit port-address; sACN: 1 to 63999
     std::uint16_t slots = 0;     // 1 to 512
     const std::uint8_t* data = nullptr;  // into the packet: `slots` bytes
-    std::uint8_t sequence = 0;   // 0: the sender does not number its packets (Art-Net only)
+    std::uint8_t sequence = 0;
+    bool numbered = false;       // sACN always; Art-Net unless its sequence is 0
     std::uint8_t priority = 100; // sACN 0 to 200; Art-Net has none and counts as 100
     bool streamTerminated = false;  // sACN: the source says it stops sending
     std::uint8_t source[16] = {};   // sACN: the sender's CID
+    const char* sourceName = nullptr;  // sACN: its 64-byte name field, NUL-terminated only if the sender did
 };
 
 DmxPacketVerdict ReadArtDmx(const std::uint8_t* packet, std::size_t size, DmxPacketFrame* frame);

@@ -1,5 +1,6 @@
 #include "app/HostApp.h"
 
+#include "app/DmxReceiver.h"
 #include "app/FrameMath.h"
 #include "app/GpuFrameTimer.h"
 #include "block/BlockInstance.h"
@@ -80,6 +81,7 @@ void HostApp::RenderFrame() {
     timingFrame = showTimings;
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
+    ApplyDmx();
     RenderBlocks(FrameDelta(ImGui::GetIO().Framerate));
     DrawUi();
     if (timingFrame) timings.EndFrame();
@@ -185,6 +187,8 @@ void HostApp::Shutdown() {
         ImGui::DestroyContext();
     }
 
+    delete dmx;  // its thread stops before anything it could touch goes
+    dmx = nullptr;
     DestroyInstances();
     delete gpuTimer;
     gpuTimer = nullptr;

@@ -19,6 +19,16 @@ struct RenderTarget;
 class GpuFrameTimer;
 class BlockModule;
 class BlockInstance;
+class DmxReceiver;
+struct DmxUniverseId;
+
+// How one instance follows DMX: the DMX window's settings for it.
+struct DmxInstanceSettings {
+    bool control = false;       // "DMX control"
+    int startAddress = 1;       // 1 to 512
+    int universe = 0;           // which of the receiver's universes
+    std::uint64_t frameNumber = 0;  // the last frame taken; 0 takes the newest again
+};
 
 class HostApp {
 public:
@@ -45,6 +55,21 @@ public:
     BlockLogWindow blockLogWindow;
     TimingsWindow timings;
     bool timingFrame = false;  // the Timings window was open when this frame began
+
+    // Live DMX: made when the first universe starts, so without --dmx (or the
+    // DMX window's Start) no socket is ever opened.
+    DmxReceiver* dmx = nullptr;
+    std::vector<DmxInstanceSettings> dmxSettings;  // by instance index
+    bool dmxControlDefault = false;  // what a new instance starts with: on when --dmx was given
+    bool showDmx = false;
+    int dmxNewProtocol = 0;  // the DMX window's Start line: 0 Art-Net, 1 sACN
+    int dmxNewUniverse = 1;
+    std::string dmxError;            // the last universe that could not start, and why
+    // Starts a universe; false (with dmxError, and a message box from the window) when its port cannot be bound.
+    bool StartDmx(const DmxUniverseId& id);
+    // At the start of a frame: every instance under DMX control takes its universe's newest frame.
+    void ApplyDmx();
+    void DrawDmxWindow();
 
     // The unobstructed view: Tab hides every panel window, a double-click
     // shows one instance alone, a right-click on a tile offers its frame.

@@ -34,6 +34,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;
     g_host->SetWatch(options.watch);
+    // Asked for on the command line, DMX drives every instance from the start.
+    g_host->dmxControlDefault = !options.dmx.empty();
+    for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
 

@@ -82,6 +82,7 @@ void FillBlockMenu(HMENU menu) {
 void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_TIMINGS, MF_BYCOMMAND | (g_host->showTimings ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (g_host->showBlockLog ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (g_host->showDmx ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void LoadStartupBlocks(const std::vector<std::string>& paths) {
@@ -142,6 +143,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_TIMINGS:
             if (g_host) g_host->showTimings = !g_host->showTimings;
+            return 0;
+        case IDM_DMX:
+            if (g_host) g_host->showDmx = !g_host->showDmx;
             return 0;
         case IDM_BLOCK_LOG:
             if (g_host) g_host->showBlockLog = !g_host->showBlockLog;

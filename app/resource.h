@@ -15,6 +15,7 @@
 #define IDM_RELOAD_ALL 32773
 #define IDM_TIMINGS 32776
 #define IDM_BLOCK_LOG 32777
+#define IDM_DMX 32778
 // "Reload" of library i is IDM_RELOAD_FIRST + i.
 #define IDM_RELOAD_FIRST 33000
 #define IDM_RELOAD_LAST 33999

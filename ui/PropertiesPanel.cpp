@@ -179,6 +179,7 @@ void HostApp::DrawUi() {
     }
 
     if (showBlockLog && !panelsHidden) blockLogWindow.Draw(TheBlockLog(), &showBlockLog, glyphs, window);
+    if (showDmx && !panelsHidden) DrawDmxWindow();
     if (showTimings && !panelsHidden) timings.Draw(&showTimings, instances);
 
     ImGui::Render();

@@ -1,0 +1,279 @@
+#include "app/DmxReceiver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <windows.h>
+
+namespace {
+constexpr DWORD kWaitMs = 100;  // how long the thread blocks before it looks at its stop flag
+
+int Slot(DmxProtocol p) { return p == DmxProtocol::ArtNet ? 0 : 1; }
+std::uint16_t PortOf(DmxProtocol p) { return p == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort; }
+const char* ProtocolName(DmxProtocol p) { return p == DmxProtocol::ArtNet ? "Art-Net" : "sACN"; }
+
+SOCKET AsSocket(std::uintptr_t s) { return static_cast<SOCKET>(s); }
+
+// Every IPv4 address of the machine's interfaces: sACN joins its groups on each.
+int InterfaceAddresses(in_addr* out, int most) {
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer(size);
+    auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+    if (GetAdaptersAddresses(AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER, nullptr,
+                             adapters, &size) != NO_ERROR)
+        return 0;
+    int count = 0;
+    for (IP_ADAPTER_ADDRESSES* a = adapters; a && count < most; a = a->Next)
+        for (IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress; u && count < most; u = u->Next)
+            if (u->Address.lpSockaddr && u->Address.lpSockaddr->sa_family == AF_INET)
+                out[count++] = reinterpret_cast<sockaddr_in*>(u->Address.lpSockaddr)->sin_addr;
+    return count;
+}
+
+std::uint64_t NowMs() { return GetTickCount64(); }
+}  // namespace
+
+bool ParseDmxUniverse(const std::string& text, DmxUniverseId* id) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const std::string protocol = text.substr(0, colon), number = text.substr(colon + 1);
+    DmxUniverseId parsed;
+    if (protocol == "artnet") parsed.protocol = DmxProtocol::ArtNet;
+    else if (protocol == "sacn") parsed.protocol = DmxProtocol::Sacn;
+    else return false;
+    if (number.empty() || number.size() > 5 || number.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long n = std::strtol(number.c_str(), nullptr, 10);
+    // Art-Net port-addresses are 15 bits; sACN universes run from 1 to 63999.
+    if (parsed.protocol == DmxProtocol::ArtNet ? n > 32767 : (n < 1 || n > 63999)) return false;
+    parsed.universe = static_cast<std::uint16_t>(n);
+    *id = parsed;
+    return true;
+}
+
+std::string DmxUniverseName(const DmxUniverseId& id) {
+    return std::string(ProtocolName(id.protocol)) + " universe " + std::to_string(id.universe);
+}
+
+DmxReceiver::~DmxReceiver() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    CloseSockets();
+    if (winsock_) WSACleanup();
+}
+
+bool DmxReceiver::Start(const DmxUniverseId& id, std::string* error) {
+    for (const DmxUniverseId& known : ids_)
+        if (known == id) return true;
+    if (count_ >= kMaxUniverses) {
+        *error = "Tavrin listens to at most " + std::to_string(kMaxUniverses) + " universes at once.";
+        return false;
+    }
+    ids_.push_back(id);
+    DmxProtocol failed = id.protocol;
+    if (Reconfigure(error, &failed)) return true;
+    // Without its port the universe cannot run; the others go on as they were.
+    ids_.pop_back();
+    std::string ignored;
+    Reconfigure(&ignored, &failed);
+    return false;
+}
+
+void DmxReceiver::Stop(const DmxUniverseId& id) {
+    for (std::size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == id) {
+            ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(i));
+            std::string ignored;
+            DmxProtocol failed;
+            Reconfigure(&ignored, &failed);
+            return;
+        }
+}
+
+void DmxReceiver::CloseSockets() {
+    for (int k = 0; k < 2; ++k) {
+        if (sockets_[k] != ~std::uintptr_t(0)) closesocket(AsSocket(sockets_[k]));
+        sockets_[k] = ~std::uintptr_t(0);
+        counters_[k].listening = false;
+    }
+}
+
+bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    stopping_ = false;
+    CloseSockets();
+    if (!winsock_) {
+        WSADATA data;
+        winsock_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        if (!winsock_) {
+            *error = "Tavrin cannot use the network here (Winsock did not start).";
+            return false;
+        }
+    }
+    // Each universe keeps its merge (and its last values) across a reconfiguration.
+    Universe kept[kMaxUniverses];
+    int keptCount = 0;
+    for (const DmxUniverseId& id : ids_) {
+        Universe& u = kept[keptCount++];
+        u.id = id;
+        for (int i = 0; i < count_; ++i)
+            if (universes_[i].id == id) u = universes_[i];
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (int i = 0; i < keptCount; ++i) universes_[i] = kept[i];
+        count_ = keptCount;
+    }
+    bool ok = true;
+    for (DmxProtocol protocol : {DmxProtocol::ArtNet, DmxProtocol::Sacn}) {
+        bool needed = false;
+        for (const DmxUniverseId& id : ids_) needed |= id.protocol == protocol;
+        if (!needed) continue;
+        const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        // Shared: a desk program or another viewer on this machine may hold the port too.
+        const BOOL yes = TRUE;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(PortOf(protocol));
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
+            const int code = WSAGetLastError();
+            if (s != INVALID_SOCKET) closesocket(s);
+            *error = std::string("Tavrin cannot listen for ") + ProtocolName(protocol) + " on UDP port " +
+                     std::to_string(PortOf(protocol)) + " (Winsock error " + std::to_string(code) +
+                     "): another program may hold the port without sharing it. Tavrin runs on without " +
+                     ProtocolName(protocol) + ".";
+            *failed = protocol;
+            ok = false;
+            continue;
+        }
+        if (protocol == DmxProtocol::Sacn) {
+            in_addr interfaces[16];
+            int n = InterfaceAddresses(interfaces, 16);
+            if (n == 0) interfaces[n++].s_addr = htonl(INADDR_ANY);
+            for (const DmxUniverseId& id : ids_) {
+                if (id.protocol != DmxProtocol::Sacn) continue;
+                // 239.255.hi.lo; a failed join leaves unicast working.
+                ip_mreq join = {};
+                join.imr_multiaddr.s_addr = htonl(0xEFFF0000u | id.universe);
+                for (int k = 0; k < n; ++k) {
+                    join.imr_interface = interfaces[k];
+                    setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&join), sizeof join);
+                }
+            }
+        }
+        sockets_[Slot(protocol)] = static_cast<std::uintptr_t>(s);
+        counters_[Slot(protocol)].listening = true;
+    }
+    if (sockets_[0] != ~std::uintptr_t(0) || sockets_[1] != ~std::uintptr_t(0)) thread_ = std::thread(&DmxReceiver::Run, this);
+    return ok;
+}
+
+void DmxReceiver::Run() {
+    while (!stopping_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        for (std::uintptr_t s : sockets_)
+            if (s != ~std::uintptr_t(0)) FD_SET(AsSocket(s), &readable);
+        timeval wait = {0, static_cast<long>(kWaitMs * 1000)};
+        const int ready = select(0, &readable, nullptr, nullptr, &wait);
+        if (ready == SOCKET_ERROR) Sleep(kWaitMs);  // never a busy loop, whatever Winsock says
+        for (int k = 0; ready > 0 && k < 2; ++k) {
+            if (sockets_[k] == ~std::uintptr_t(0) || !FD_ISSET(AsSocket(sockets_[k]), &readable)) continue;
+            sockaddr_in from = {};
+            int fromSize = sizeof from;
+            const int got = recvfrom(AsSocket(sockets_[k]), reinterpret_cast<char*>(packet_), sizeof packet_, 0,
+                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
+            if (got > 0) {
+                Handle(k, packet_, static_cast<std::size_t>(got), &from);
+            } else if (got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) {
+                std::lock_guard<std::mutex> hold(lock_);
+                ++counters_[k].malformed;  // larger than any DMX packet
+            }
+        }
+        UpdateRates(NowMs());
+    }
+}
+
+void DmxReceiver::Handle(int k, const std::uint8_t* packet, std::size_t size, const void* fromAddress) {
+    const auto& from = *static_cast<const sockaddr_in*>(fromAddress);
+    const DmxProtocol protocol = k == 0 ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
+    DmxPacketFrame frame;
+    const DmxPacketVerdict verdict =
+        protocol == DmxProtocol::ArtNet ? ReadArtDmx(packet, size, &frame) : ReadSacnData(packet, size, &frame);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (verdict == DmxPacketVerdict::Malformed) {
+        ++counters_[k].malformed;
+        return;
+    }
+    if (verdict == DmxPacketVerdict::OtherPacket) {
+        ++counters_[k].otherPackets;
+        return;
+    }
+    for (int i = 0; i < count_; ++i) {
+        Universe& u = universes_[i];
+        if (u.id.protocol != protocol || u.id.universe != frame.universe) continue;
+        std::uint8_t id[16] = {};
+        char name[64] = {};
+        if (protocol == DmxProtocol::Sacn) {
+            std::memcpy(id, frame.source, sizeof id);
+            std::memcpy(name, frame.sourceName, sizeof name - 1);  // the packet's 64-byte field, maybe without a NUL
+        } else {
+            std::memcpy(id, &from.sin_addr, 4);
+            std::memcpy(id + 4, &from.sin_port, 2);
+            const unsigned char* a = reinterpret_cast<const unsigned char*>(&from.sin_addr);
+            std::snprintf(name, sizeof name, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+        }
+        u.merge.Offer(frame, id, name, NowMs());
+        return;
+    }
+    ++counters_[k].otherUniverses;
+}
+
+void DmxReceiver::UpdateRates(std::uint64_t nowMs) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (int i = 0; i < count_; ++i) {
+        Universe& u = universes_[i];
+        if (u.rateMs == 0) {
+            u.rateMs = nowMs;
+            u.takenAtRate = u.merge.taken;
+        } else if (nowMs - u.rateMs >= 1000) {
+            u.packetsPerSecond = static_cast<double>(u.merge.taken - u.takenAtRate) * 1000.0 / double(nowMs - u.rateMs);
+            u.rateMs = nowMs;
+            u.takenAtRate = u.merge.taken;
+        }
+    }
+}
+
+bool DmxReceiver::TakeNewest(int index, std::uint8_t* values, std::uint64_t* frameNumber) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (index < 0 || index >= count_) return false;
+    const DmxUniverseMerge& merge = universes_[index].merge;
+    if (merge.frameNumber == 0 || merge.frameNumber == *frameNumber) return false;
+    std::memcpy(values, merge.values, kDmxSlots);
+    *frameNumber = merge.frameNumber;
+    return true;
+}
+
+void DmxReceiver::View(int index, DmxUniverseView* view) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (index < 0 || index >= count_) return;
+    const Universe& u = universes_[index];
+    view->id = u.id;
+    std::memcpy(view->values, u.merge.values, kDmxSlots);
+    view->taken = u.merge.taken;
+    view->lowerPriority = u.merge.lowerPriority;
+    view->late = u.merge.late;
+    view->packetsPerSecond = u.packetsPerSecond;
+    for (int s = 0; s < DmxUniverseMerge::kMaxSources; ++s) view->sources[s] = u.merge.sources[s];
+}
+
+DmxSocketCounters DmxReceiver::Counters(DmxProtocol protocol) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return counters_[Slot(protocol)];
+}

@@ -1,0 +1,86 @@
+// Receives DMX over the network for the universes asked for: one thread,
+// blocking on its sockets with a timeout, merging each universe's frames. The
+// frame loop takes the newest values with one short lock and a copy of 512
+// bytes; nothing is allocated per packet or per frame.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/DmxUniverseMerge.h"
+
+struct DmxUniverseId {
+    DmxProtocol protocol = DmxProtocol::ArtNet;
+    std::uint16_t universe = 0;
+    bool operator==(const DmxUniverseId& o) const { return protocol == o.protocol && universe == o.universe; }
+};
+
+// "artnet:1", "sacn:7": what --dmx takes. False for anything else.
+bool ParseDmxUniverse(const std::string& text, DmxUniverseId* id);
+std::string DmxUniverseName(const DmxUniverseId& id);  // "Art-Net universe 1", "sACN universe 7"
+
+// What the DMX window shows of one universe, copied under the lock.
+struct DmxUniverseView {
+    DmxUniverseId id;
+    std::uint8_t values[kDmxSlots] = {};
+    std::uint64_t taken = 0, lowerPriority = 0, late = 0;
+    double packetsPerSecond = 0.0;
+    DmxSource sources[DmxUniverseMerge::kMaxSources];
+};
+
+// What one protocol's socket dropped before any universe saw it.
+struct DmxSocketCounters {
+    bool listening = false;
+    std::uint64_t malformed = 0, otherPackets = 0, otherUniverses = 0;
+};
+
+class DmxReceiver {
+public:
+    static constexpr int kMaxUniverses = 16;
+
+    DmxReceiver() = default;
+    DmxReceiver(const DmxReceiver&) = delete;
+    DmxReceiver& operator=(const DmxReceiver&) = delete;
+    ~DmxReceiver();
+
+    // Listens for the universe too. False, with `error` naming the port, when
+    // the protocol's port cannot be bound; the other universes run on.
+    bool Start(const DmxUniverseId& id, std::string* error);
+    void Stop(const DmxUniverseId& id);
+    const std::vector<DmxUniverseId>& Universes() const { return ids_; }
+
+    // Copies universe `index`'s values when a frame newer than `*frameNumber` has come.
+    bool TakeNewest(int index, std::uint8_t* values, std::uint64_t* frameNumber);
+    void View(int index, DmxUniverseView* view);
+    DmxSocketCounters Counters(DmxProtocol protocol);
+
+private:
+    struct Universe {
+        DmxUniverseId id;
+        DmxUniverseMerge merge;
+        std::uint64_t takenAtRate = 0;
+        std::uint64_t rateMs = 0;
+        double packetsPerSecond = 0.0;
+    };
+    // Stops the thread, opens the sockets the universes need, starts it again.
+    bool Reconfigure(std::string* error, DmxProtocol* failed);
+    void CloseSockets();
+    void Run();
+    void Handle(int socketIndex, const std::uint8_t* packet, std::size_t size, const void* from);
+    void UpdateRates(std::uint64_t nowMs);
+
+    std::vector<DmxUniverseId> ids_;
+    Universe universes_[kMaxUniverses];
+    int count_ = 0;
+    std::mutex lock_;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    bool winsock_ = false;
+    std::uintptr_t sockets_[2] = {~std::uintptr_t(0), ~std::uintptr_t(0)};  // Art-Net, sACN
+    DmxSocketCounters counters_[2];
+    std::uint8_t packet_[2048] = {};  // the receiving thread's one buffer
+};

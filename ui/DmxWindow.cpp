@@ -1,0 +1,148 @@
+// View > "DMX": how each instance follows DMX (control, start address,
+// universe, and the channels each property takes), and what every universe
+// receives (sources, packet rate, what was dropped, the 512 values).
+#include <cstdio>
+
+#include "imgui.h"
+
+#include "app/DmxReceiver.h"
+#include "app/HostApp.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "properties/DmxMapping.h"
+
+namespace {
+const ImVec4 kWarning(1.0f, 0.6f, 0.3f, 1.0f);
+
+const char* FileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
+std::int32_t DmxOffsetOf(const VornalExposedProperty& p) {
+    if (p.GetValueKind() == KindCode(ExposedValueKind::Float)) return static_cast<const VornalExposedPropertyFloat&>(p).dmxOffset;
+    if (p.GetValueKind() == KindCode(ExposedValueKind::Int)) return static_cast<const VornalExposedPropertyInt&>(p).dmxOffset;
+    return -1;
+}
+
+bool Wide(const VornalExposedProperty& p) {
+    if (p.GetValueKind() == KindCode(ExposedValueKind::Float)) return static_cast<const VornalExposedPropertyFloat&>(p).dmx16Bit != 0;
+    if (p.GetValueKind() == KindCode(ExposedValueKind::Int)) return static_cast<const VornalExposedPropertyInt&>(p).dmx16Bit != 0;
+    return false;
+}
+
+// Each property DMX drives, with its channels; those past 512 in the warning colour.
+void PropertyChannels(const BlockInstance& instance, int startAddress) {
+    for (const VornalExposedProperty* p : instance.properties) {
+        const int count = DmxChannelCount(*p);
+        if (count == 0) continue;
+        const long long first = static_cast<long long>(startAddress) + DmxOffsetOf(*p);
+        const long long last = first + count - 1;
+        if (last > kDmxSlots)
+            ImGui::TextColored(kWarning, "%s: channels %lld-%lld, past 512: not driven", p->name.c_str(), first, last);
+        else
+            ImGui::Text("%s: channels %lld-%lld%s", p->name.c_str(), first, last, Wide(*p) ? " (16-bit)" : "");
+    }
+}
+}  // namespace
+
+void HostApp::DrawDmxWindow() {
+    ImGui::SetNextWindowPos(ImVec2(820, 30), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(640, 640), ImGuiCond_FirstUseEver);
+    if (!ImGui::Begin("DMX", &showDmx)) {
+        ImGui::End();
+        return;
+    }
+    const int universes = dmx ? static_cast<int>(dmx->Universes().size()) : 0;
+    if (dmxSettings.size() < instances.size()) {
+        DmxInstanceSettings fresh;
+        fresh.control = dmxControlDefault;
+        dmxSettings.resize(instances.size(), fresh);
+    }
+    for (std::size_t k = 0; k < instances.size(); ++k) {
+        DmxInstanceSettings& s = dmxSettings[k];
+        ImGui::PushID(static_cast<int>(k));
+        ImGui::Text("Instance %d: %s", static_cast<int>(k), FileName(instances[k]->owner->path));
+        // Any change takes the universe's newest frame again at once.
+        if (ImGui::Checkbox("DMX control", &s.control)) s.frameNumber = 0;
+        ImGui::SetNextItemWidth(120);
+        if (ImGui::InputInt("Start address", &s.startAddress)) {
+            s.startAddress = s.startAddress < 1 ? 1 : s.startAddress > kDmxSlots ? kDmxSlots : s.startAddress;
+            s.frameNumber = 0;
+        }
+        if (universes > 0) {
+            if (s.universe >= universes) s.universe = 0;
+            const std::string current = DmxUniverseName(dmx->Universes()[static_cast<std::size_t>(s.universe)]);
+            ImGui::SetNextItemWidth(200);
+            if (ImGui::BeginCombo("Universe", current.c_str())) {
+                for (int u = 0; u < universes; ++u)
+                    if (ImGui::Selectable(DmxUniverseName(dmx->Universes()[static_cast<std::size_t>(u)]).c_str(), u == s.universe)) {
+                        s.universe = u;
+                        s.frameNumber = 0;
+                    }
+                ImGui::EndCombo();
+            }
+        } else {
+            ImGui::TextUnformatted("Universe: none is received yet (start one below)");
+        }
+        PropertyChannels(*instances[k], s.startAddress);
+        ImGui::Separator();
+        ImGui::PopID();
+    }
+
+    for (int u = 0; u < universes; ++u) {
+        DmxUniverseView view;
+        dmx->View(u, &view);
+        ImGui::PushID(1000 + u);
+        ImGui::Text("%s: %.1f packets/s, %llu frames taken; dropped: %llu of lower priority, %llu late",
+                    DmxUniverseName(view.id).c_str(), view.packetsPerSecond, static_cast<unsigned long long>(view.taken),
+                    static_cast<unsigned long long>(view.lowerPriority), static_cast<unsigned long long>(view.late));
+        ImGui::SameLine();
+        const bool stop = ImGui::SmallButton("Stop");
+        for (const DmxSource& source : view.sources)
+            if (source.used)
+                ImGui::BulletText("%s, priority %d, %llu packets", source.name, source.priority,
+                                  static_cast<unsigned long long>(source.packets));
+        if (ImGui::TreeNode("Values")) {
+            for (int row = 0; row < kDmxSlots / 32; ++row) {
+                char line[32 * 4 + 16];
+                int at = std::snprintf(line, sizeof line, "%3d:", row * 32 + 1);
+                for (int c = 0; c < 32 && at > 0 && at < static_cast<int>(sizeof line); ++c)
+                    at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), " %3d", view.values[row * 32 + c]);
+                ImGui::TextUnformatted(line);
+            }
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+        if (stop) {
+            dmx->Stop(view.id);
+            break;  // the list just changed
+        }
+    }
+    for (DmxProtocol protocol : {DmxProtocol::ArtNet, DmxProtocol::Sacn}) {
+        if (!dmx) break;
+        const DmxSocketCounters c = dmx->Counters(protocol);
+        if (!c.listening) continue;
+        ImGui::Text("%s on UDP %d: dropped %llu malformed, %llu other packets, %llu for other universes",
+                    protocol == DmxProtocol::ArtNet ? "Art-Net" : "sACN",
+                    protocol == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort, static_cast<unsigned long long>(c.malformed),
+                    static_cast<unsigned long long>(c.otherPackets), static_cast<unsigned long long>(c.otherUniverses));
+    }
+    if (!dmxError.empty()) ImGui::TextColored(kWarning, "%s", dmxError.c_str());
+
+    ImGui::Separator();
+    ImGui::SetNextItemWidth(100);
+    ImGui::Combo("Protocol", &dmxNewProtocol, "Art-Net\0sACN\0");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(120);
+    ImGui::InputInt("##universe", &dmxNewUniverse);
+    ImGui::SameLine();
+    if (ImGui::Button("Start")) {
+        DmxUniverseId id;
+        char text[32];
+        std::snprintf(text, sizeof text, "%s:%d", dmxNewProtocol == 0 ? "artnet" : "sacn", dmxNewUniverse);
+        if (ParseDmxUniverse(text, &id)) StartDmx(id);
+        else dmxError = "There is no such universe: Art-Net port-addresses run from 0 to 32767, sACN universes from 1 to 63999.";
+    }
+    ImGui::End();
+}
