@@ -94,12 +94,33 @@ void DmxReceiver::Stop(const DmxUniverseId& id) {
 }
 
 void DmxReceiver::CloseSockets() {
-    for (int k = 0; k < 2; ++k) {
-        if (sockets_[k] != ~std::uintptr_t(0)) closesocket(AsSocket(sockets_[k]));
-        sockets_[k] = ~std::uintptr_t(0);
-        counters_[k].listening = false;
-    }
+    for (int k = 0; k < socketCount_; ++k) closesocket(AsSocket(sockets_[k]));
+    socketCount_ = 0;
+    counters_[0].listening = counters_[1].listening = false;
 }
+
+namespace {
+// A UDP socket on this address and port that other programs may share; INVALID_SOCKET when it cannot be bound.
+SOCKET SharedSocket(in_addr address, std::uint16_t port, int* error) {
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (s == INVALID_SOCKET) {
+        *error = WSAGetLastError();
+        return s;
+    }
+    const BOOL yes = TRUE;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    sockaddr_in at = {};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr = address;
+    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == SOCKET_ERROR) {
+        *error = WSAGetLastError();
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+}  // namespace
 
 bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
     stopping_ = true;
@@ -133,17 +154,11 @@ bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
         bool needed = false;
         for (const DmxUniverseId& id : ids_) needed |= id.protocol == protocol;
         if (!needed) continue;
-        const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-        // Shared: a desk program or another viewer on this machine may hold the port too.
-        const BOOL yes = TRUE;
-        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(PortOf(protocol));
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == SOCKET_ERROR) {
-            const int code = WSAGetLastError();
-            if (s != INVALID_SOCKET) closesocket(s);
+        in_addr any = {};
+        any.s_addr = htonl(INADDR_ANY);
+        int code = 0;
+        const SOCKET s = SharedSocket(any, PortOf(protocol), &code);
+        if (s == INVALID_SOCKET) {
             *error = std::string("Tavrin cannot listen for ") + ProtocolName(protocol) + " on UDP port " +
                      std::to_string(PortOf(protocol)) + " (Winsock error " + std::to_string(code) +
                      "): another program may hold the port without sharing it. Tavrin runs on without " +
@@ -152,57 +167,66 @@ bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
             ok = false;
             continue;
         }
+        in_addr interfaces[kMaxSockets];
+        int n = InterfaceAddresses(interfaces, kMaxSockets - 3);
         if (protocol == DmxProtocol::Sacn) {
-            in_addr interfaces[16];
-            int n = InterfaceAddresses(interfaces, 16);
-            if (n == 0) interfaces[n++].s_addr = htonl(INADDR_ANY);
             for (const DmxUniverseId& id : ids_) {
                 if (id.protocol != DmxProtocol::Sacn) continue;
-                // 239.255.hi.lo; a failed join leaves unicast working.
+                // 239.255.hi.lo on every interface; a failed join leaves unicast working.
                 ip_mreq join = {};
                 join.imr_multiaddr.s_addr = htonl(0xEFFF0000u | id.universe);
+                join.imr_interface = any;
+                if (n == 0) setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&join), sizeof join);
                 for (int k = 0; k < n; ++k) {
                     join.imr_interface = interfaces[k];
                     setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&join), sizeof join);
                 }
             }
         }
-        sockets_[Slot(protocol)] = static_cast<std::uintptr_t>(s);
+        sockets_[socketCount_] = static_cast<std::uintptr_t>(s);
+        socketProtocol_[socketCount_++] = protocol;
         counters_[Slot(protocol)].listening = true;
+        bool loopback = false;
+        for (int k = 0; k < n; ++k) loopback |= interfaces[k].s_addr == htonl(INADDR_LOOPBACK);
+        if (!loopback) interfaces[n++].s_addr = htonl(INADDR_LOOPBACK);
+        for (int k = 0; k < n && socketCount_ < kMaxSockets; ++k) {
+            const SOCKET own = SharedSocket(interfaces[k], PortOf(protocol), &code);
+            if (own == INVALID_SOCKET) continue;  // the socket on every address still hears it
+            sockets_[socketCount_] = static_cast<std::uintptr_t>(own);
+            socketProtocol_[socketCount_++] = protocol;
+        }
     }
-    if (sockets_[0] != ~std::uintptr_t(0) || sockets_[1] != ~std::uintptr_t(0)) thread_ = std::thread(&DmxReceiver::Run, this);
+    if (socketCount_ > 0) thread_ = std::thread(&DmxReceiver::Run, this);
     return ok;
 }
-
 void DmxReceiver::Run() {
     while (!stopping_) {
         fd_set readable;
         FD_ZERO(&readable);
-        for (std::uintptr_t s : sockets_)
-            if (s != ~std::uintptr_t(0)) FD_SET(AsSocket(s), &readable);
+        for (int k = 0; k < socketCount_; ++k) FD_SET(AsSocket(sockets_[k]), &readable);
         timeval wait = {0, static_cast<long>(kWaitMs * 1000)};
         const int ready = select(0, &readable, nullptr, nullptr, &wait);
         if (ready == SOCKET_ERROR) Sleep(kWaitMs);  // never a busy loop, whatever Winsock says
-        for (int k = 0; ready > 0 && k < 2; ++k) {
-            if (sockets_[k] == ~std::uintptr_t(0) || !FD_ISSET(AsSocket(sockets_[k]), &readable)) continue;
+        for (int k = 0; ready > 0 && k < socketCount_; ++k) {
+            if (!FD_ISSET(AsSocket(sockets_[k]), &readable)) continue;
             sockaddr_in from = {};
             int fromSize = sizeof from;
             const int got = recvfrom(AsSocket(sockets_[k]), reinterpret_cast<char*>(packet_), sizeof packet_, 0,
                                      reinterpret_cast<sockaddr*>(&from), &fromSize);
             if (got > 0) {
-                Handle(k, packet_, static_cast<std::size_t>(got), &from);
+                Handle(socketProtocol_[k], packet_, static_cast<std::size_t>(got), &from);
             } else if (got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) {
                 std::lock_guard<std::mutex> hold(lock_);
-                ++counters_[k].malformed;  // larger than any DMX packet
+                ++counters_[Slot(socketProtocol_[k])].malformed;  // larger than any DMX packet
             }
         }
         UpdateRates(NowMs());
     }
 }
 
-void DmxReceiver::Handle(int k, const std::uint8_t* packet, std::size_t size, const void* fromAddress) {
+void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size, const void* fromAddress) {
     const auto& from = *static_cast<const sockaddr_in*>(fromAddress);
-    const DmxProtocol protocol = k == 0 ? DmxProtocol::ArtNet : DmxProtocol::Sacn;
+    const int k = Slot(protocol);
     DmxPacketFrame frame;
     const DmxPacketVerdict verdict =
         protocol == DmxProtocol::ArtNet ? ReadArtDmx(packet, size, &frame) : ReadSacnData(packet, size, &frame);

@@ -70,7 +70,7 @@ private:
     bool Reconfigure(std::string* error, DmxProtocol* failed);
     void CloseSockets();
     void Run();
-    void Handle(int socketIndex, const std::uint8_t* packet, std::size_t size, const void* from);
+    void Handle(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size, const void* from);
     void UpdateRates(std::uint64_t nowMs);
 
     std::vector<DmxUniverseId> ids_;
@@ -80,7 +80,15 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     bool winsock_ = false;
-    std::uintptr_t sockets_[2] = {~std::uintptr_t(0), ~std::uintptr_t(0)};  // Art-Net, sACN
+    // Per protocol: one socket on every address (broadcasts and multicast
+    // arrive there), and one on each of the machine's own addresses. A
+    // datagram sent to one address goes to one socket of those that share the
+    // port, the most specific first: so unicast reaches Tavrin even when a
+    // desk program on this machine holds the port too.
+    static constexpr int kMaxSockets = 16;
+    std::uintptr_t sockets_[kMaxSockets] = {};
+    DmxProtocol socketProtocol_[kMaxSockets] = {};
+    int socketCount_ = 0;
     DmxSocketCounters counters_[2];
     std::uint8_t packet_[2048] = {};  // the receiving thread's one buffer
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/DmxPackets.h"
+#include "app/DmxUniverseMerge.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -145,4 +146,58 @@ TEST(DmxPackets, LatePacketsAreThoseUpToTwentyBehind) {
     for (const auto& c : cases)
         EXPECT_EQ(DmxSequenceLate(static_cast<std::uint8_t>(c.last), static_cast<std::uint8_t>(c.sequence)), c.late)
             << c.last << " then " << c.sequence;
+}
+
+namespace {
+struct Sender {
+    std::uint8_t id[16] = {};
+    explicit Sender(std::uint8_t n) { id[0] = n; }
+};
+
+DmxOffer Offer(DmxUniverseMerge& merge, const Sender& from, std::uint8_t priority, std::uint8_t sequence,
+               std::uint8_t value, std::uint64_t nowMs, bool terminate = false) {
+    Bytes packet = Sacn(1, 4, priority, sequence);
+    for (int i = 0; i < 4; ++i) packet[126 + i] = value;
+    if (terminate) packet[112] = 0x40;
+    DmxPacketFrame frame;
+    EXPECT_EQ(ReadSacnData(packet.data(), packet.size(), &frame), DmxPacketVerdict::Frame);
+    return merge.Offer(frame, from.id, "desk", nowMs);
+}
+}  // namespace
+
+TEST(DmxUniverseMerge, TheHighestPrioritySourceHoldsTheUniverseUntilItStopsOrFallsSilent) {
+    DmxUniverseMerge merge;
+    const Sender a(1), b(2);
+    EXPECT_EQ(Offer(merge, a, 100, 1, 10, 0), DmxOffer::Taken);
+    EXPECT_EQ(merge.values[0], 10);
+    EXPECT_EQ(merge.values[4], 0);  // past the frame's slots
+    EXPECT_EQ(Offer(merge, b, 150, 1, 20, 10), DmxOffer::Taken);
+    EXPECT_EQ(merge.values[0], 20);
+    EXPECT_EQ(Offer(merge, a, 100, 2, 11, 20), DmxOffer::LowerPriority);
+    EXPECT_EQ(merge.values[0], 20);
+    EXPECT_EQ(Offer(merge, b, 150, 1, 21, 30), DmxOffer::Late);
+    EXPECT_EQ(merge.values[0], 20);
+    EXPECT_EQ(Offer(merge, b, 150, 2, 22, 40, true), DmxOffer::Stopped);
+    EXPECT_EQ(Offer(merge, a, 100, 3, 12, 50), DmxOffer::Taken);
+    EXPECT_EQ(merge.values[0], 12);
+    // A source silent for longer than the timeout no longer holds its priority.
+    EXPECT_EQ(Offer(merge, b, 150, 3, 23, 60), DmxOffer::Taken);
+    EXPECT_EQ(Offer(merge, a, 100, 4, 13, 60 + DmxUniverseMerge::kSourceTimeoutMs + 1), DmxOffer::Taken);
+    EXPECT_EQ(merge.values[0], 13);
+    EXPECT_EQ(merge.taken, 5u);
+    EXPECT_EQ(merge.lowerPriority, 1u);
+    EXPECT_EQ(merge.late, 1u);
+}
+
+TEST(DmxUniverseMerge, UnnumberedArtNetIsNeverLateAndSourcesAreBounded) {
+    DmxUniverseMerge merge;
+    const Bytes packet = ArtDmx(1, 8, 0);
+    DmxPacketFrame frame;
+    ASSERT_EQ(ReadArtDmx(packet.data(), packet.size(), &frame), DmxPacketVerdict::Frame);
+    const Sender a(1);
+    EXPECT_EQ(merge.Offer(frame, a.id, "10.0.0.1", 0), DmxOffer::Taken);
+    EXPECT_EQ(merge.Offer(frame, a.id, "10.0.0.1", 1), DmxOffer::Taken);
+    for (int k = 2; k < 2 + DmxUniverseMerge::kMaxSources - 1; ++k)
+        EXPECT_EQ(merge.Offer(frame, Sender(static_cast<std::uint8_t>(k)).id, "more", 2), DmxOffer::Taken);
+    EXPECT_EQ(merge.Offer(frame, Sender(99).id, "one too many", 3), DmxOffer::TooManySources);
 }

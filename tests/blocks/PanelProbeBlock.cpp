@@ -1,7 +1,8 @@
 // A block for the end-to-end panel test: it paints its tile with its "tint"
 // colour and, when TAVRIN_PROBE_FILE names a file, writes the frame count and
 // the last values the host sent into it on every frame, so a script can wait
-// for frames and values instead of sleeping.
+// for frames and values instead of sleeping. Its DMX map: "tint" on channels
+// 1 to 4, "level" 16-bit on channels 5 and 6.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,3 +94,5 @@ MORVANE_EXPORT int MorvaneSetFloatPropertyValueByIndex(float value, int index) {
     g_level = value;
     return 1;
 }
+MORVANE_EXPORT int MorvaneGetPropertyDMXOffset(const char* id) { return std::strcmp(id, "tint") == 0 ? 0 : 4; }
+MORVANE_EXPORT int MorvaneGetPropertyDMX16Bit(const char* id) { return std::strcmp(id, "level") == 0 ? 1 : 0; }
