@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,8 @@ std::string FuzzText(FuzzRandom& random) {
 // DMX desk might send, described so the author can send it again; the
 // values are sent afterwards. `exact` gets each value as a text that brings
 // it back exactly (a values file's "values"), for the report.
-std::string FuzzRound(FuzzRandom& random, BlockInstance& instance, nlohmann::json* exact) {
+std::string FuzzRound(FuzzRandom& random, BlockInstance& instance, const std::set<std::string>& lists,
+                      nlohmann::json* exact) {
     std::string described;
     *exact = nlohmann::json::object();
     for (VornalExposedProperty* p : instance.CurrentProperties()) {
@@ -82,7 +84,7 @@ std::string FuzzRound(FuzzRandom& random, BlockInstance& instance, nlohmann::jso
         const std::int32_t kind = p->GetValueKind();
         if (kind == KindCode(ExposedValueKind::Float)) {
             auto& f = static_cast<VornalExposedPropertyFloat&>(*p);
-            if (f.arrayCount > 0) {
+            if (lists.count(f.id)) {
                 const int limit = GeneratedEntryLimit(f.type);
                 f.arrayCount = static_cast<std::int32_t>(random.Below(static_cast<std::uint32_t>(limit) + 1));
                 value = std::to_string(f.arrayCount) + " entries";
@@ -129,6 +131,13 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
         r.Add(CheckStatus::Skip, "fuzz rounds", "the block did not open");
         return;
     }
+    // Transform lists, as discovery found them: a round may give one 0
+    // entries, and it stays a list (never a plain value) for the next.
+    std::set<std::string> lists;
+    for (VornalExposedProperty* p : instance->properties)
+        if (p->GetValueKind() == KindCode(ExposedValueKind::Float) &&
+            static_cast<VornalExposedPropertyFloat*>(p)->arrayCount > 0)
+            lists.insert(p->id);
     FuzzRandom random(o.seed);
     GeneratedArrayValues generated;
     // With --float-target the frames keep what an 8-bit target would clamp away: NaN and infinities.
@@ -146,7 +155,7 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
         instance->MakeCurrent();
         // Described before they are sent: a crash while sending still names them.
         nlohmann::json exact;
-        const std::string values = FuzzRound(random, *instance, &exact);
+        const std::string values = FuzzRound(random, *instance, lists, &exact);
         r.Detail(values, exact.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         SendEditableValues(*instance, generated);
         instance->Render(target->texture, target->rtv);
@@ -155,7 +164,7 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
             if (!IsEditable(*p) || p->GetValueKind() == KindCode(ExposedValueKind::String)) continue;
             auto* f = p->GetValueKind() == KindCode(ExposedValueKind::Float)
                           ? static_cast<VornalExposedPropertyFloat*>(p) : nullptr;
-            if (f && f->arrayCount > 0) continue;
+            if (lists.count(p->id)) continue;
             instance->ReadValueText(*p);
             if (!ParsesAsNumbers(p->valueText, f ? std::max(1, static_cast<int>(f->valueCount)) : 1))
                 unreadable.push_back(p->id + " (\"" + p->valueText + "\")");

@@ -159,6 +159,12 @@ golden_run faulty_crash_out_of_range round-again --write-golden "$(win "$out/unu
 check "the failing round's listed values crash the block again" \
   check_reason round-again "ran to the end" failed "during 'golden frame'"
 
+# A transform list one round gives 0 entries stays a list in the rounds after
+# it: with this seed the demo block's "rows_m4" gets 0 entries in round 20,
+# which once failed round 21 as a value that no longer parses.
+wine "$checker" demo_scene.qvbdll --groups fuzz --seed 2494867054 --float-target >"$out/lists-stay-lists.txt" 2>&1 </dev/null
+check "a transform list given 0 entries stays a list (exit code $?)" grep -q "passed   fuzz rounds" "$out/lists-stay-lists.txt"
+
 # The checker's own input: each of these must end with exit code 2 and say why.
 echo "this is not a block" >"$out/not-a-block.qvbdll"
 # Each case: what it is, the words the checker must say, then its arguments
