@@ -32,6 +32,12 @@ int DmxChannelCount(const VornalExposedProperty& property) {
     return place.values * (place.wide ? 2 : 1);
 }
 
+long long DmxFirstChannel(const VornalExposedProperty& property, int startAddress) {
+    return static_cast<long long>(startAddress) + PlacementOf(property).offset;
+}
+
+bool DmxSixteenBit(const VornalExposedProperty& property) { return PlacementOf(property).wide; }
+
 DmxDrive DriveFromDmx(VornalExposedProperty& property, const std::uint8_t* channels, int startAddress) {
     const Placement place = PlacementOf(property);
     if (place.values == 0 || startAddress < 1 || startAddress > kUniverseSlots) return DmxDrive::NotDriven;

@@ -15,6 +15,9 @@ enum class DmxDrive {
 
 // The channels a property takes (two a value with the 16-bit flag), 0 when it is not driven.
 int DmxChannelCount(const VornalExposedProperty& property);
+// Its first channel from this start address (1-based; past 512 for a careless offset).
+long long DmxFirstChannel(const VornalExposedProperty& property, int startAddress);
+bool DmxSixteenBit(const VornalExposedProperty& property);
 
 // Sets the property's value from `channels` (512 bytes, channel 1 first):
 // floats scaled from 0..255 (16-bit: 0..65535, coarse then fine) over the

@@ -19,29 +19,17 @@ const char* FileName(const std::string& path) {
     return path.c_str() + (slash == std::string::npos ? 0 : slash + 1);
 }
 
-std::int32_t DmxOffsetOf(const VornalExposedProperty& p) {
-    if (p.GetValueKind() == KindCode(ExposedValueKind::Float)) return static_cast<const VornalExposedPropertyFloat&>(p).dmxOffset;
-    if (p.GetValueKind() == KindCode(ExposedValueKind::Int)) return static_cast<const VornalExposedPropertyInt&>(p).dmxOffset;
-    return -1;
-}
-
-bool Wide(const VornalExposedProperty& p) {
-    if (p.GetValueKind() == KindCode(ExposedValueKind::Float)) return static_cast<const VornalExposedPropertyFloat&>(p).dmx16Bit != 0;
-    if (p.GetValueKind() == KindCode(ExposedValueKind::Int)) return static_cast<const VornalExposedPropertyInt&>(p).dmx16Bit != 0;
-    return false;
-}
-
 // Each property DMX drives, with its channels; those past 512 in the warning colour.
 void PropertyChannels(const BlockInstance& instance, int startAddress) {
     for (const VornalExposedProperty* p : instance.properties) {
         const int count = DmxChannelCount(*p);
         if (count == 0) continue;
-        const long long first = static_cast<long long>(startAddress) + DmxOffsetOf(*p);
+        const long long first = DmxFirstChannel(*p, startAddress);
         const long long last = first + count - 1;
         if (last > kDmxSlots)
             ImGui::TextColored(kWarning, "%s: channels %lld-%lld, past 512: not driven", p->name.c_str(), first, last);
         else
-            ImGui::Text("%s: channels %lld-%lld%s", p->name.c_str(), first, last, Wide(*p) ? " (16-bit)" : "");
+            ImGui::Text("%s: channels %lld-%lld%s", p->name.c_str(), first, last, DmxSixteenBit(*p) ? " (16-bit)" : "");
     }
 }
 }  // namespace

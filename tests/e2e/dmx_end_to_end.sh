@@ -17,6 +17,8 @@ if [ -z "${TAVRIN_IN_NETNS:-}" ]; then
   bin_dir="$2"
   BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
     'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
+  # A private network namespace needs root (CAP_SYS_ADMIN), as the test command has.
+  unshare -n true 2>/dev/null || { echo "FAIL: unshare -n needs root: no private network namespace for the DMX test"; exit 1; }
   TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@"
   code=$?
   BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
