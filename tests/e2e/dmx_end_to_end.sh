@@ -55,25 +55,17 @@ wait_tavrin() {
 }
 
 # --- 1. Art-Net from OLA -------------------------------------------------------
-# OLA writes every plugin's configuration on its first start: that run only
-# makes the files, then every plugin but Art-Net is switched off.
-chown olad "$work/ola"
+# Every plugin of OLA 0.10 but Art-Net switched off, each by a file of its own.
+for plugin in dummy e131 espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc pathport renard \
+  sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
+  echo "enabled = false" >"$work/ola/ola-$plugin.conf"
+done
 run_olad() {
-  setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$work/ola" -l 2 \
+  setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$work/ola" -l 3 \
     >>"$work/olad.log" 2>&1 &
   OLAD=$!
   pids+=("$OLAD")
 }
-run_olad
-t=$SECONDS
-until [ -f "$work/ola/ola-artnet.conf" ] && [ -f "$work/ola/ola-e131.conf" ]; do
-  ((SECONDS - t > 30)) && fail "olad wrote no plugin configuration: $(tail -5 "$work/olad.log")"; sleep 0.1
-done
-kill "$OLAD"; wait "$OLAD" 2>/dev/null
-for conf in "$work"/ola/ola-*.conf; do
-  case "$conf" in */ola-port.conf|*/ola-universe.conf|*/ola-server.conf) continue ;; esac
-  sed -i 's/^enabled = .*/enabled = false/' "$conf"
-done
 cat >"$work/ola/ola-artnet.conf" <<'CONF'
 enabled = true
 ip = 127.0.0.1
@@ -119,6 +111,7 @@ want tint "0.251,0.502,0.753,1.000"
 want level "0.039"
 echo "new values from OLA arrive at the new channels"
 exit_through_menu
+trap 'kill "${pids[@]}" 2>/dev/null' EXIT  # File > Exit's check took it
 kill "$OLAD" 2>/dev/null
 
 # --- 2. sACN from a sender written here, Art-Net's port held ------------------
@@ -157,4 +150,5 @@ send 0,0,255,255,0,0 --priority 100 --cid 1 --count 3 --sequence-from 20
 want tint "0.000,0.000,1.000,1.000"
 echo "once the priority 150 source says it stops, the other one drives the universe"
 exit_through_menu
+kill "${pids[@]}" 2>/dev/null  # the port holder and whatever else is left
 echo "6 passed, 0 failed"
