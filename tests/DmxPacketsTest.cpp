@@ -6,6 +6,8 @@
 
 #include "app/DmxPackets.h"
 #include "app/DmxUniverseMerge.h"
+#include "properties/DmxMapping.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 using Bytes = std::vector<std::uint8_t>;
@@ -200,4 +202,28 @@ TEST(DmxUniverseMerge, UnnumberedArtNetIsNeverLateAndSourcesAreBounded) {
     for (int k = 2; k < 2 + DmxUniverseMerge::kMaxSources - 1; ++k)
         EXPECT_EQ(merge.Offer(frame, Sender(static_cast<std::uint8_t>(k)).id, "more", 2), DmxOffer::Taken);
     EXPECT_EQ(merge.Offer(frame, Sender(99).id, "one too many", 3), DmxOffer::TooManySources);
+}
+
+TEST(DmxUniverseMerge, APacketAndAFrameAllocateNothing) {
+    const Bytes packet = Sacn(1, 512, 100, 1);
+    DmxUniverseMerge merge;
+    const Sender source(1);
+    VornalExposedPropertyFloat colour;
+    colour.type = TypeCode(ExposedPropertyType::Colour);
+    colour.valueCount = 4;
+    colour.dmxOffset = 0;
+    VornalExposedPropertyInt list;
+    list.type = TypeCode(ExposedPropertyType::Enum);
+    list.enums = {"a", "b", "c"};
+    list.dmxOffset = 4;
+    list.dmx16Bit = 1;
+    const long long before = AllocationCount();
+    for (int k = 0; k < 100; ++k) {
+        DmxPacketFrame frame;
+        ASSERT_EQ(ReadSacnData(packet.data(), packet.size(), &frame), DmxPacketVerdict::Frame);
+        merge.Offer(frame, source.id, "desk", static_cast<std::uint64_t>(k));
+        DriveFromDmx(colour, merge.values, 1);
+        DriveFromDmx(list, merge.values, 1);
+    }
+    EXPECT_EQ(AllocationCount(), before);
 }
