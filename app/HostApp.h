@@ -69,6 +69,8 @@ public:
     bool StartDmx(const DmxUniverseId& id);
     // At the start of a frame: every instance under DMX control takes its universe's newest frame.
     void ApplyDmx();
+    // One settings entry per instance; new ones start as dmxControlDefault says.
+    void GrowDmxSettings();
     void DrawDmxWindow();
 
     // The unobstructed view: Tab hides every panel window, a double-click

@@ -20,14 +20,17 @@ bool HostApp::StartDmx(const DmxUniverseId& id) {
     return false;
 }
 
+void HostApp::GrowDmxSettings() {
+    // Allocates only when instances were added.
+    if (dmxSettings.size() >= instances.size()) return;
+    DmxInstanceSettings fresh;
+    fresh.control = dmxControlDefault;
+    dmxSettings.resize(instances.size(), fresh);
+}
+
 void HostApp::ApplyDmx() {
     if (!dmx || dmx->Universes().empty()) return;
-    // Grows only when instances are added.
-    if (dmxSettings.size() < instances.size()) {
-        DmxInstanceSettings fresh;
-        fresh.control = dmxControlDefault;
-        dmxSettings.resize(instances.size(), fresh);
-    }
+    GrowDmxSettings();
     static std::uint8_t channels[kDmxSlots];
     const int universes = static_cast<int>(dmx->Universes().size());
     for (std::size_t i = 0; i < instances.size(); ++i) {

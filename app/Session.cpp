@@ -89,25 +89,32 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         block.path = b["path"].get<std::string>();
         if (!IsAbsolute(block.path)) block.path = sessionFolder + "\\" + block.path;
         for (const json& i : b["instances"]) {
-            if (!Shape(i.is_object(), "instance", error)) return false;
             SavedInstance instance;
-            if (i.contains("layer")) {
-                if (!Shape(i["layer"].is_string(), "layer", error)) return false;
-                instance.layerGuid = i["layer"].get<std::string>();
-            }
-            if (i.contains("values")) {
-                if (!Shape(i["values"].is_object(), "values", error)) return false;
-                for (auto it = i["values"].begin(); it != i["values"].end(); ++it) {
-                    if (!Shape(it.value().is_string(), "value", error)) return false;
-                    // The type comes from the property the block discovers.
-                    instance.values.push_back({it.key(), -1, it.value().get<std::string>()});
-                }
-            }
+            if (!SavedInstanceFromJson(i, &instance, error)) return false;
             block.instances.push_back(instance);
         }
         out.blocks.push_back(block);
     }
     *session = out;
+    return true;
+}
+
+bool SavedInstanceFromJson(const json& i, SavedInstance* instance, std::string* error) {
+    if (!Shape(i.is_object(), "instance", error)) return false;
+    SavedInstance read;
+    if (i.contains("layer")) {
+        if (!Shape(i["layer"].is_string(), "layer", error)) return false;
+        read.layerGuid = i["layer"].get<std::string>();
+    }
+    if (i.contains("values")) {
+        if (!Shape(i["values"].is_object(), "values", error)) return false;
+        for (auto it = i["values"].begin(); it != i["values"].end(); ++it) {
+            if (!Shape(it.value().is_string(), "value", error)) return false;
+            // The type comes from the property the block discovers.
+            read.values.push_back({it.key(), -1, it.value().get<std::string>()});
+        }
+    }
+    *instance = read;
     return true;
 }
 

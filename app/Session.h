@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "block/SavedValues.h"
 
 struct SessionBlock {
@@ -27,6 +29,10 @@ std::string SessionToJson(const Session& session);
 // `sessionFolder`. False with `error` naming the line and column of what
 // is wrong.
 bool SessionFromJson(const std::string& text, const std::string& sessionFolder, Session* session, std::string* error);
+
+// One instance entry, {"layer": "GUID", "values": {"id": "text"}}: what a
+// session holds per instance and what tavrin-check's --values file holds.
+bool SavedInstanceFromJson(const nlohmann::json& entry, SavedInstance* instance, std::string* error);
 
 // Writes a new file beside `path` and renames it over the old one, so a
 // failure never leaves half a session.

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -54,6 +53,19 @@ std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
     for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
     return out;
+}
+
+// The options that name a file.
+const char* const kPathOptions[] = {"--screenshot", "--json", "--junit", "--golden", "--write-golden", "--values"};
+
+const std::string* PathOption(const CheckOptions& o, const std::string& name) {
+    const std::string* const paths[] = {&o.screenshot, &o.json, &o.junit, &o.golden, &o.writeGolden, &o.values};
+    for (std::size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i)
+        if (name == kPathOptions[i]) return paths[i];
+    return nullptr;
+}
+std::string* PathOption(CheckOptions* o, const std::string& name) {
+    return const_cast<std::string*>(PathOption(*o, name));
 }
 
 bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, std::string* out, std::string* error) {
@@ -120,18 +132,8 @@ bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, 
             o->maxSize = true;
         } else if (arg == "--float-target") {
             o->floatTarget = true;
-        } else if (arg == "--write-golden") {
-            if (!value(&o->writeGolden)) return false;
-        } else if (arg == "--golden") {
-            if (!value(&o->golden)) return false;
-        } else if (arg == "--values") {
-            if (!value(&o->values)) return false;
-        } else if (arg == "--json") {
-            if (!value(&o->json)) return false;
-        } else if (arg == "--junit") {
-            if (!value(&o->junit)) return false;
-        } else if (arg == "--screenshot") {
-            if (!value(&o->screenshot)) return false;
+        } else if (std::string* path = PathOption(o, arg)) {
+            if (!value(path)) return false;
         } else if (arg == "--group") {
             if (!value(group)) return false;
         } else if (arg == "--out") {
@@ -173,11 +175,10 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     std::string command = Quoted(WideToUtf8(exe)) + " " + Quoted(o.block) + " --group " + Quoted(group) + " --out " +
                           Quoted(run.file) + " --frames " + std::to_string(o.frames);
     // Everything a group reads of the options, passed on as it was given.
-    const std::pair<const char*, const std::string*> paths[] = {
-        {"--screenshot", &o.screenshot}, {"--json", &o.json},     {"--junit", &o.junit},
-        {"--golden", &o.golden},         {"--write-golden", &o.writeGolden}, {"--values", &o.values}};
-    for (const auto& path : paths)
-        if (!path.second->empty()) command += std::string(" ") + path.first + " " + Quoted(*path.second);
+    for (const char* name : kPathOptions) {
+        const std::string& path = *PathOption(o, name);
+        if (!path.empty()) command += std::string(" ") + name + " " + Quoted(path);
+    }
     if (o.maxSize) command += " --max-size";
     if (o.floatTarget) command += " --float-target";
     command += " --rounds " + std::to_string(o.rounds) + " --seed " + std::to_string(o.seed) + " --tolerance " +

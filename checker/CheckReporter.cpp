@@ -1,5 +1,7 @@
 #include "checker/CheckReporter.h"
 
+#include <cstdlib>
+
 void CheckReporter::Add(CheckStatus status, const std::string& name, const std::string& reason) {
     CheckItem item;
     item.status = status;
@@ -33,4 +35,10 @@ void CheckReporter::Log(const std::string& message) {
     item.reason = message;
     std::fprintf(out_, "log\t%s\n", EncodeItem(item).c_str());
     std::fflush(out_);
+}
+
+void ChildCannotRun(const std::string& why) {
+    std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
+    std::fflush(nullptr);
+    std::exit(kCheckerCannotRun);
 }

@@ -29,3 +29,6 @@ private:
 // The exit code of a group's child that could not do its work (no device,
 // no output file): the checker's failure, not the block's.
 constexpr int kCheckerCannotRun = 2;
+
+// Says why on stderr and ends the child with that code.
+[[noreturn]] void ChildCannotRun(const std::string& why);

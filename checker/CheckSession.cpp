@@ -1,8 +1,5 @@
 #include "checker/CheckSession.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "checker/CheckReporter.h"
 #include "checker/CheckTexts.h"
 #include "ui/PropertyEditors.h"
@@ -21,8 +18,7 @@ Session::Session(const std::string& path, bool open) {
                              wc.hInstance, nullptr);
     if (!renderer.Create(64, 64, window)) {
         // Without a device nothing of the block can be checked, and that is not the block's doing.
-        std::fprintf(stderr, "tavrin-check: no Direct3D 11 device (feature level 11_0) could be made\n");
-        std::exit(kCheckerCannotRun);
+        ChildCannotRun("no Direct3D 11 device (feature level 11_0) could be made");
     }
     if (!open) return;
     module = new BlockModule();

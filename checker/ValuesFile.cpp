@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/Session.h"
 #include "block/Utf8Files.h"
 
 bool ReadValuesFile(const std::string& path, SavedInstance* out, std::string* error) {
@@ -26,25 +27,14 @@ bool ReadValuesFile(const std::string& path, SavedInstance* out, std::string* er
         }
         instance = &blocks[0]["instances"][0];
     }
-    if (!instance->is_object() || !instance->contains("values") || !(*instance)["values"].is_object()) {
+    if (!instance->is_object() || !instance->contains("values")) {
         *error = path + " holds no \"values\" object";
         return false;
     }
-    SavedInstance saved;
-    for (auto it = (*instance)["values"].begin(); it != (*instance)["values"].end(); ++it) {
-        if (!it.value().is_string()) {
-            *error = "the value of \"" + it.key() + "\" in " + path + " is not a text";
-            return false;
-        }
-        saved.values.push_back({it.key(), -1, it.value().get<std::string>()});
+    // Read exactly as a session's instance is.
+    if (!SavedInstanceFromJson(*instance, out, error)) {
+        *error = path + ": " + *error;
+        return false;
     }
-    if (instance->contains("layer")) {
-        if (!(*instance)["layer"].is_string()) {
-            *error = "the layer in " + path + " is not a text";
-            return false;
-        }
-        saved.layerGuid = (*instance)["layer"].get<std::string>();
-    }
-    *out = saved;
     return true;
 }

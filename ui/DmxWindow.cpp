@@ -42,11 +42,7 @@ void HostApp::DrawDmxWindow() {
         return;
     }
     const int universes = dmx ? static_cast<int>(dmx->Universes().size()) : 0;
-    if (dmxSettings.size() < instances.size()) {
-        DmxInstanceSettings fresh;
-        fresh.control = dmxControlDefault;
-        dmxSettings.resize(instances.size(), fresh);
-    }
+    GrowDmxSettings();
     for (std::size_t k = 0; k < instances.size(); ++k) {
         DmxInstanceSettings& s = dmxSettings[k];
         ImGui::PushID(static_cast<int>(k));

@@ -143,10 +143,7 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
     // With --float-target the frames keep what an 8-bit target would clamp away: NaN and infinities.
     RenderTarget* target = new RenderTarget();
     s.renderer.CreateRenderTarget(target, 64, 64, o.floatTarget ? DXGI_FORMAT_R16G16B16A16_FLOAT : kHostTextureFormat);
-    if (!target->rtv) {
-        std::fprintf(stderr, "tavrin-check: no 64 x 64 render target could be made\n");
-        std::exit(kCheckerCannotRun);
-    }
+    if (!target->rtv) ChildCannotRun("no 64 x 64 render target could be made");
     std::string problem;  // what failed the round
     int failedRound = -1;
     std::string failedValues;

@@ -1,7 +1,6 @@
 #include "checker/groups/Groups.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "checker/CheckSession.h"
 #include "checker/CheckTexts.h"
@@ -16,11 +15,6 @@ namespace {
 // the same point of its animation on every run.
 constexpr double kGoldenTime = 1.0;
 constexpr int kGoldenWidth = 640, kGoldenHeight = 360;
-
-[[noreturn]] void CannotRun(const std::string& why) {
-    std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
-    std::exit(kCheckerCannotRun);
-}
 
 std::string Seconds(double seconds) {
     char text[32];
@@ -46,10 +40,10 @@ void CheckGolden(const CheckOptions& o, CheckReporter& r) {
     std::vector<std::uint32_t> golden;
     unsigned width = kGoldenWidth, height = kGoldenHeight;
     if (!o.golden.empty() && !ReadPng(o.golden, &golden, &width, &height))
-        CannotRun("cannot read the golden image " + o.golden);
+        ChildCannotRun("cannot read the golden image " + o.golden);
     SavedInstance values;
     std::string error;
-    if (!o.values.empty() && !ReadValuesFile(o.values, &values, &error)) CannotRun(error);
+    if (!o.values.empty() && !ReadValuesFile(o.values, &values, &error)) ChildCannotRun(error);
 
     Session s(o.block);
     BlockInstance* instance = s.Instance();
@@ -69,7 +63,7 @@ void CheckGolden(const CheckOptions& o, CheckReporter& r) {
     SendEditableValues(*instance, generated);
     const RenderRun first = RenderFrames(s, *instance, static_cast<int>(width), static_cast<int>(height), 1, kGoldenTime);
     const RenderRun second = RenderFrames(s, *instance, static_cast<int>(width), static_cast<int>(height), 1, kGoldenTime);
-    if (first.pixels.empty()) CannotRun("the golden frame could not be read back");
+    if (first.pixels.empty()) ChildCannotRun("the golden frame could not be read back");
     std::vector<std::uint32_t> unused;
     const ImageDifference again = CompareImages(first.pixels, second.pixels, 0, &unused);
     r.Add(again.differing ? CheckStatus::Warn : CheckStatus::Pass, "deterministic",
@@ -79,7 +73,7 @@ void CheckGolden(const CheckOptions& o, CheckReporter& r) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (!o.writeGolden.empty()) {
         if (!WritePng(o.writeGolden, first.pixels, first.width, first.height))
-            CannotRun("cannot write the golden image " + o.writeGolden);
+            ChildCannotRun("cannot write the golden image " + o.writeGolden);
         r.Add(CheckStatus::Pass, "golden image written", size + " at " + Seconds(kGoldenTime) + " to " + o.writeGolden);
         return;
     }
