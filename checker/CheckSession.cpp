@@ -8,7 +8,7 @@ namespace {
 LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 }  // namespace
 
-Session::Session(const std::string& path, bool open) {
+CheckSession::CheckSession(const std::string& path, bool open) {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = PlainWindowProc;
     wc.hInstance = GetModuleHandleA(nullptr);
@@ -25,7 +25,7 @@ Session::Session(const std::string& path, bool open) {
     opened = module->Open(path.c_str(), renderer.device, renderer.context);
 }
 
-Session::~Session() {
+CheckSession::~CheckSession() {
     if (module) {
         for (BlockInstance* i : module->instances) {
             i->Destroy();
@@ -38,7 +38,7 @@ Session::~Session() {
     if (window) DestroyWindow(window);
 }
 
-BlockInstance* Session::Instance() {
+BlockInstance* CheckSession::Instance() {
     if (!opened) return nullptr;
     if (module->instances.empty()) module->CreateInstance();
     return module->instances.empty() ? nullptr : module->instances.front();

@@ -10,7 +10,7 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 
-struct Session {
+struct CheckSession {
     HWND window = nullptr;
     D3D11Renderer renderer;
     BlockModule* module = nullptr;
@@ -18,10 +18,10 @@ struct Session {
 
     // Without a device the process ends with the checker's own exit code:
     // nothing of the block can be checked, and that is not the block's doing.
-    explicit Session(const std::string& path, bool open = true);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    explicit CheckSession(const std::string& path, bool open = true);
+    ~CheckSession();
+    CheckSession(const CheckSession&) = delete;
+    CheckSession& operator=(const CheckSession&) = delete;
     // The first instance, made on first use; null when the block did not open.
     BlockInstance* Instance();
     const BlockApiTable& api() const { return module->api; }

@@ -7,7 +7,7 @@
 
 #include "gfx/TextureReadback.h"
 
-RenderRun RenderFrames(Session& s, BlockInstance& instance, int width, int height, int frames, double firstTime) {
+RenderRun RenderFrames(CheckSession& s, BlockInstance& instance, int width, int height, int frames, double firstTime) {
     RenderRun run;
     ID3D11Device* device = s.renderer.device;
     ID3D11DeviceContext* context = s.renderer.context;

@@ -21,5 +21,5 @@ struct RenderRun {
 // N renders of one instance into a target of this size, each timed on the CPU
 // and with timestamp queries on the GPU (a bounded wait, never forever).
 // Frame i is rendered at time firstTime + i / 60 s.
-RenderRun RenderFrames(Session& s, BlockInstance& instance, int width, int height, int frames, double firstTime = 0.0);
+RenderRun RenderFrames(CheckSession& s, BlockInstance& instance, int width, int height, int frames, double firstTime = 0.0);
 std::string MedianAndP95(std::vector<double> seconds);

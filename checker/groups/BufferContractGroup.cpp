@@ -38,7 +38,7 @@ private:
 
 void CheckBuffers(const CheckOptions& o, CheckReporter& r) {
     // The raw entry points only: the host's discovery must not meet a careless block first.
-    Session s(o.block);
+    CheckSession s(o.block);
     if (!s.opened) {
         r.Add(CheckStatus::Skip, "texts end inside their buffer", "the block did not open");
         return;

@@ -9,7 +9,7 @@
 #include "properties/PropertyTypeText.h"
 
 void CheckDiscovery(const CheckOptions& o, CheckReporter& r) {
-    Session s(o.block);
+    CheckSession s(o.block);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "unique ids", "the block did not open");

@@ -125,7 +125,7 @@ std::string FuzzRound(FuzzRandom& random, BlockInstance& instance, const std::se
 // the group during the round (with its values), a value a getter no longer
 // reads back as numbers fails the round.
 void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
-    Session s(o.block);
+    CheckSession s(o.block);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "fuzz rounds", "the block did not open");

@@ -45,7 +45,7 @@ void CheckGolden(const CheckOptions& o, CheckReporter& r) {
     std::string error;
     if (!o.values.empty() && !ReadValuesFile(o.values, &values, &error)) ChildCannotRun(error);
 
-    Session s(o.block);
+    CheckSession s(o.block);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "golden image", "the block did not open");

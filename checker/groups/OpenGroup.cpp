@@ -7,7 +7,7 @@
 #include "checker/CheckTexts.h"
 
 void CheckOpen(const CheckOptions& o, CheckReporter& r) {
-    Session s(o.block);
+    CheckSession s(o.block);
     if (!s.opened) {
         r.Add(CheckStatus::Fail, "open sequence",
               "MorvaneCreate, MorvaneLoadQVB or MorvaneInitRenderDeviceD3D11 was missing or returned 0");

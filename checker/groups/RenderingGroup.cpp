@@ -14,7 +14,7 @@ constexpr long long kSweepMemorySlack = 16ll << 20;
 // The sizes a block meets in the host, from the smallest to a 4K frame, and
 // back: it must not crash, must draw at each, and its video memory and the
 // process's committed memory must come back to where they were.
-void SweepSizes(const CheckOptions& o, CheckReporter& r, Session& s, BlockInstance& instance) {
+void SweepSizes(const CheckOptions& o, CheckReporter& r, CheckSession& s, BlockInstance& instance) {
     struct Size {
         int width, height;
     };
@@ -55,7 +55,7 @@ void SweepSizes(const CheckOptions& o, CheckReporter& r, Session& s, BlockInstan
 }  // namespace
 
 void CheckRendering(const CheckOptions& o, CheckReporter& r) {
-    Session s(o.block);
+    CheckSession s(o.block);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "renders", "the block did not open");

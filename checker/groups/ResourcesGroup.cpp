@@ -17,7 +17,7 @@ constexpr int kMemoryWindowFrames = 250;
 // Frames into one 64 x 64 target, each waited for on the GPU.
 class MemoryLoop {
 public:
-    MemoryLoop(Session& s, BlockInstance& instance) : s_(s), instance_(instance) {
+    MemoryLoop(CheckSession& s, BlockInstance& instance) : s_(s), instance_(instance) {
         s_.renderer.CreateRenderTarget(&target_, 64, 64, kHostTextureFormat);
         D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
         s_.renderer.device->CreateQuery(&desc, &done_);
@@ -43,7 +43,7 @@ public:
     }
 
 private:
-    Session& s_;
+    CheckSession& s_;
     BlockInstance& instance_;
     RenderTarget target_;
     ID3D11Query* done_ = nullptr;
@@ -54,7 +54,7 @@ constexpr long long kLeakBytesPerFrame = 512;
 }  // namespace
 
 void CheckResources(const CheckOptions& o, CheckReporter& r) {
-    Session s(o.block, false);
+    CheckSession s(o.block, false);
     const unsigned long before = DeviceReferences(s.renderer.device);
     s.module = new BlockModule();
     s.opened = s.module->Open(o.block.c_str(), s.renderer.device, s.renderer.context);

@@ -8,7 +8,7 @@
 #include "checker/CheckTexts.h"
 
 void CheckValues(const CheckOptions& o, CheckReporter& r) {
-    Session s(o.block);
+    CheckSession s(o.block);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "values read back", "the block did not open");
