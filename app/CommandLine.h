@@ -10,6 +10,9 @@
 
 struct StartupOptions {
     std::vector<std::string> blockPaths;  // UTF-8, as typed
+    // --isolate: the block paths from this index on run each library in a
+    // process of its own; none does when it is blockPaths' size or more.
+    std::size_t isolateFrom = static_cast<std::size_t>(-1);
     bool guard = true;                    // --no-guard switches it off
     double hangLimitSeconds = 10.0;       // --hang-limit S
     bool watch = false;                   // --watch: reload every library on rebuild

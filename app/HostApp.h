@@ -110,8 +110,9 @@ public:
     void UpdateFontAtlas();
     void Shutdown();
 
-    void ChooseBlockFile(HWND owner);
-    bool LoadBlock(const char* path);
+    // Isolated: the library runs in a process of its own.
+    void ChooseBlockFile(HWND owner, bool isolated = false);
+    bool LoadBlock(const char* path, bool isolated = false);
 
     // Reload on rebuild: watched libraries run from copies, and a change to
     // the original file is taken once the file has been still for 300 ms.

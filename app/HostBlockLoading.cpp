@@ -10,16 +10,16 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 
-void HostApp::ChooseBlockFile(HWND owner) {
+void HostApp::ChooseBlockFile(HWND owner, bool isolated) {
     const std::string file =
         AskForFile(owner, false, "QVBDLL Files (*.qvbdll)\0*.qvbdll\0All Files (*.*)\0*.*\0", "Load Vornal Block",
                    OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_READONLY);
     // A load that fails says why, here as on the command line.
-    if (!file.empty() && !LoadBlock(file.c_str()))
+    if (!file.empty() && !LoadBlock(file.c_str(), isolated))
         ShowMessage(owner, BlockLoadFailureText(file, loadFailure));
 }
 
-bool HostApp::LoadBlock(const char* path) {
+bool HostApp::LoadBlock(const char* path, bool isolated) {
     loadFailure.clear();
     // One file is one library, however its path is spelled: the loader
     // would hand back the same module, and a second MorvaneCreate on it would
@@ -28,7 +28,8 @@ bool HostApp::LoadBlock(const char* path) {
     bool faultedBefore = false;
     for (BlockModule* module : modules) {
         const bool same = identity.known ? module->fileIdentity == identity : module->path == path;
-        if (!same) continue;
+        // The same file in-process and in a process of its own are two libraries.
+        if (!same || module->isolated != isolated) continue;
         if (module->faulted) {
             faultedBefore = true;
             continue;
@@ -48,6 +49,7 @@ bool HostApp::LoadBlock(const char* path) {
         }
     }
     auto* module = new BlockModule();
+    module->isolated = isolated;
     module->fileIdentity = identity;
     module->loadedStamp = StampFile(path);
     module->seenStamp = module->loadedStamp;

@@ -43,6 +43,7 @@ bool HostApp::ReloadLibrary(std::size_t index) {
         return false;
     }
     auto* fresh = new BlockModule();
+    fresh->isolated = old->isolated;
     fresh->fileIdentity = IdentifyFile(old->path);
     fresh->loadedStamp = StampFile(old->path);
     fresh->seenStamp = fresh->loadedStamp;

@@ -37,7 +37,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->dmxControlDefault = !options.dmx.empty();
     for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);
-    if (g_host->renderer) LoadStartupBlocks(options.blockPaths);
+    if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
 
     // Poll: at most one message, then one frame, so the frame rate is bound

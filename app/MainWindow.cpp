@@ -85,16 +85,17 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (g_host->showDmx ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void LoadStartupBlocks(const std::vector<std::string>& paths) {
+void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
-    for (const std::string& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string& path = paths[i];
         if (IsSessionPath(path)) {
             std::string message;
             g_host->OpenSession(path, false, &message);
             if (!message.empty()) ShowMessage(g_host->window, message);
             continue;
         }
-        if (!g_host->LoadBlock(path.c_str()))
+        if (!g_host->LoadBlock(path.c_str(), i >= isolateFrom))
             ShowMessage(g_host->window, BlockLoadFailureText(path, g_host->loadFailure));
     }
 }
@@ -167,6 +168,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_OPEN_BLOCK:
             if (g_host) g_host->ChooseBlockFile(window);
+            return 0;
+        case IDM_OPEN_BLOCK_ISOLATED:
+            if (g_host) g_host->ChooseBlockFile(window, true);
             return 0;
         default:
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);

@@ -10,7 +10,8 @@ void RegisterMainWindowClass(HINSTANCE instance);
 bool CreateMainWindow(HINSTANCE instance, int showCommand);
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Loads the blocks named at start-up; each one that fails is named in a message box.
-void LoadStartupBlocks(const std::vector<std::string>& paths);
+// Paths from `isolateFrom` on run each library in a process of its own.
+void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 extern wchar_t g_windowTitle[100];

@@ -16,6 +16,7 @@
 #define IDM_TIMINGS 32776
 #define IDM_BLOCK_LOG 32777
 #define IDM_DMX 32778
+#define IDM_OPEN_BLOCK_ISOLATED 32779
 // "Reload" of library i is IDM_RELOAD_FIRST + i.
 #define IDM_RELOAD_FIRST 33000
 #define IDM_RELOAD_LAST 33999

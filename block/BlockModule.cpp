@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "block/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
@@ -32,6 +33,12 @@ std::uint64_t BlockModule::currentFrame = 0;
 std::uint32_t BlockModule::faultCount = 0;
 
 bool BlockModule::ResolveEntryPoints(const char* loadPath, const char* originalPath) {
+    if (isolated) {
+        proxy = BlockProxy::Start(loadPath, originalPath ? originalPath : loadPath, &openFailure);
+        if (!proxy) return false;
+        proxy->Bind(&api);
+        return true;
+    }
     // Never inside a section: the loader holds its lock while DllMain runs.
     if (originalPath && std::strcmp(originalPath, loadPath) != 0) {
         // The copy's folder holds only the copy: the DLLs the block ships with
@@ -61,8 +68,11 @@ bool BlockModule::Open(const char* libraryPath, ID3D11Device* device, ID3D11Devi
     path = libraryPath;
     if (!ResolveEntryPoints(loadPath ? loadPath : libraryPath, libraryPath)) return false;
     std::string missing;
-    for (const char* name : {"MorvaneCreate", "MorvaneLoadQVB", "MorvaneInitRenderDeviceD3D11"})
-        if (!GetProcAddress(library, name)) missing += missing.empty() ? name : std::string(", ") + name;
+    const std::pair<const char*, bool> required[] = {{"MorvaneCreate", api.MorvaneCreate != nullptr},
+                                                     {"MorvaneLoadQVB", api.MorvaneLoadQVB != nullptr},
+                                                     {"MorvaneInitRenderDeviceD3D11", api.MorvaneInitRenderDeviceD3D11 != nullptr}};
+    for (const auto& entry : required)
+        if (!entry.second) missing += missing.empty() ? entry.first : std::string(", ") + entry.first;
     if (!missing.empty()) openFailure = "The block does not export " + missing + ".";
     // One section per call: a block that puts in an exception filter of its
     // own in one call has the guard's back before the next.
@@ -108,15 +118,19 @@ void DescribeAddress(std::uintptr_t address, FaultReport& report) {
 }  // namespace
 
 void BlockModule::MarkFaulted(const BlockFault& fault) {
-    faulted = true;
-    ++faultCount;
     FaultReport report;
     report.code = fault.code;
     report.entryPoint = fault.entryPoint;
     report.hangLimitSeconds = BlockGuard::HangLimitSeconds();
-    report.frame = currentFrame;
     DescribeAddress(fault.address, report);
     report.dumpPath = WideToUtf8(fault.dumpPath);
+    MarkFaulted(report);
+}
+
+void BlockModule::MarkFaulted(FaultReport report) {
+    faulted = true;
+    ++faultCount;
+    report.frame = currentFrame;
     faultLine = FaultLine(report);
 }
 
@@ -174,6 +188,7 @@ std::string BlockModule::GetCreators() const {
 void BlockModule::Destroy() {
     auto release = [&] { BLOCK_CALL(api, MorvaneRelease)(); };
     if (api.MorvaneRelease) Guarded(release);
+    delete proxy;  // ends the library's process
     // Libraries are never unloaded: a block may have left threads or
     // callbacks behind that still point into its code.
     delete this;

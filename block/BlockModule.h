@@ -10,6 +10,7 @@
 
 #include "block/BlockApiTable.h"
 #include "block/BlockGuard.h"
+#include "block/BlockProxy.h"
 #include "block/FileIdentity.h"
 
 class BlockInstance;
@@ -33,6 +34,10 @@ public:
     FileStamp seenStamp;
     std::uint64_t seenSinceMs = 0;
     HMODULE library = nullptr;
+    // Run in a process of its own (tavrin-blockhost.exe): every entry point
+    // in `api` forwards to it. Set before Open.
+    bool isolated = false;
+    BlockProxy* proxy = nullptr;
     BlockImage image;
     std::vector<BlockInstance*> instances;  // creation order; owned by HostApp
     BlockApiTable api;
@@ -65,11 +70,19 @@ public:
     bool Guarded(Body& body) {
         if (faulted) return false;
         BlockFault fault;
-        if (BlockGuard::Run(image, body, &fault)) return true;
-        MarkFaulted(fault);
-        return false;
+        if (!BlockGuard::Run(image, body, &fault)) {
+            MarkFaulted(fault);
+            return false;
+        }
+        // An isolated library's faults are found by its forwarding functions.
+        if (proxy && proxy->Failed()) {
+            MarkFaulted(proxy->Fault());
+            return false;
+        }
+        return true;
     }
     void MarkFaulted(const BlockFault& fault);
+    void MarkFaulted(FaultReport report);
     // Fills versionText, creatorsText and vramUsage.
     void ReadInfo();
     std::string GetVersionText() const;

@@ -32,7 +32,13 @@ std::string FormatSeconds(double seconds) {
 
 std::string FaultLine(const FaultReport& r) {
     char head[512];
-    if (r.code == kHangFaultCode) {
+    if (r.processEnded) {
+        std::snprintf(head, sizeof head, "Stopped: the block's process ended (exit code %u) during %s",
+                      static_cast<unsigned>(r.exitCode), r.entryPoint);
+    } else if (r.blockThread) {
+        std::snprintf(head, sizeof head, "Stopped: a thread of the block's own raised %s (0x%08X)",
+                      ExceptionDescription(r.code), static_cast<unsigned>(r.code));
+    } else if (r.code == kHangFaultCode) {
         std::snprintf(head, sizeof head, "Stopped: %s did not return within %s s", r.entryPoint,
                       FormatSeconds(r.hangLimitSeconds).c_str());
     } else {

@@ -23,6 +23,11 @@ struct FaultReport {
     double hangLimitSeconds = 0.0;
     std::uint64_t frame = 0;
     std::string dumpPath;  // empty when no dump could be written
+    // A library in a process of its own: the exception was on a thread the
+    // block made, or the process ended without one, with this exit code.
+    bool blockThread = false;
+    bool processEnded = false;
+    std::uint32_t exitCode = 0;
 };
 
 // "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation

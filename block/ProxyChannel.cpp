@@ -63,6 +63,7 @@ struct ProxyChannel::Shared {
     std::uint32_t requestBytes;   // the batch's size
     std::uint32_t answerBytes;    // the answer's size
     std::uint32_t refusedCount;   // queued calls that reported failure, their codes after the answer
+    std::uint8_t status[kStatusBytes];
     std::uint8_t request[kRequestBytes];
     std::uint8_t answer[kAnswerBytes];
 };
@@ -104,6 +105,8 @@ bool ProxyChannel::Map(bool create) {
     batch_ = new CallBatch(shared_->request, kRequestBytes);
     return true;
 }
+
+std::uint8_t* ProxyChannel::Status() { return shared_ ? shared_->status : nullptr; }
 
 bool ProxyChannel::Queue(std::uint16_t code, const void* payload, std::uint32_t size) {
     return batch_ && batch_->Add(code, payload, size, false);

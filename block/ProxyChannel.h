@@ -44,6 +44,7 @@ class ProxyChannel {
 public:
     static constexpr std::size_t kRequestBytes = 1u << 20;
     static constexpr std::size_t kAnswerBytes = 1u << 20;
+    static constexpr std::size_t kStatusBytes = 4096;
 
     ProxyChannel() = default;
     ProxyChannel(const ProxyChannel&) = delete;
@@ -54,6 +55,9 @@ public:
     bool Create();
     bool Open(const std::string& name);
     const std::string& Name() const { return name_; }
+    // A small area either side may write outside the call protocol: where the
+    // child leaves word of its own crash before it ends.
+    std::uint8_t* Status();
 
     // Host side.
     // A call whose result is not read: queued, sent with the next answered call.

@@ -24,7 +24,8 @@ void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
     glyphs.Note(module.path);
     glyphs.Note(module.versionText);
     glyphs.Note(module.creatorsText);
-    ImGui::Text("Block: %s (%d instances) :", module.path.c_str(), static_cast<int>(module.instances.size()));
+    ImGui::Text("Block: %s (%d instances) :%s", module.path.c_str(), static_cast<int>(module.instances.size()),
+                module.isolated ? " [isolated]" : "");
     ImGui::Text("    Version: %s", module.versionText);
     ImGui::Text("    Creator: %s", module.creatorsText);
     ImGui::Text("    VRAM Used: %d mb", VramMegabytes(module.vramUsage));

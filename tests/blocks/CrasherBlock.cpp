@@ -97,6 +97,15 @@ void Fault(const char* kind) {
     } else if (std::strcmp(kind, "wait") == 0) {
         HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         WaitForSingleObject(never, INFINITE);
+    } else if (std::strcmp(kind, "heap") == 0) {
+        // Writes far past a heap block, over the heap's own records, then
+        // goes on using the heap as if nothing had happened.
+        char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, 32));
+        std::memset(block - 256, 0xCD, 64 * 1024);
+        for (int i = 0; i < 100000; ++i) HeapFree(GetProcessHeap(), 0, HeapAlloc(GetProcessHeap(), 0, 16 + i % 512));
+        HeapFree(GetProcessHeap(), 0, block);
+    } else if (std::strcmp(kind, "exit") == 0) {
+        ExitProcess(0);
     } else if (std::strcmp(kind, "thread") == 0) {
         HANDLE t = CreateThread(nullptr, 0, CrashOnOwnThread, nullptr, 0, nullptr);
         WaitForSingleObject(t, INFINITE);

@@ -2,6 +2,7 @@
 // whatever a test configured. Built in variants that lack chosen exports.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -42,6 +43,7 @@ struct State {
     int currentDocument = 0;
     ID3D11DeviceContext* context = nullptr;
     BlockLogCallbackFn logCallback = nullptr;
+    std::string mirror;  // every line is also appended to this file
 };
 State& S() {
     static State state;
@@ -56,6 +58,12 @@ void Record(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     S().log.emplace_back(line);
+    if (!S().mirror.empty()) {
+        if (std::FILE* file = std::fopen(S().mirror.c_str(), "ab")) {
+            std::fprintf(file, "%s\n", line);
+            std::fclose(file);
+        }
+    }
 }
 
 long long Result(const char* entryPoint, long long fallback) {
@@ -102,8 +110,10 @@ void DocumentColour(int handle, float rgba[4]) {
 
 MORVANE_EXPORT void Recorder_Reset() {
     ID3D11DeviceContext* context = S().context;
+    const std::string mirror = S().mirror;
     S() = State();
     S().context = context;
+    S().mirror = mirror;
 }
 MORVANE_EXPORT int Recorder_LogCount() { return static_cast<int>(S().log.size()); }
 MORVANE_EXPORT const char* Recorder_LogLine(int i) { return S().log[static_cast<std::size_t>(i)].c_str(); }
@@ -187,6 +197,67 @@ MORVANE_EXPORT void Recorder_SendLog(const char* kind) {
     if (k == "invalid") log(0, 0, "recorder.cpp", 3, "bad \xFF\xC0 bytes");
     if (k == "many")
         for (int i = 0; i < 10050; ++i) log(0, 0, "", 0, ("line " + std::to_string(i)).c_str());
+}
+
+namespace {
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == '\t') fields.emplace_back();
+        else if (c != '\r') fields.back() += c;
+    }
+    return fields;
+}
+}  // namespace
+
+// The same configuration the control exports make, from a file: how a test
+// sets up a recorder that runs in a process the test cannot call into.
+//   property <tab> id <tab> type <tab> value <tab> enums or - <tab> array count <tab> range min,max or -
+//   layer <tab> guid <tab> active ids or -
+//   result <tab> entry point <tab> value
+//   changed <tab> count
+MORVANE_EXPORT void Recorder_ApplySetup(const char* path) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return;
+    static std::vector<std::string> kept;  // the specs point into these
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+        std::string line = buffer;
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        const std::vector<std::string> f = SplitTabs(line);
+        if (f[0] == "property" && f.size() >= 7) {
+            for (std::size_t i = 1; i < 7; ++i) kept.push_back(f[i]);
+            const std::string* at = &kept[kept.size() - 6];
+            RecorderPropertySpec spec;
+            spec.id = spec.name = at[0].c_str();
+            spec.type = at[1].c_str();
+            spec.value = at[2].c_str();
+            spec.enums = at[3] == "-" ? nullptr : at[3].c_str();
+            spec.arrayCount = std::atoi(at[4].c_str());
+            if (at[5] != "-") {
+                spec.writesRange = 1;
+                std::sscanf(at[5].c_str(), "%f,%f", &spec.rangeMin, &spec.rangeMax);
+            }
+            Recorder_AddProperty(&spec);
+        } else if (f[0] == "layer" && f.size() >= 3) {
+            Recorder_AddLayer(f[1].c_str(), f[2] == "-" ? nullptr : f[2].c_str());
+        } else if (f[0] == "result" && f.size() >= 3) {
+            Recorder_SetResult(f[1].c_str(), std::atoll(f[2].c_str()));
+        } else if (f[0] == "changed" && f.size() >= 2) {
+            Recorder_SetChangedCount(std::atoi(f[1].c_str()));
+        }
+    }
+    std::fclose(file);
+}
+
+// Loaded by a process of its own, the recorder is set up from the file the
+// test named and tells the test what it records through another file.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    char path[MAX_PATH];
+    if (GetEnvironmentVariableA("TAVRIN_RECORDER_LOG", path, MAX_PATH) - 1 < MAX_PATH - 1) S().mirror = path;
+    if (GetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", path, MAX_PATH) - 1 < MAX_PATH - 1) Recorder_ApplySetup(path);
+    return TRUE;
 }
 
 // ---- the block interface ----

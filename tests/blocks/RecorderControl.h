@@ -40,6 +40,7 @@ typedef void (*RecorderSetLoggingFn)(int on);
 typedef void (*RecorderHook)();
 typedef void (*RecorderSetReleaseHookFn)(RecorderHook hook);
 typedef void (*RecorderSendLogFn)(const char* kind);
+typedef void (*RecorderApplySetupFn)(const char* path);
 }
 
 // The test side of the control exports, bound from a loaded block file.
@@ -61,6 +62,7 @@ public:
         Bind(m, "Recorder_SetLogging", setLogging_);
         Bind(m, "Recorder_SetReleaseHook", setReleaseHook_);
         Bind(m, "Recorder_SendLog", sendLog_);
+        Bind(m, "Recorder_ApplySetup", applySetup_);
     }
 
     void Reset() { reset_(); }
@@ -87,6 +89,8 @@ public:
     // Log messages through the host's callback: "frame", "thread", "no_nul",
     // "huge", "invalid" or "many" (10,050 lines).
     void SendLog(const char* kind) { sendLog_(kind); }
+    // The configuration a setup file describes (see Recorder_ApplySetup).
+    void ApplySetup(const std::string& path) { applySetup_(path.c_str()); }
 
 private:
     template <typename Fn>
@@ -104,4 +108,5 @@ private:
     RecorderSetLoggingFn setLogging_ = nullptr;
     RecorderSetReleaseHookFn setReleaseHook_ = nullptr;
     RecorderSendLogFn sendLog_ = nullptr;
+    RecorderApplySetupFn applySetup_ = nullptr;
 };

@@ -1,0 +1,59 @@
+// The child's side of an isolated block library: runs each call the host
+// sends on the library, with the child's own Direct3D device, and writes the
+// answer the host's forwarding function reads.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <windows.h>
+
+#include "block/BlockModule.h"
+#include "block/ProxyChannel.h"
+#include "block/ProxyPayload.h"
+#include "block/SharedArea.h"
+#include "gfx/PackedPixels.h"
+
+class BlockServer {
+public:
+    explicit BlockServer(HANDLE logPipe);
+    ~BlockServer();
+    // ProxyChannel::Server: `context` is the BlockServer.
+    static bool Serve(void* context, const CallBatch::Call& call, std::vector<std::uint8_t>* answer);
+    // MorvaneRelease has been answered, or the library did not load: the child's work is done.
+    bool Finished() const { return released_; }
+
+private:
+    bool Run(const CallBatch::Call& call, PayloadWriter& out);
+    bool Hello(PayloadReader& in, PayloadWriter& out);
+    int InitDevice(PayloadReader& in);
+    int Render(PayloadReader& in, PayloadWriter& out);
+    void Feed(PayloadReader& in);
+    // Says through the log that the block refused a call whose result the host did not wait for.
+    void LogRefusal(std::uint16_t code, const char* what);
+
+    BlockModule module_;
+    bool released_ = false;
+    std::uint64_t exported_ = 0;  // bit i: the block exports slot i
+    ID3D11Device* device_ = nullptr;
+    ID3D11DeviceContext* context_ = nullptr;
+    // The child's own target, made again when the host's target changes size or format.
+    ID3D11Texture2D* target_ = nullptr;
+    ID3D11RenderTargetView* targetView_ = nullptr;
+    D3D11_TEXTURE2D_DESC targetDesc_ = {};
+    StagingReader reader_;
+    SharedArea frame_;
+    ID3D11Texture2D* feed_ = nullptr;
+    ID3D11ShaderResourceView* feedView_ = nullptr;
+    D3D11_TEXTURE2D_DESC feedDesc_ = {};
+    std::uint64_t feedSerial_ = 0;
+    SharedArea feedArea_;
+    std::vector<char> text_;
+    std::vector<BlockWideChar> wide_;
+    std::vector<float> floats_;
+    std::wstring wideArgument_;
+};
+
+// The callback the block is given: its lines go into the pipe to Tavrin.
+void SetBlockLogPipe(HANDLE pipe);
+void ForwardBlockLog(int level, int category, const char* source, int line, const char* message);

@@ -1,0 +1,282 @@
+// Block libraries run in a process of their own, on a real device: the block
+// sees what it sees in-process, and whatever kills its process leaves Tavrin
+// and the other libraries running.
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include <gtest/gtest.h>
+
+#include "block/BlockGuard.h"
+#include "block/BlockLog.h"
+#include "block/SavedValues.h"
+#include "gfx/D3D11Renderer.h"
+#include "tests/support/BlockTestHelpers.h"
+#include "tests/support/UiDriver.h"
+
+namespace {
+std::string TempFile(const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + "tavrin-isolation-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+Log ReadLines(const std::string& path) {
+    Log lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+// Pointers differ between processes: only whether there was one counts.
+Log WithoutAddresses(Log log) {
+    static const std::regex address("\\b[0-9A-Fa-f]{16}\\b");
+    for (std::string& line : log) line = std::regex_replace(line, address, "ptr");
+    return log;
+}
+
+// A block library in a child whose environment says how to behave: the
+// variables are set while the child starts and taken away after.
+BlockModule* LoadIsolated(HostApp& host, const std::string& path,
+                          const std::vector<std::pair<const char*, std::string>>& environment) {
+    for (const auto& v : environment) SetEnvironmentVariableA(v.first, v.second.c_str());
+    const std::size_t before = host.modules.size();
+    host.LoadBlock(path.c_str(), true);
+    for (const auto& v : environment) SetEnvironmentVariableA(v.first, nullptr);
+    return host.modules.size() > before ? host.modules.back() : nullptr;
+}
+
+const char* const kSetup =
+    "property\tlayerlayerlayer\tint\t0\tIntro, Main\t0\t-\n"
+    "property\tspeed\tfloat\t0.5\t-\t0\t0,2\n"
+    "property\tcount\tint\t3\t-\t0\t-\n"
+    "property\ttint\tcolour\t1, 0.5, 0.25, 1\t-\t0\t-\n"
+    "property\tbones\tposrotscale\t\t-\t3\t-\n"
+    "property\tportal\timage\t\t-\t0\t-\n"
+    "layer\t{intro}\tspeed,portal\n"
+    "layer\t{main}\t-\n"
+    "changed\t1\n";
+
+// Loading, discovery, the value pump, a layer switch, the image feed, time
+// and frames, a second instance, and the end: what every contract test covers.
+void RunScenario(TestHost& test, const std::string& path, bool isolated, std::vector<std::uint32_t>* pixels) {
+    HostApp& host = test.host();
+    ASSERT_TRUE(host.LoadBlock(path.c_str(), isolated)) << host.loadFailure;
+    BlockInstance* instance = host.instances.back();
+    instance->SetFloat(*FindProperty(*instance, "speed"), 0.25f);
+    const float tint[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+    instance->SetFloats(*FindProperty(*instance, "tint"), tint, 4);
+    instance->SetValueText(*FindProperty(*instance, "count"), "7");
+    float bones[27];
+    for (int i = 0; i < 27; ++i) bones[i] = 0.5f * static_cast<float>(i) - 3.0f;
+    instance->SetFloats(*FindProperty(*instance, "bones"), bones, 27);
+    instance->ReadValueText(*FindProperty(*instance, "speed"));
+    host.RenderBlocks(0.02);  // the block reports a change: discovery again
+    instance = host.instances.back();
+    instance->SelectLayer("{main}");
+    host.RenderBlocks(0.02);
+    *pixels = ReadPixels(host.renderer->device, host.renderer->context, host.blockOutput->texture);
+    ASSERT_TRUE(host.LoadBlock(path.c_str(), isolated));
+    host.RenderBlocks(0.02);
+    test.Destroy();
+}
+}  // namespace
+
+TEST(IsolatedBlock, SeesTheSameCallsTextsAndFloatsAsInProcess) {
+    const std::string setup = TempFile("setup.txt"), log = TempFile("calls.txt");
+    WriteFile(setup, kSetup);
+    const std::string path = TestBlockPath("recorder");
+
+    Recorder recorder(path);
+    recorder.ApplySetup(setup);
+    std::vector<std::uint32_t> inProcessPixels, isolatedPixels;
+    {
+        TestHost test(640, 480);
+        RunScenario(test, path, false, &inProcessPixels);
+    }
+    const Log inProcess = recorder.Log();
+
+    DeleteFileA(log.c_str());
+    {
+        TestHost test(640, 480);
+        // Read by the recorder as its process starts; gone again however the scenario ends.
+        struct Environment {
+            Environment(const std::string& setup, const std::string& log) {
+                SetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", setup.c_str());
+                SetEnvironmentVariableA("TAVRIN_RECORDER_LOG", log.c_str());
+            }
+            ~Environment() {
+                SetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", nullptr);
+                SetEnvironmentVariableA("TAVRIN_RECORDER_LOG", nullptr);
+            }
+        } environment(setup, log);
+        RunScenario(test, path, true, &isolatedPixels);
+    }
+    const Log isolated = ReadLines(log);
+    ASSERT_GT(inProcess.size(), 60u);
+    const Log a = WithoutAddresses(isolated), b = WithoutAddresses(inProcess);
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ASSERT_EQ(a[i], b[i]) << "call " << i;
+    EXPECT_EQ(a.size(), b.size());
+    // The frame came back from the child's own device.
+    ASSERT_FALSE(isolatedPixels.empty());
+    EXPECT_EQ(isolatedPixels, inProcessPixels);
+    EXPECT_EQ(isolatedPixels[0], PackRgba(1, 0, 0, 1));
+}
+
+TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
+    const std::string setup = TempFile("pump-setup.txt"), log = TempFile("pump-calls.txt");
+    WriteFile(setup, kSetup);
+    DeleteFileA(log.c_str());
+    TestHost test(640, 480);
+    BlockModule* module = LoadIsolated(test.host(), TestBlockPath("recorder"),
+                                       {{"TAVRIN_RECORDER_SETUP", setup}, {"TAVRIN_RECORDER_LOG", log}});
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(module->proxy, nullptr);
+    BlockInstance* instance = module->instances.back();
+    VornalExposedProperty& speed = *FindProperty(*instance, "speed");
+    test.host().RenderBlocks(0.02);  // the reported change is taken first
+
+    const std::uint64_t before = module->proxy->RoundTrips();
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(instance->SetFloat(speed, 0.01f * static_cast<float>(i)));
+    EXPECT_EQ(module->proxy->RoundTrips(), before);
+    // A frame: the change test and the render are answered; the document
+    // switches, the image, the time and the hundred values went with them.
+    test.host().RenderBlocks(0.02);
+    EXPECT_EQ(module->proxy->RoundTrips(), before + 2);
+    const Log setters = Calls(ReadLines(log), "MorvaneSetFloatPropertyValueByIndex");
+    ASSERT_EQ(setters.size(), 100u) << ::testing::PrintToString(ReadLines(log));
+    EXPECT_EQ(setters[99], "MorvaneSetFloatPropertyValueByIndex 0.99 1");
+    test.Destroy();
+}
+
+TEST(IsolatedBlock, ARefusedQueuedCallIsSaidInTheBlockLog) {
+    const std::string setup = TempFile("refuse-setup.txt");
+    WriteFile(setup, std::string(kSetup) + "result\tMorvaneSetPropertyValueById\t0\n");
+    TestHost test(640, 480);
+    BlockModule* module = LoadIsolated(test.host(), TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}});
+    ASSERT_NE(module, nullptr);
+    BlockInstance* instance = module->instances.back();
+    EXPECT_TRUE(instance->SetValueText(*FindProperty(*instance, "count"), "9"));  // queued: no answer yet
+    test.host().RenderBlocks(0.02);
+    const ULONGLONG end = GetTickCount64() + 10000;
+    bool said = false;
+    while (!said && GetTickCount64() < end) {
+        {
+            std::lock_guard<std::mutex> lock(TheBlockLog().Mutex());
+            for (std::uint64_t s = TheBlockLog().FirstSerial(); s < TheBlockLog().EndSerial(); ++s)
+                said = said || TheBlockLog().At(s).text ==
+                                   "MorvaneSetPropertyValueById returned 0 for \"count\": the block refused it after "
+                                   "Tavrin had gone on";
+        }
+        if (!said) Sleep(20);
+    }
+    EXPECT_TRUE(said);
+    test.Destroy();
+}
+
+namespace {
+struct IsolatedFault {
+    const char* name;
+    const char* crasher;  // TAVRIN_CRASHER, or empty: the test kills the child
+    const char* expected;
+};
+void PrintTo(const IsolatedFault& c, std::ostream* os) { *os << c.name; }
+
+const IsolatedFault kIsolatedFaults[] = {
+    {"render_crash", "MorvaneRenderFrameToRenderTarget:access:2",
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005) at tavrin-isolation-"},
+    {"own_thread", "MorvaneRenderFrameToRenderTarget:thread:2",
+     "Stopped: a thread of the block's own raised an access violation (0xC0000005) at tavrin-isolation-"},
+    // The heap's own records overwritten: the block's next use of it fails.
+    {"heap_corruption", "MorvaneRenderFrameToRenderTarget:heap:2",
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005)"},
+    {"exit_process", "MorvaneRenderFrameToRenderTarget:exit:2",
+     "Stopped: the block's process ended (exit code 0) during MorvaneRenderFrameToRenderTarget"},
+    {"endless_wait", "MorvaneRenderFrameToRenderTarget:wait:2",
+     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 2 s"},
+    {"killed", "", "Stopped: the block's process ended (exit code "},
+};
+
+bool ProcessEnded(DWORD id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return true;
+    const bool ended = WaitForSingleObject(process, 10000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+struct IsolatedFaults : ::testing::TestWithParam<IsolatedFault> {
+    IsolatedFaults() {
+        BlockGuardSettings settings;
+        settings.hangLimitSeconds = 2;
+        settings.writeDumps = false;
+        BlockGuard::Install(settings);
+    }
+    ~IsolatedFaults() override { BlockGuard::Uninstall(); }
+};
+}  // namespace
+
+TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
+    const IsolatedFault& c = GetParam();
+    // A copy of its own, so the fault line names this case's file.
+    const std::string path = TempFile(std::string("isolated-") + c.name + ".qvbdll");
+    ASSERT_TRUE(CopyFileA(TestBlockPath("crasher").c_str(), path.c_str(), FALSE));
+    Recorder recorder(TestBlockPath("recorder"));
+    std::vector<DWORD> children;
+    {
+        TestHost test(640, 480);
+        UiDriver ui(test);
+        HostApp& host = test.host();
+        ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
+        BlockModule* module = LoadIsolated(host, path, {{"TAVRIN_CRASHER", c.crasher}});
+        ASSERT_NE(module, nullptr);
+        ASSERT_FALSE(module->faulted) << module->faultLine;
+        children.push_back(module->proxy->ChildProcessId());
+        BlockInstance* instance = module->instances.back();
+        // A value the user changed, which the reload must give back.
+        ASSERT_TRUE(ApplySavedValueText(*FindProperty(*instance, "speed"), "0.75"));
+        ASSERT_TRUE(instance->SetValueText(*FindProperty(*instance, "speed"), "0.75"));
+        ui.Frame();
+        if (!*c.crasher) {
+            HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, children.back());
+            ASSERT_NE(child, nullptr);
+            TerminateProcess(child, 9);
+            CloseHandle(child);
+        }
+        const ULONGLONG end = GetTickCount64() + 30000;
+        while (!module->faulted && GetTickCount64() < end) ui.Frame();
+        ASSERT_TRUE(module->faulted) << "the library was never stopped";
+        EXPECT_NE(module->faultLine.find(c.expected), std::string::npos) << module->faultLine;
+        EXPECT_TRUE(ProcessEnded(children.back()));
+
+        // The other library goes on; the stopped one's window says why.
+        const std::size_t renders = Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").size();
+        for (int i = 0; i < 5; ++i) ui.Frame();
+        EXPECT_EQ(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").size(), renders + 5);
+        // As far as the small test window shows it.
+        EXPECT_TRUE(ui.Shows("\n" + module->faultLine.substr(0, 60))) << ui.Shown();
+
+        // Reload, with the block mended: a new process, the instance, the value.
+        ASSERT_TRUE(host.ReloadLibrary(1)) << host.loadFailure;
+        BlockModule* fresh = host.modules[1];
+        ASSERT_NE(fresh->proxy, nullptr);
+        EXPECT_TRUE(fresh->isolated);
+        children.push_back(fresh->proxy->ChildProcessId());
+        EXPECT_NE(children[1], children[0]);
+        for (int i = 0; i < 3; ++i) ui.Frame();
+        EXPECT_FALSE(fresh->faulted) << fresh->faultLine;
+        ASSERT_EQ(fresh->instances.size(), 1u);
+        EXPECT_EQ(fresh->instances[0]->reloadLine.find("not restored"), std::string::npos)
+            << fresh->instances[0]->reloadLine;
+        std::string speed;
+        ASSERT_TRUE(SavedValueText(*FindProperty(*fresh->instances[0], "speed"), &speed));
+        EXPECT_EQ(speed, "0.75");
+    }
+    // Tavrin's end is the children's end.
+    for (DWORD child : children) EXPECT_TRUE(ProcessEnded(child)) << child;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, IsolatedFaults, ::testing::ValuesIn(kIsolatedFaults),
+                         [](const ::testing::TestParamInfo<IsolatedFault>& info) { return std::string(info.param.name); });
