@@ -10,6 +10,7 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/TextConversion.h"
+#include "imgui.h"
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -121,6 +122,15 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         EndPaint(window, &ps);
         return 0;
     }
+    case WM_EXITMENULOOP:
+        // A menu opened with Alt keeps the key's release to itself: the panel
+        // would take Alt as held, and every drag would move a hundredth as far.
+        if (ImGui::GetCurrentContext()) {
+            ImGuiIO& io = ImGui::GetIO();
+            for (int key : {VK_MENU, VK_LMENU, VK_RMENU}) io.KeysDown[key] = (GetKeyState(key) & 0x8000) != 0;
+            io.KeyAlt = io.KeysDown[VK_MENU];
+        }
+        return 0;
     case WM_INITMENUPOPUP:
         // The Block menu is the one with the watch item.
         if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_WATCH, MF_BYCOMMAND) != static_cast<UINT>(-1))

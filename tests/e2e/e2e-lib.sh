@@ -179,3 +179,17 @@ expect_message_box() {
     sleep 0.2
   done
 }
+
+# The tavrin-blockhost.exe processes of this test's Wine prefix, one pid a line.
+blockhosts() {
+  local pid
+  for pid in $(pgrep -f 'tavrin-blockhost\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
+  done
+}
+
+# Waits (20 s at most) until no tavrin-blockhost.exe of this prefix runs.
+no_blockhosts() {
+  local t=$SECONDS
+  while [ -n "$(blockhosts)" ]; do ((SECONDS - t > 20)) && return 1; sleep 0.1; done
+}

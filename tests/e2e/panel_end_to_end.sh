@@ -2,7 +2,8 @@
 # Drives the Properties panel of the real tavrin.exe as a person would: the
 # "Load Block.." button and its dialog, a colour editor dragged with the mouse,
 # and a new "Output Width" typed in; checks what the block received and what
-# its tile shows on screen.
+# its tile shows on screen. With TAVRIN_E2E_ISOLATED=1 the block is opened
+# through File > "Open QVB Isolated.." and runs in a process of its own.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 
@@ -21,15 +22,24 @@ trap 'kill $WPID 2>/dev/null' EXIT
 WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
 client_origin
 
-# The "Properties" window sits at (10, 10): its rows start at (18, 37), 23 apart.
-# Without a block there are no frames to count yet, so the press and release
-# are spaced out and the click is tried again until the dialog shows.
-t=$SECONDS
-until xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1; do
-  ((SECONDS - t > 30)) && fail "the Load Block.. button showed no dialog"
-  at 50 92; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
-  for _ in $(seq 20); do xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1 && break; sleep 0.1; done
-done
+isolated=${TAVRIN_E2E_ISOLATED:-0}
+if ((isolated)); then
+  no_blockhosts || fail "tavrin-blockhost.exe was running before the test"
+  # File > "Open QVB Isolated.." is the second item.
+  xdotool windowfocus "$WID"
+  xdotool key alt+f Down Return
+  wait_win '^Load Vornal Block$' >/dev/null || fail "File > Open QVB Isolated.. showed no dialog"
+else
+  # The "Properties" window sits at (10, 10): its rows start at (18, 37), 23 apart.
+  # Without a block there are no frames to count yet, so the press and release
+  # are spaced out and the click is tried again until the dialog shows.
+  t=$SECONDS
+  until xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1; do
+    ((SECONDS - t > 30)) && fail "the Load Block.. button showed no dialog"
+    at 50 92; sleep 0.3; xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
+    for _ in $(seq 20); do xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1 && break; sleep 0.1; done
+  done
+fi
 sleep 0.5
 xdotool type --delay 10 "$(win_path "$(pwd)/panel_probe.qvbdll")"
 xdotool key Return
@@ -38,6 +48,10 @@ t=$SECONDS
 until val frame; do ((SECONDS - t > 10)) && fail "the loaded block never rendered"; sleep 0.05; done
 frames 5
 want tint "0.500,0.500,0.500,1.000"
+if ((isolated)); then
+  [ "$(blockhosts | wc -w)" -eq 1 ] || fail "the block is not running in a tavrin-blockhost.exe of its own"
+  echo "the block runs in tavrin-blockhost.exe ($(blockhosts))"
+fi
 want_pixel 600 400 "128 128 128" "the probe's tile before the edit"
 
 # "Instance 0 Properties" opens 10 below the Properties window (which ends at
@@ -59,4 +73,8 @@ echo "output width 200: the tile shrank"
 import -window root "$shots/panel.png"
 
 exit_through_menu
+if ((isolated)); then
+  no_blockhosts || fail "tavrin-blockhost.exe outlived File > Exit"
+  echo "File > Exit ended the block's process too"
+fi
 echo "1 passed, 0 failed"

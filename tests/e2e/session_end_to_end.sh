@@ -34,10 +34,10 @@ want_pixel 880 100 "178 128 128" "inside the session's 900-wide tile"
 want_pixel 920 100 "0 0 0" "right of the session's 900-wide tile"
 echo "the session brought back its block, its value and the output size"
 
-# File > Save Session.. (the second item).
+# File > Save Session.. (the third item).
 saved="$work/saved.tavrin"
 xdotool windowfocus "$WID"
-xdotool key alt+f Down Return
+xdotool key alt+f Down Down Return
 wait_win '^Save Tavrin Session$' >/dev/null || fail "File > Save Session.. showed no dialog"
 sleep 0.5
 xdotool type --delay 10 "$(win_path "$saved")"
