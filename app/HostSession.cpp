@@ -23,6 +23,7 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
     for (BlockModule* module : modules) {
         SessionBlock block;
         block.path = module->path;
+        block.isolated = module->isolated;
         for (BlockInstance* instance : instances)
             if (instance->owner == module) block.instances.push_back(SaveChangedValues(*instance));
         // A library that stopped while opening has nothing to bring back.
@@ -55,7 +56,7 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
     for (const SessionBlock& block : session.blocks) {
         for (const SavedInstance& saved : block.instances) {
             const std::size_t before = instances.size();
-            if (!LoadBlock(block.path.c_str()) || instances.size() == before) {
+            if (!LoadBlock(block.path.c_str(), block.isolated) || instances.size() == before) {
                 skipped += "\n" + block.path + ": " +
                            (loadFailure.empty() ? std::string("the block did not open.") : loadFailure);
                 break;

@@ -48,7 +48,9 @@ std::string SessionToJson(const Session& session) {
             if (!instance.layerGuid.empty()) entry["layer"] = instance.layerGuid;
             instances.push_back(entry);
         }
-        blocks.push_back({{"path", block.path}, {"instances", instances}});
+        json entry = {{"path", block.path}, {"instances", instances}};
+        if (block.isolated) entry["isolated"] = true;
+        blocks.push_back(entry);
     }
     const json root = {{"tavrinSession", 1},
                        {"outputWidth", session.outputWidth},
@@ -87,6 +89,9 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
             return false;
         SessionBlock block;
         block.path = b["path"].get<std::string>();
+        if (b.contains("isolated") && !Shape(b["isolated"].is_boolean(), "\"isolated\" (true or false)", error))
+            return false;
+        block.isolated = b.value("isolated", false);
         if (!IsAbsolute(block.path)) block.path = sessionFolder + "\\" + block.path;
         for (const json& i : b["instances"]) {
             SavedInstance instance;

@@ -3,6 +3,7 @@
 //   { "tavrinSession": 1, "outputWidth": 956, "outputHeight": 532,
 //     "blocks": [ { "path": "blocks\\glow.qvbdll",
 //                   "instances": [ { "layer": "{GUID}", "values": { "speed": "0.65" } } ] } ] }
+// A block run in a process of its own also has "isolated": true.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@
 
 struct SessionBlock {
     std::string path;  // UTF-8; absolute, or relative to the session file's folder
+    bool isolated = false;  // "isolated": true: the library runs in a process of its own
     std::vector<SavedInstance> instances;
 };
 

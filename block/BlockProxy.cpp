@@ -199,6 +199,7 @@ BlockProxy::~BlockProxy() {
     }
     if (logRead_) CloseHandle(logRead_);
     if (child_) CloseHandle(child_);
+    if (upload_) upload_->Release();
     if (slot_ >= 0) g_blockProxies[slot_] = nullptr;
 }
 
@@ -447,15 +448,45 @@ int BlockProxy::MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D1
             texture->GetDevice(&device);
             if (device) device->GetImmediateContext(&context);
         }
-        if (context)
-            context->UpdateSubresource(texture, 0, nullptr, frame_.Data(),
-                                       static_cast<UINT>(desc.Width * PixelBytes(desc.Format)), 0);
+        if (context) Upload(context, texture, desc);
         if (device) {
             if (context) context->Release();
             device->Release();
         }
     }
     return result;
+}
+
+// Through a dynamic texture the driver can hand out afresh every frame: an
+// update straight into the target would wait for the GPU to let go of it.
+void BlockProxy::Upload(ID3D11DeviceContext* context, ID3D11Texture2D* target, const D3D11_TEXTURE2D_DESC& desc) {
+    if (!upload_ || uploadDesc_.Width != desc.Width || uploadDesc_.Height != desc.Height ||
+        uploadDesc_.Format != desc.Format) {
+        if (upload_) upload_->Release();
+        upload_ = nullptr;
+        ID3D11Device* device = nullptr;
+        context->GetDevice(&device);
+        uploadDesc_ = desc;
+        uploadDesc_.MipLevels = 1;
+        uploadDesc_.ArraySize = 1;
+        uploadDesc_.Usage = D3D11_USAGE_DYNAMIC;
+        uploadDesc_.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        uploadDesc_.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+        uploadDesc_.MiscFlags = 0;
+        if (device && FAILED(device->CreateTexture2D(&uploadDesc_, nullptr, &upload_))) upload_ = nullptr;
+        if (device) device->Release();
+    }
+    const std::size_t rowBytes = std::size_t(desc.Width) * PixelBytes(desc.Format);
+    D3D11_MAPPED_SUBRESOURCE mapped = {};
+    if (!upload_ || FAILED(context->Map(upload_, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        context->UpdateSubresource(target, 0, nullptr, frame_.Data(), static_cast<UINT>(rowBytes), 0);
+        return;
+    }
+    for (UINT y = 0; y < desc.Height; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(mapped.pData) + std::size_t(y) * mapped.RowPitch,
+                    frame_.Data() + y * rowBytes, rowBytes);
+    context->Unmap(upload_, 0);
+    context->CopySubresourceRegion(target, 0, 0, 0, 0, upload_, 0, nullptr);
 }
 
 int BlockProxy::MorvaneGetLayerGUID(char* out, int layerIndex) {

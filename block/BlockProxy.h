@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <d3d11.h>
 
 #include "block/BlockApiTable.h"
 #include "block/FaultText.h"
@@ -149,4 +150,7 @@ private:
     ID3D11DeviceContext* context_ = nullptr;
     // The shared memory frames come back through, made larger when a frame needs it.
     SharedArea frame_;
+    void Upload(ID3D11DeviceContext* context, ID3D11Texture2D* target, const D3D11_TEXTURE2D_DESC& desc);
+    ID3D11Texture2D* upload_ = nullptr;
+    D3D11_TEXTURE2D_DESC uploadDesc_ = {};
 };

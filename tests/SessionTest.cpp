@@ -41,14 +41,18 @@ TEST(SessionFile, ComesBackAsItWasWritten) {
     Session session;
     session.outputWidth = 956;
     session.outputHeight = 532;
-    session.blocks.push_back({"C:\\blocks\\glow.qvbdll", {{"{A}", {{"speed", 0, "0.649999976"}, {"title", 3, "Hello"}}}, {"", {}}}});
+    session.blocks.push_back({"C:\\blocks\\glow.qvbdll", false, {{"{A}", {{"speed", 0, "0.649999976"}, {"title", 3, "Hello"}}}, {"", {}}}});
+    session.blocks.push_back({"C:\\blocks\\risky.qvbdll", true, {{"", {}}}});
     Session back;
     std::string error;
     ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\sessions", &back, &error)) << error;
     EXPECT_EQ(back.outputWidth, 956);
     EXPECT_EQ(back.outputHeight, 532);
-    ASSERT_EQ(back.blocks.size(), 1u);
+    ASSERT_EQ(back.blocks.size(), 2u);
     EXPECT_EQ(back.blocks[0].path, "C:\\blocks\\glow.qvbdll");
+    EXPECT_FALSE(back.blocks[0].isolated);
+    EXPECT_TRUE(back.blocks[1].isolated);  // runs in a process of its own again
+    EXPECT_EQ(SessionToJson(session).find("\"isolated\": false"), std::string::npos);
     ASSERT_EQ(back.blocks[0].instances.size(), 2u);
     EXPECT_EQ(back.blocks[0].instances[0].layerGuid, "{A}");
     ASSERT_EQ(back.blocks[0].instances[0].values.size(), 2u);
@@ -78,6 +82,9 @@ TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
         {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [{\"path\": \"a\", "
          "\"instances\": [{\"values\": {\"x\": 1}}]}]}",
          "value"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [{\"path\": \"a\", "
+         "\"isolated\": 1, \"instances\": []}]}",
+         "isolated"},
     };
     for (const auto& c : cases) {
         Session session;

@@ -41,6 +41,7 @@ bool RunPanelBench(int frames);
 
 // Runs the crash guard's part: frames and the pump, guard on against off.
 bool RunGuardBench(int frames);
+bool RunIsolationBench(int frames);
 
 // Tavrin's frame loop against a bare Direct3D 11 loop, and the Timings window's cost.
 bool RunLoopComparisonBench(int frames);

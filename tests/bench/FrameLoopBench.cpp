@@ -43,5 +43,9 @@ int main(int argc, char** argv) {
         std::printf("the guard benchmark could not start\n");
         return 1;
     }
+    if (!RunIsolationBench(frames)) {
+        std::printf("the isolation benchmark could not start\n");
+        return 1;
+    }
     return 0;
 }
