@@ -92,7 +92,7 @@ BlockServer::~BlockServer() {
     ReleaseAll(feed_);
     ReleaseAll(targetView_);
     ReleaseAll(target_);
-    reader_.Release();
+    frames_.clear();
     ReleaseAll(context_);
     ReleaseAll(device_);
 }
@@ -162,14 +162,22 @@ int BlockServer::Render(PayloadReader& in, PayloadWriter& out) {
         else
             target_ = nullptr;
     }
+    // The document's previous frame goes back now, and this one is copied for
+    // the next call: the GPU finishes it while Tavrin draws the rest of its
+    // frame, instead of Tavrin waiting for it here.
+    StagingReader& frames = frames_[currentDocument_];
+    const std::size_t bytes = PackedImageBytes(width, height, dxgiFormat);
+    const bool written = hasTexture && area[0] && bytes && frame_.Attach(area, bytes) &&
+                         frames.TakeCopied(context_, width, height, dxgiFormat, frame_.Data(), frame_.Size());
     // Like the host's own target, the child's starts every frame cleared.
     const float transparent[4] = {0, 0, 0, 0};
     if (targetView_) context_->ClearRenderTargetView(targetView_, transparent);
     const int result = module_.api.MorvaneRenderFrameToRenderTarget(hasTexture ? target_ : nullptr,
                                                                      hasView ? targetView_ : nullptr);
-    const std::size_t bytes = PackedImageBytes(width, height, dxgiFormat);
-    const bool written = hasTexture && target_ && area[0] && bytes && frame_.Attach(area, bytes) &&
-                         reader_.Read(device_, context_, target_, frame_.Data(), frame_.Size());
+    if (hasTexture && target_) {
+        frames.Copy(device_, context_, target_);
+        context_->Flush();
+    }
     out.Put<std::int32_t>(result);
     out.Put<std::uint32_t>(written ? 1 : 0);
     return result;
@@ -246,11 +254,14 @@ bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {
         case kMorvaneInitRenderDeviceD3D11: return put(InitDevice(in));
         case kMorvaneLoadQVB: return in.GetText(&a) && put(api.MorvaneLoadQVB(a));
         case kMorvaneInitialiseQVB: return put(api.MorvaneInitialiseQVB());
-        case kMorvaneReleaseQVBInstance: return in.Get(&n) && put(api.MorvaneReleaseQVBInstance(n));
+        case kMorvaneReleaseQVBInstance:
+            if (!in.Get(&n)) return put(0);
+            frames_.erase(n);
+            return put(api.MorvaneReleaseQVBInstance(n));
         case kMorvaneDeactivateQVB: return in.Get(&n) && put(api.MorvaneDeactivateQVB(n));
         case kMorvanePurgeVRAMPool: api.MorvanePurgeVRAMPool(); return true;
         case kMorvaneSetCurrentDocumentHandle:
-            if (in.Get(&n)) api.MorvaneSetCurrentDocumentHandle(n);
+            if (in.Get(&n)) api.MorvaneSetCurrentDocumentHandle(currentDocument_ = n);
             return true;
         case kMorvaneGetCurrentDocumentHandle: return put(api.MorvaneGetCurrentDocumentHandle());
         case kMorvaneResetState: api.MorvaneResetState(); return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <windows.h>
@@ -41,7 +42,9 @@ private:
     ID3D11Texture2D* target_ = nullptr;
     ID3D11RenderTargetView* targetView_ = nullptr;
     D3D11_TEXTURE2D_DESC targetDesc_ = {};
-    StagingReader reader_;
+    // Each document's last frame, copied for reading at its next render.
+    std::map<int, StagingReader> frames_;
+    int currentDocument_ = 0;
     SharedArea frame_;
     ID3D11Texture2D* feed_ = nullptr;
     ID3D11ShaderResourceView* feedView_ = nullptr;

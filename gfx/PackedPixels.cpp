@@ -29,8 +29,14 @@ bool StagingReader::Read(ID3D11Device* device, ID3D11DeviceContext* context, ID3
                          std::uint8_t* out, std::size_t capacity) {
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
-    const std::size_t pixelBytes = PixelBytes(desc.Format);
-    if (pixelBytes == 0 || PackedImageBytes(desc.Width, desc.Height, desc.Format) > capacity) return false;
+    return Copy(device, context, texture) && TakeCopied(context, desc.Width, desc.Height, desc.Format, out, capacity);
+}
+
+bool StagingReader::Copy(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture) {
+    copied_ = false;
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    if (PixelBytes(desc.Format) == 0) return false;
     if (!staging_ || desc_.Width != desc.Width || desc_.Height != desc.Height || desc_.Format != desc.Format) {
         Release();
         desc_ = desc;
@@ -48,10 +54,19 @@ bool StagingReader::Read(ID3D11Device* device, ID3D11DeviceContext* context, ID3
         }
     }
     context->CopySubresourceRegion(staging_, 0, 0, 0, 0, texture, 0, nullptr);
+    copied_ = true;
+    return true;
+}
+
+bool StagingReader::TakeCopied(ID3D11DeviceContext* context, unsigned width, unsigned height, DXGI_FORMAT format,
+                               std::uint8_t* out, std::size_t capacity) {
+    const bool matches = copied_ && desc_.Width == width && desc_.Height == height && desc_.Format == format &&
+                         PackedImageBytes(width, height, format) <= capacity;
+    copied_ = false;
     D3D11_MAPPED_SUBRESOURCE mapped = {};
-    if (FAILED(context->Map(staging_, 0, D3D11_MAP_READ, 0, &mapped))) return false;
-    const std::size_t rowBytes = std::size_t(desc.Width) * pixelBytes;
-    for (UINT y = 0; y < desc.Height; ++y)
+    if (!matches || FAILED(context->Map(staging_, 0, D3D11_MAP_READ, 0, &mapped))) return false;
+    const std::size_t rowBytes = std::size_t(width) * PixelBytes(format);
+    for (UINT y = 0; y < height; ++y)
         std::memcpy(out + y * rowBytes, static_cast<const std::uint8_t*>(mapped.pData) + std::size_t(y) * mapped.RowPitch,
                     rowBytes);
     context->Unmap(staging_, 0);
@@ -61,4 +76,5 @@ bool StagingReader::Read(ID3D11Device* device, ID3D11DeviceContext* context, ID3
 void StagingReader::Release() {
     if (staging_) staging_->Release();
     staging_ = nullptr;
+    copied_ = false;
 }

@@ -23,9 +23,16 @@ public:
     // False when the texture cannot be read or its packed rows exceed `capacity`.
     bool Read(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture, std::uint8_t* out,
               std::size_t capacity);
+    // The same in two steps, so the GPU can finish the copy while the caller
+    // goes on: Copy, then later TakeCopied, which reads only a copy of a
+    // texture of this size and format, and only once.
+    bool Copy(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture);
+    bool TakeCopied(ID3D11DeviceContext* context, unsigned width, unsigned height, DXGI_FORMAT format,
+                    std::uint8_t* out, std::size_t capacity);
     void Release();
 
 private:
     ID3D11Texture2D* staging_ = nullptr;
     D3D11_TEXTURE2D_DESC desc_ = {};
+    bool copied_ = false;
 };

@@ -151,6 +151,28 @@ TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
     test.Destroy();
 }
 
+TEST(IsolatedBlock, EachInstanceGetsItsOwnFrameOneFrameLate) {
+    TestHost test(640, 480);
+    HostApp& host = test.host();
+    ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str(), true)) << host.loadFailure;
+    ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str(), true));
+    ASSERT_EQ(host.modules.size(), 1u);  // one library, one process, two documents
+    auto tile = [&](unsigned x) {
+        unsigned w = 0;
+        const std::vector<std::uint32_t> pixels =
+            ReadPixels(host.renderer->device, host.renderer->context, host.renderer->backBuffer, &w);
+        return pixels.at(std::size_t(100) * w + x);
+    };
+    // The block's process hands back each document's frame at its next render.
+    host.RenderBlocks(0.02);
+    EXPECT_EQ(tile(100), PackRgba(0, 0, 0, 0));
+    EXPECT_EQ(tile(420), PackRgba(0, 0, 0, 0));
+    host.RenderBlocks(0.02);
+    EXPECT_EQ(tile(100), PackRgba(1, 0, 0, 1));  // document 1
+    EXPECT_EQ(tile(420), PackRgba(0, 1, 0, 1));  // document 2
+    test.Destroy();
+}
+
 TEST(IsolatedBlock, ARefusedQueuedCallIsSaidInTheBlockLog) {
     const std::string setup = TempFile("refuse-setup.txt");
     WriteFile(setup, std::string(kSetup) + "result\tMorvaneSetPropertyValueById\t0\n");
