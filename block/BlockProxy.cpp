@@ -74,8 +74,8 @@ struct ImageFeedCopy {
         this->device = device;
         ID3D11DeviceContext* context = nullptr;
         if (device) device->GetImmediateContext(&context);
-        ok = bytes && device && context &&
-             area.Reserve("Local\\TavrinImageFeed-" + std::to_string(GetCurrentProcessId()), bytes) &&
+        static const std::string prefix = "Local\\TavrinImageFeed-" + std::to_string(GetCurrentProcessId());
+        ok = bytes && device && context && area.Reserve(prefix.c_str(), bytes) &&
              reader.Read(device, context, source, area.Data(), area.Size());
         if (context) context->Release();
         if (device) device->Release();
@@ -150,6 +150,7 @@ bool BlockProxy::Launch(std::string* failure) {
         *failure = "The shared memory for the block's process could not be made.";
         return false;
     }
+    framePrefix_ = channel_.Name() + "-frame";
     const std::wstring program = ChildProgramPath();
     std::wstring commandLine = L"\"" + program + L"\" --channel " + Utf8ToWide(channel_.Name());
     STARTUPINFOW startup = {};
@@ -428,7 +429,7 @@ int BlockProxy::MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D1
     D3D11_TEXTURE2D_DESC desc = {};
     if (texture) texture->GetDesc(&desc);
     std::size_t bytes = texture ? PackedImageBytes(desc.Width, desc.Height, desc.Format) : 0;
-    if (bytes && !frame_.Reserve(channel_.Name() + "-frame", bytes)) bytes = 0;
+    if (bytes && !frame_.Reserve(framePrefix_.c_str(), bytes)) bytes = 0;
     PayloadWriter& w = Begin();
     w.Put<std::uint32_t>(texture ? 1 : 0);
     w.Put<std::uint32_t>(rtv ? 1 : 0);

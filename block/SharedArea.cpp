@@ -4,13 +4,13 @@
 
 #include "gfx/TextConversion.h"
 
-bool SharedArea::Reserve(const std::string& prefix, std::size_t bytes) {
+bool SharedArea::Reserve(const char* prefix, std::size_t bytes) {
     if (data_ && size_ >= bytes) return true;
     Release();
     static LONG serial = 0;
     // Rounded up, so a window dragged a pixel at a time does not remake it every frame.
     const std::size_t size = (bytes + (1u << 20) - 1) & ~std::size_t((1u << 20) - 1);
-    const std::string name = prefix + "-" + std::to_string(InterlockedIncrement(&serial));
+    const std::string name = std::string(prefix) + "-" + std::to_string(InterlockedIncrement(&serial));
     mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, static_cast<DWORD>(std::uint64_t(size) >> 32),
                                   static_cast<DWORD>(size), Utf8ToWide(name).c_str());
     if (!mapping_) return false;

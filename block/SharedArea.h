@@ -15,7 +15,8 @@ public:
     ~SharedArea() { Release(); }
 
     // Host side: an area of at least `bytes`, named `prefix` and a serial.
-    bool Reserve(const std::string& prefix, std::size_t bytes);
+    // Touches nothing, the heap included, while the current area is large enough.
+    bool Reserve(const char* prefix, std::size_t bytes);
     // Child side: the area called `name`, which must hold `bytes`.
     bool Attach(const char* name, std::size_t bytes);
     std::uint8_t* Data() const { return data_; }

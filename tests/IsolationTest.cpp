@@ -11,6 +11,7 @@
 #include "block/BlockLog.h"
 #include "block/SavedValues.h"
 #include "gfx/D3D11Renderer.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
 
@@ -135,8 +136,8 @@ TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
     ASSERT_NE(module, nullptr);
     ASSERT_NE(module->proxy, nullptr);
     BlockInstance* instance = module->instances.back();
+    test.host().RenderBlocks(0.02);  // the reported change is taken first: a new mirror
     VornalExposedProperty& speed = *FindProperty(*instance, "speed");
-    test.host().RenderBlocks(0.02);  // the reported change is taken first
 
     const std::uint64_t before = module->proxy->RoundTrips();
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(instance->SetFloat(speed, 0.01f * static_cast<float>(i)));
@@ -170,6 +171,22 @@ TEST(IsolatedBlock, EachInstanceGetsItsOwnFrameOneFrameLate) {
     host.RenderBlocks(0.02);
     EXPECT_EQ(tile(100), PackRgba(1, 0, 0, 1));  // document 1
     EXPECT_EQ(tile(420), PackRgba(0, 1, 0, 1));  // document 2
+    test.Destroy();
+}
+
+TEST(IsolatedBlock, AFrameAllocatesNothingInTavrin) {
+    TestHost test(640, 480);
+    HostApp& host = test.host();
+    // Values the panel pumps every frame, an image fed every frame, two documents of one library.
+    const std::string setup = TempFile("frame-setup.txt");
+    WriteFile(setup, kSetup);
+    ASSERT_NE(LoadIsolated(host, TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}}), nullptr);
+    ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str(), true));
+    ASSERT_TRUE(host.LoadBlock(TestBlockPath("panel_probe").c_str(), true));
+    for (int i = 0; i < 5; ++i) host.RenderFrame();  // let Dear ImGui, the driver and the shared areas settle
+    const long long before = AllocationCount();
+    for (int i = 0; i < 30; ++i) host.RenderFrame();
+    EXPECT_EQ(AllocationCount(), before);
     test.Destroy();
 }
 
