@@ -301,26 +301,22 @@ int BlockProxy::IntAnswer() {
     return r.Get(&result) ? result : 0;
 }
 
-// The bytes the block wrote, through its first zero, copied into the host's
+// The units the block wrote, through its first zero, copied into the host's
 // buffer: never more than the buffer the host passed can hold.
-int BlockProxy::TextAnswer(char* out, std::size_t capacity) {
+int BlockProxy::BufferAnswer(void* out, std::size_t units, std::size_t unitBytes) {
     PayloadReader r = Reader();
     std::int32_t result = 0;
     const std::uint8_t* bytes = nullptr;
     std::uint32_t n = 0;
     if (!r.Get(&result) || !r.GetBytes(&bytes, &n)) return 0;
-    if (out) std::memcpy(out, bytes, std::min<std::size_t>(n, capacity));
+    if (out) std::memcpy(out, bytes, std::min<std::size_t>(n / unitBytes, units) * unitBytes);
     return result;
 }
 
+int BlockProxy::TextAnswer(char* out, std::size_t capacity) { return BufferAnswer(out, capacity, 1); }
+
 int BlockProxy::WideAnswer(BlockWideChar* out, std::size_t capacity) {
-    PayloadReader r = Reader();
-    std::int32_t result = 0;
-    const std::uint8_t* bytes = nullptr;
-    std::uint32_t n = 0;
-    if (!r.Get(&result) || !r.GetBytes(&bytes, &n)) return 0;
-    if (out) std::memcpy(out, bytes, std::min<std::size_t>(n, capacity * sizeof(BlockWideChar)) & ~std::size_t(1));
-    return result;
+    return BufferAnswer(out, capacity, sizeof(BlockWideChar));
 }
 
 int BlockProxy::TextGetter(std::uint16_t code, const char* name, char* out, std::size_t capacity, const char* id) {
@@ -690,13 +686,7 @@ int BlockProxy::MorvaneGetFloatArrayPropertyValueById(float* out, const char* id
     w.PutText(id);
     w.Put<std::int32_t>(count);
     if (!TAVRIN_CALL(MorvaneGetFloatArrayPropertyValueById)) return 0;
-    PayloadReader r = Reader();
-    std::int32_t result = 0;
-    const std::uint8_t* bytes = nullptr;
-    std::uint32_t n = 0;
-    if (!r.Get(&result) || !r.GetBytes(&bytes, &n)) return 0;
-    if (out && count > 0) std::memcpy(out, bytes, std::min<std::size_t>(n, std::size_t(count) * sizeof(float)) & ~std::size_t(3));
-    return result;
+    return BufferAnswer(out, count > 0 ? std::size_t(count) : 0, sizeof(float));
 }
 
 std::uint32_t BlockProxy::MorvaneGetVersion() {

@@ -125,6 +125,7 @@ private:
     // Reading the answer.
     PayloadReader Reader() const { return PayloadReader(answer_.data(), answer_.size()); }
     int IntAnswer();
+    int BufferAnswer(void* out, std::size_t units, std::size_t unitBytes);
     int TextAnswer(char* out, std::size_t capacity);
     int WideAnswer(BlockWideChar* out, std::size_t capacity);
     int TextGetter(std::uint16_t code, const char* name, char* out, std::size_t capacity, const char* id);

@@ -107,9 +107,10 @@ bool BlockServer::Serve(void* context, const CallBatch::Call& call, std::vector<
 }
 
 void BlockServer::LogRefusal(std::uint16_t code, const char* what) {
-    const char* name = code < kBlockEntryPointCount ? kBlockEntryPointNames[code] : "a call";
-    WriteLogRecord(0, 0, "Tavrin", 0, std::string(name) + " returned 0" + (what && *what ? std::string(" for \"") + what + "\"" : std::string()) +
-                                         ": the block refused it after Tavrin had gone on");
+    std::string text = code < kBlockEntryPointCount ? kBlockEntryPointNames[code] : "a call";
+    text += " returned 0";
+    if (what && *what) text += std::string(" for \"") + what + "\"";
+    WriteLogRecord(0, 0, "Tavrin", 0, text + ": the block refused it after Tavrin had gone on");
 }
 
 bool BlockServer::Hello(PayloadReader& in, PayloadWriter& out) {
@@ -234,6 +235,11 @@ bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {
         text_.assign(capacity + kOverrunRoom, '\0');
         return text_.data();
     };
+    // A queued setter's result: the host went on long ago, so a refusal is only said.
+    auto settled = [&](int result, const std::string& what) {
+        if (result == 0) LogRefusal(call.code, what.c_str());
+        return result != 0;
+    };
     auto wide = [&](const std::uint8_t* bytes, std::uint32_t size) {
         wideArgument_.assign(size / sizeof(BlockWideChar), L'\0');
         if (size) std::memcpy(&wideArgument_[0], bytes, wideArgument_.size() * sizeof(BlockWideChar));
@@ -323,10 +329,7 @@ bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {
             return ok;
         }
         case kMorvaneSetPropertyValueById:
-            if (!in.GetText(&a) || !in.GetText(&b)) return false;
-            if (api.MorvaneSetPropertyValueById(a, b) != 0) return true;
-            LogRefusal(call.code, b);
-            return false;
+            return in.GetText(&a) && in.GetText(&b) && settled(api.MorvaneSetPropertyValueById(a, b), b);
         case kMorvaneGetPropertyRangeById: {
             if (!in.Get(&f) || !in.Get(&g) || !in.GetText(&a)) return put(0);
             const bool ok = put(api.MorvaneGetPropertyRangeById(&f, &g, a));
@@ -342,23 +345,15 @@ bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {
             const BlockWideChar* value = wide(bytes, size);
             const bool byId = call.code == kMorvaneSetUnicodePropertyValueById;
             if (byId ? !in.GetText(&a) : !in.Get(&n)) return false;
-            const int result = byId ? api.MorvaneSetUnicodePropertyValueById(value, a)
-                                    : api.MorvaneSetUnicodePropertyValueByIndex(value, n);
-            if (result == 0) LogRefusal(call.code, byId ? a : std::to_string(n).c_str());
-            return result != 0;
+            return byId ? settled(api.MorvaneSetUnicodePropertyValueById(value, a), a)
+                        : settled(api.MorvaneSetUnicodePropertyValueByIndex(value, n), std::to_string(n));
         }
         case kMorvaneIsPropertyActiveInLayer:
             return in.GetText(&a) && in.GetText(&b) && put(api.MorvaneIsPropertyActiveInLayer(a, b));
         case kMorvaneSetFloatPropertyValueByIndex:
-            if (!in.Get(&f) || !in.Get(&n)) return false;
-            if (api.MorvaneSetFloatPropertyValueByIndex(f, n) != 0) return true;
-            LogRefusal(call.code, std::to_string(n).c_str());
-            return false;
+            return in.Get(&f) && in.Get(&n) && settled(api.MorvaneSetFloatPropertyValueByIndex(f, n), std::to_string(n));
         case kMorvaneSetFloatPropertyValueById:
-            if (!in.Get(&f) || !in.GetText(&a)) return false;
-            if (api.MorvaneSetFloatPropertyValueById(f, a) != 0) return true;
-            LogRefusal(call.code, a);
-            return false;
+            return in.Get(&f) && in.GetText(&a) && settled(api.MorvaneSetFloatPropertyValueById(f, a), a);
         case kMorvaneGetPropertyDMXOffset: return in.GetText(&a) && put(api.MorvaneGetPropertyDMXOffset(a));
         case kMorvaneGetPropertyDMX16Bit: return in.GetText(&a) && put(api.MorvaneGetPropertyDMX16Bit(a));
         case kMorvaneGetPropertyReadable: return in.GetText(&a) && put(api.MorvaneGetPropertyReadable(a));
@@ -393,10 +388,8 @@ bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {
                 out.PutBytes(floats_.data(), std::min(count, floats_.size()) * sizeof(float));
                 return ok;
             }
-            const int result = byIndex ? api.MorvaneSetFloatArrayPropertyValueByIndex(values, n, m)
-                                       : api.MorvaneSetFloatArrayPropertyValueById(values, a, m);
-            if (result == 0) LogRefusal(call.code, byIndex ? std::to_string(n).c_str() : a);
-            return result != 0;
+            return byIndex ? settled(api.MorvaneSetFloatArrayPropertyValueByIndex(values, n, m), std::to_string(n))
+                           : settled(api.MorvaneSetFloatArrayPropertyValueById(values, a, m), a);
         }
         case kMorvaneGetVersion: out.Put(api.MorvaneGetVersion()); return true;
         case kMorvaneGetVRAMUsage: out.Put(api.MorvaneGetVRAMUsage()); return true;
