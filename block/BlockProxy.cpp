@@ -256,6 +256,8 @@ bool BlockProxy::Ping() {
 
 bool BlockProxy::Answer(std::uint16_t code, const char* entryPoint, unsigned long extraMs) {
     if (failed_) return false;
+    // What is queued goes first when this call would not fit beside it.
+    if (!channel_.Fits(writer_.Size()) && channel_.Queued() > 0 && !Ping()) return false;
     const DWORD limit = CallLimitMs();
     const ProxyChannel::Result result = channel_.Call(code, writer_.Data(), writer_.Size(),
                                                       limit == INFINITE ? INFINITE : limit + extraMs, child_, &answer_,

@@ -26,9 +26,11 @@ void CallBatch::Clear() {
     count_ = 0;
 }
 
+bool CallBatch::Fits(std::uint32_t size) const { return used_ + sizeof(RecordHeader) + Aligned(size) <= capacity_; }
+
 bool CallBatch::Add(std::uint16_t code, const void* payload, std::uint32_t size, bool answered) {
+    if (!Fits(size)) return false;
     const std::size_t need = sizeof(RecordHeader) + Aligned(size);
-    if (used_ + need > capacity_) return false;
     RecordHeader header = {code, static_cast<std::uint16_t>(answered ? kAnsweredFlag : 0), size};
     std::memcpy(area_ + used_, &header, sizeof header);
     if (size) std::memcpy(area_ + used_ + sizeof header, payload, size);
@@ -109,7 +111,9 @@ bool ProxyChannel::Map(bool create) {
 std::uint8_t* ProxyChannel::Status() { return shared_ ? shared_->status : nullptr; }
 
 bool ProxyChannel::Queue(std::uint16_t code, const void* payload, std::uint32_t size) {
-    return batch_ && batch_->Add(code, payload, size, false);
+    // Room is kept for the answered call that will send the batch.
+    return batch_ && size <= kRequestBytes - kAnsweredRoom && batch_->Fits(size + kAnsweredRoom) &&
+           batch_->Add(code, payload, size, false);
 }
 
 int ProxyChannel::Queued() const { return batch_ ? batch_->Count() : 0; }

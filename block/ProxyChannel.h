@@ -27,6 +27,8 @@ public:
     void Clear();
     // False when the record does not fit: the caller sends what is queued first.
     bool Add(std::uint16_t code, const void* payload, std::uint32_t size, bool answered);
+    // Whether a record with this payload still fits.
+    bool Fits(std::uint32_t size) const;
     std::uint32_t Bytes() const { return used_; }
     int Count() const { return count_; }
     // Reads the batch written by the other side; false at the first record
@@ -45,6 +47,8 @@ public:
     static constexpr std::size_t kRequestBytes = 1u << 20;
     static constexpr std::size_t kAnswerBytes = 1u << 20;
     static constexpr std::size_t kStatusBytes = 4096;
+    // Kept free of queued calls for the answered call that sends them.
+    static constexpr std::uint32_t kAnsweredRoom = 64 * 1024;
 
     ProxyChannel() = default;
     ProxyChannel(const ProxyChannel&) = delete;
@@ -70,6 +74,8 @@ public:
     Result Call(std::uint16_t code, const void* payload, std::uint32_t size, unsigned long timeoutMs, void* child,
                 std::vector<std::uint8_t>* answer, std::vector<std::uint16_t>* refused);
     int Queued() const;
+    // Whether a call with this payload still fits beside what is queued.
+    bool Fits(std::uint32_t size) const { return batch_ && batch_->Fits(size); }
 
     // Child side: waits for a batch (false after `timeoutMs` without one or when
     // `parent` is signalled), runs `serve` on every call in order, and answers

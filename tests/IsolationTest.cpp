@@ -152,6 +152,27 @@ TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
     test.Destroy();
 }
 
+TEST(IsolatedBlock, MoreQueuedCallsThanTheSharedAreaHoldsGoEarly) {
+    const std::string setup = TempFile("flood-setup.txt");
+    WriteFile(setup, kSetup);
+    TestHost test(640, 480);
+    BlockModule* module = LoadIsolated(test.host(), TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}});
+    ASSERT_NE(module, nullptr);
+    BlockInstance* instance = module->instances.back();
+    test.host().RenderBlocks(0.02);
+    VornalExposedProperty& speed = *FindProperty(*instance, "speed");
+    const std::uint64_t before = module->proxy->RoundTrips();
+    int refused = 0;
+    for (int i = 0; i < 60000; ++i) refused += instance->SetFloat(speed, 0.5f) ? 0 : 1;
+    EXPECT_EQ(refused, 0);
+    test.host().RenderBlocks(0.02);
+    EXPECT_FALSE(module->faulted) << module->faultLine;
+    // A few early sends of a full area, then the frame's two calls.
+    EXPECT_GT(module->proxy->RoundTrips(), before + 2);
+    EXPECT_LT(module->proxy->RoundTrips(), before + 10);
+    test.Destroy();
+}
+
 TEST(IsolatedBlock, EachInstanceGetsItsOwnFrameOneFrameLate) {
     TestHost test(640, 480);
     HostApp& host = test.host();

@@ -15,6 +15,8 @@ TEST(CallBatch, RecordsComeBackInOrderAndAReadNeverPassesTheArea) {
     ASSERT_TRUE(batch.Add(1, nullptr, 0, false));
     ASSERT_TRUE(batch.Add(2, text, 3, false));
     ASSERT_TRUE(batch.Add(3, "12345678", 8, true));
+    EXPECT_FALSE(batch.Fits(24));
+    EXPECT_TRUE(batch.Fits(8));
     EXPECT_FALSE(batch.Add(4, "123456789012345678901234", 24, false));  // does not fit: the caller sends first
     std::vector<CallBatch::Call> calls;
     ASSERT_TRUE(CallBatch::Read(area.data(), batch.Bytes(), &calls));
@@ -68,6 +70,26 @@ TEST(ProxyChannel, QueuedCallsGoWithTheNextAnsweredOneInOrder) {
     EXPECT_TRUE(refused.empty());
     server.join();
     EXPECT_EQ(served.codes, std::vector<std::uint16_t>({1, 2, 3, 9, 10}));
+}
+
+TEST(ProxyChannel, AFullQueueStillLeavesRoomForTheCallThatSendsIt) {
+    ProxyChannel host;
+    ASSERT_TRUE(host.Create());
+    ProxyChannel child;
+    ASSERT_TRUE(child.Open(host.Name()));
+    Served served;
+    std::thread server([&] { child.ServeOne(&Serve, &served, 5000, nullptr); });
+    const std::vector<std::uint8_t> piece(4096, 7);
+    int queued = 0;
+    while (host.Queue(1, piece.data(), static_cast<std::uint32_t>(piece.size()))) ++queued;
+    EXPECT_GT(queued, 200);
+    const std::vector<std::uint8_t> call(32 * 1024, 9);
+    std::vector<std::uint8_t> answer;
+    EXPECT_EQ(host.Call(3, call.data(), static_cast<std::uint32_t>(call.size()), 5000, nullptr, &answer, nullptr),
+              ProxyChannel::Result::Answered);
+    server.join();
+    EXPECT_EQ(served.codes.size(), static_cast<std::size_t>(queued) + 1);
+    EXPECT_EQ(answer, call);
 }
 
 TEST(ProxyChannel, ACallEndsWhenNobodyAnswersOrTheChildIsGone) {
