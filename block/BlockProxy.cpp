@@ -440,20 +440,26 @@ int BlockProxy::MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D1
     std::int32_t result = 0;
     std::uint32_t written = 0;
     if (!r.Get(&result) || !r.Get(&written)) return 0;
-    if (written && bytes) {
-        ID3D11DeviceContext* context = context_;
-        ID3D11Device* device = nullptr;
-        if (!context) {
-            texture->GetDevice(&device);
-            if (device) device->GetImmediateContext(&context);
-        }
-        if (context) Upload(context, texture, desc);
-        if (device) {
-            if (context) context->Release();
-            device->Release();
-        }
-    }
+    if (written && bytes) DeliverFrame(texture, desc);
     return result;
+}
+
+// The frame transport, Tavrin's end: the child leaves the pixels in `frame_`,
+// named in the render call, and they are copied into the host's target here.
+// Where textures can be shared between processes (Windows), a shared texture
+// behind a keyed mutex can take the area's place in the call and this copy's.
+void BlockProxy::DeliverFrame(ID3D11Texture2D* texture, const D3D11_TEXTURE2D_DESC& desc) {
+    ID3D11DeviceContext* context = context_;
+    ID3D11Device* device = nullptr;
+    if (!context) {
+        texture->GetDevice(&device);
+        if (device) device->GetImmediateContext(&context);
+    }
+    if (context) Upload(context, texture, desc);
+    if (device) {
+        if (context) context->Release();
+        device->Release();
+    }
 }
 
 // Through a dynamic texture the driver can hand out afresh every frame: an

@@ -152,6 +152,7 @@ private:
     // The shared memory frames come back through, made larger when a frame needs it.
     SharedArea frame_;
     std::string framePrefix_;
+    void DeliverFrame(ID3D11Texture2D* texture, const D3D11_TEXTURE2D_DESC& desc);
     void Upload(ID3D11DeviceContext* context, ID3D11Texture2D* target, const D3D11_TEXTURE2D_DESC& desc);
     ID3D11Texture2D* upload_ = nullptr;
     D3D11_TEXTURE2D_DESC uploadDesc_ = {};

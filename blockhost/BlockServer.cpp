@@ -163,6 +163,7 @@ int BlockServer::Render(PayloadReader& in, PayloadWriter& out) {
         else
             target_ = nullptr;
     }
+    // The frame transport, the block's end (Tavrin's is BlockProxy::DeliverFrame).
     // The document's previous frame goes back now, and this one is copied for
     // the next call: the GPU finishes it while Tavrin draws the rest of its
     // frame, instead of Tavrin waiting for it here.
