@@ -244,24 +244,22 @@ int BlockProxy::Queue(std::uint16_t code) {
     return channel_.Queue(code, writer_.Data(), writer_.Size()) ? 1 : 0;
 }
 
-bool BlockProxy::Ping() {
-    if (failed_) return false;
-    const ProxyChannel::Result result =
-        channel_.Call(kProxyMeasure, nullptr, 0, CallLimitMs(), child_, &answer_, &refused_);
-    ++roundTrips_;
-    if (result == ProxyChannel::Result::Answered) return true;
-    Fail(result, "a queued call");
-    return false;
-}
+// Ping leaves the call being built alone: Queue sends what is queued with it
+// and then queues that call.
+bool BlockProxy::Ping() { return Send(kProxyMeasure, nullptr, 0, "a queued call", 0); }
 
 bool BlockProxy::Answer(std::uint16_t code, const char* entryPoint, unsigned long extraMs) {
-    if (failed_) return false;
     // What is queued goes first when this call would not fit beside it.
-    if (!channel_.Fits(writer_.Size()) && channel_.Queued() > 0 && !Ping()) return false;
+    if (!failed_ && !channel_.Fits(writer_.Size()) && channel_.Queued() > 0 && !Ping()) return false;
+    return Send(code, writer_.Data(), writer_.Size(), entryPoint, extraMs);
+}
+
+bool BlockProxy::Send(std::uint16_t code, const void* payload, std::uint32_t size, const char* entryPoint,
+                      unsigned long extraMs) {
+    if (failed_) return false;
     const DWORD limit = CallLimitMs();
-    const ProxyChannel::Result result = channel_.Call(code, writer_.Data(), writer_.Size(),
-                                                      limit == INFINITE ? INFINITE : limit + extraMs, child_, &answer_,
-                                                      &refused_);
+    const ProxyChannel::Result result = channel_.Call(code, payload, size, limit == INFINITE ? INFINITE : limit + extraMs,
+                                                      child_, &answer_, &refused_);
     ++roundTrips_;
     if (result == ProxyChannel::Result::Answered) return true;
     Fail(result, entryPoint);

@@ -121,6 +121,8 @@ private:
     int Queue(std::uint16_t code);
     // Sends the batch and waits; false when the child failed (it is then ended).
     bool Answer(std::uint16_t code, const char* entryPoint, unsigned long extraMs = 0);
+    bool Send(std::uint16_t code, const void* payload, std::uint32_t size, const char* entryPoint,
+              unsigned long extraMs);
     void Fail(ProxyChannel::Result result, const char* entryPoint);
     // Reading the answer.
     PayloadReader Reader() const { return PayloadReader(answer_.data(), answer_.size()); }

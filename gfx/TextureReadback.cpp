@@ -1,6 +1,6 @@
 #include "gfx/TextureReadback.h"
 
-#include <cstring>
+#include "gfx/PackedPixels.h"
 
 namespace {
 // Formats whose pixels are four bytes, and whether red and blue trade places.
@@ -16,36 +16,22 @@ bool FourBytePixels(DXGI_FORMAT format, bool* swapRedBlue) {
     }
 }
 
-// The first level's rows packed tightly into `out` (pixelBytes each), through
-// a staging copy. False, with `out` untouched, when the copy cannot be mapped.
+// The first level's rows packed tightly into `out`. False, with `out`
+// untouched, when the texture cannot be read.
 template <typename Element>
-bool CopyRows(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture, unsigned pixelBytes,
+bool CopyRows(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture,
               std::vector<Element>* out, unsigned* width, unsigned* height) {
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    desc.MiscFlags = 0;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    ID3D11Texture2D* staging = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, nullptr, &staging))) return false;
-    context->CopySubresourceRegion(staging, 0, 0, 0, 0, texture, 0, nullptr);
-    D3D11_MAPPED_SUBRESOURCE mapped = {};
-    const bool mappedOk = SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
-    if (mappedOk) {
-        const std::size_t rowBytes = std::size_t(desc.Width) * pixelBytes;
-        out->resize(rowBytes * desc.Height / sizeof(Element));
-        for (UINT y = 0; y < desc.Height; ++y)
-            std::memcpy(reinterpret_cast<char*>(out->data()) + y * rowBytes,
-                        static_cast<const char*>(mapped.pData) + std::size_t(y) * mapped.RowPitch, rowBytes);
-        context->Unmap(staging, 0);
-        if (width) *width = desc.Width;
-        if (height) *height = desc.Height;
-    }
-    staging->Release();
-    return mappedOk;
+    const std::size_t bytes = PackedImageBytes(desc.Width, desc.Height, desc.Format);
+    std::vector<Element> rows(bytes / sizeof(Element));
+    StagingReader reader;
+    if (!bytes || !reader.Read(device, context, texture, reinterpret_cast<std::uint8_t*>(rows.data()), bytes))
+        return false;
+    out->swap(rows);
+    if (width) *width = desc.Width;
+    if (height) *height = desc.Height;
+    return true;
 }
 }  // namespace
 
@@ -58,7 +44,7 @@ std::vector<std::uint32_t> ReadPixels(ID3D11Device* device, ID3D11DeviceContext*
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
     bool swapRedBlue = false;
-    if (!FourBytePixels(desc.Format, &swapRedBlue) || !CopyRows(device, context, texture, 4, &pixels, width, height))
+    if (!FourBytePixels(desc.Format, &swapRedBlue) || !CopyRows(device, context, texture, &pixels, width, height))
         return pixels;
     if (swapRedBlue)
         for (std::uint32_t& p : pixels) p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
@@ -73,7 +59,7 @@ std::vector<std::uint16_t> ReadHalfFloatPixels(ID3D11Device* device, ID3D11Devic
     D3D11_TEXTURE2D_DESC desc = {};
     texture->GetDesc(&desc);
     if (desc.Format != DXGI_FORMAT_R16G16B16A16_FLOAT) return channels;
-    CopyRows(device, context, texture, 8, &channels, width, height);
+    CopyRows(device, context, texture, &channels, width, height);
     return channels;
 }
 

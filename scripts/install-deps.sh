@@ -11,10 +11,10 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 
 # Every program the scripts and tests call comes from this list (xwininfo is
 # in x11-utils; olad and ola_set_dmx in ola, ip in iproute2, unshare and
-# setpriv in util-linux).
+# setpriv in util-linux, pgrep in procps).
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev g++-mingw-w64-i686-posix clang lld wine wine64 fonts-wine xvfb xdotool x11-utils
           imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev libstb-dev fonts-wqy-microhei
-          ola iproute2 util-linux)
+          ola iproute2 util-linux procps)
 
 missing=()
 for p in "${packages[@]}"; do

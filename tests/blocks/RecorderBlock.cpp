@@ -219,15 +219,13 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 MORVANE_EXPORT void Recorder_ApplySetup(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return;
-    static std::vector<std::string> kept;  // the specs point into these
     char buffer[4096];
     while (std::fgets(buffer, sizeof buffer, file)) {
         std::string line = buffer;
         if (!line.empty() && line.back() == '\n') line.pop_back();
         const std::vector<std::string> f = SplitTabs(line);
         if (f[0] == "property" && f.size() >= 7) {
-            for (std::size_t i = 1; i < 7; ++i) kept.push_back(f[i]);
-            const std::string* at = &kept[kept.size() - 6];
+            const std::string* at = &f[1];  // the property copies what the spec points to
             RecorderPropertySpec spec;
             spec.id = spec.name = at[0].c_str();
             spec.type = at[1].c_str();
