@@ -259,6 +259,14 @@ void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::
     ++counters_[k].otherUniverses;
 }
 
+void DmxReceiver::Deliver(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size) {
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    from.sin_port = htons(protocol == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort);
+    Handle(protocol, packet, size, &from);
+}
+
 void DmxReceiver::UpdateRates(std::uint64_t nowMs) {
     std::lock_guard<std::mutex> hold(lock_);
     for (int i = 0; i < count_; ++i) {

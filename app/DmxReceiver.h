@@ -53,6 +53,10 @@ public:
     void Stop(const DmxUniverseId& id);
     const std::vector<DmxUniverseId>& Universes() const { return ids_; }
 
+    // Takes one datagram as if the protocol's socket had received it from
+    // 127.0.0.1: what a test hands in without a network.
+    void Deliver(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size);
+
     // Copies universe `index`'s values when a frame newer than `*frameNumber` has come.
     bool TakeNewest(int index, std::uint8_t* values, std::uint64_t* frameNumber);
     void View(int index, DmxUniverseView* view);

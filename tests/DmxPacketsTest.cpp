@@ -8,27 +8,15 @@
 #include "app/DmxUniverseMerge.h"
 #include "properties/DmxMapping.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/DmxTestPackets.h"
 
 namespace {
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = DmxTestBytes;
 
-void Put16(Bytes& b, std::size_t at, unsigned v) {
-    b[at] = static_cast<std::uint8_t>(v >> 8);
-    b[at + 1] = static_cast<std::uint8_t>(v);
-}
+void Put16(Bytes& b, std::size_t at, unsigned v) { PutBigEndian16(b, at, v); }
 
 Bytes ArtDmx(unsigned portAddress, unsigned slots, std::uint8_t sequence = 1) {
-    Bytes b(18 + slots);
-    std::memcpy(b.data(), "Art-Net\0", 8);
-    b[8] = 0x00;  // OpDmx, little-endian
-    b[9] = 0x50;
-    Put16(b, 10, 14);
-    b[12] = sequence;
-    b[14] = static_cast<std::uint8_t>(portAddress & 0xFF);
-    b[15] = static_cast<std::uint8_t>(portAddress >> 8);
-    Put16(b, 16, slots);
-    for (unsigned i = 0; i < slots; ++i) b[18 + i] = static_cast<std::uint8_t>(i * 7 + 1);
-    return b;
+    return ArtDmxPacket(portAddress, slots, sequence);
 }
 
 Bytes Sacn(unsigned universe, unsigned slots, std::uint8_t priority = 100, std::uint8_t sequence = 1) {

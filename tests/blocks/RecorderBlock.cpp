@@ -213,6 +213,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 // The same configuration the control exports make, from a file: how a test
 // sets up a recorder that runs in a process the test cannot call into.
 //   property <tab> id <tab> type <tab> value <tab> enums or - <tab> array count <tab> range min,max or -
+//            [<tab> DMX offset [<tab> readable]]
 //   layer <tab> guid <tab> active ids or -
 //   result <tab> entry point <tab> value
 //   changed <tab> count
@@ -236,6 +237,8 @@ MORVANE_EXPORT void Recorder_ApplySetup(const char* path) {
                 spec.writesRange = 1;
                 std::sscanf(at[5].c_str(), "%f,%f", &spec.rangeMin, &spec.rangeMax);
             }
+            if (f.size() >= 8) spec.dmxOffset = std::atoi(at[6].c_str());
+            if (f.size() >= 9) spec.readable = std::atoi(at[7].c_str());
             Recorder_AddProperty(&spec);
         } else if (f[0] == "layer" && f.size() >= 3) {
             Recorder_AddLayer(f[1].c_str(), f[2] == "-" ? nullptr : f[2].c_str());
