@@ -190,8 +190,6 @@ void ExpectSameLog(const Log& actual, const Log& expected, const char* what) {
 }  // namespace
 
 TEST(FrameScenario, EveryBlockReceivesTheRecordedCallsInProcessAndIsolated) {
-    const Log recorded = ReadLines(BesideTests("frame_scenario_calls.txt"));
-    ASSERT_FALSE(recorded.empty()) << "frame_scenario_calls.txt is missing beside the test";
     const ScenarioLogs inProcess = RunScenario(false);
     const ScenarioLogs isolated = RunScenario(true);
     // TAVRIN_RECORD_SCENARIO=FILE writes what this build sends, to compare by hand.
@@ -203,6 +201,8 @@ TEST(FrameScenario, EveryBlockReceivesTheRecordedCallsInProcessAndIsolated) {
         file << "== library B\n";
         for (const std::string& line : inProcess.b) file << line << "\n";
     }
+    const Log recorded = ReadLines(BesideTests("frame_scenario_calls.txt"));
+    ASSERT_FALSE(recorded.empty()) << "frame_scenario_calls.txt is missing beside the test";
     ASSERT_GT(inProcess.a.size(), 200u);
     ExpectSameLog(inProcess.a, Expected(recorded, "library A"), "library A in-process");
     ExpectSameLog(inProcess.b, Expected(recorded, "library B"), "library B");
