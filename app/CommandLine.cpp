@@ -7,7 +7,7 @@
 #include <shellapi.h>
 
 #include "block/FaultText.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 // Seconds between 0.1 s and a day; anything else is not a hang limit.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DmxReceiver.h"
+#include "dmx/DmxUniverseId.h"
 
 struct StartupOptions {
     std::vector<std::string> blockPaths;  // UTF-8, as typed

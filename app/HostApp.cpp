@@ -1,18 +1,22 @@
 #include "app/HostApp.h"
 
-#include "app/DmxReceiver.h"
-#include "app/FrameMath.h"
+#include "gfx/FrameMath.h"
 #include "app/GpuFrameTimer.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
-#include "imgui.h"
-#include "imgui_impl_dx11.h"
-#include "imgui_impl_win32.h"
+#include "isolation/BlockProxy.h"
+#include "platform/MessageBox.h"
+#include "ui/HostUi.h"
 
 HostApp* g_host = nullptr;
 
 const float kFaultTileColour[4] = {0.45f, 0.05f, 0.05f, 1.0f};
+
+HostApp::HostApp() {
+    // Libraries opened isolated run in tavrin-blockhost.exe.
+    BlockModule::startIsolated = &BlockProxy::StartBound;
+}
 
 HostApp::~HostApp() {
     Shutdown();
@@ -40,10 +44,10 @@ bool HostApp::Init(HWND mainWindow) {
 
     gpuTimer = new GpuFrameTimer(renderer->device, renderer->context);
 
-    ImGui::CreateContext();
-    ImGui_ImplWin32_Init(window);
-    ImGui_ImplDX11_Init(renderer->device, renderer->context);
-    ImGui::StyleColorsDark();
+    ui = new HostUi();
+    ui->Init(window, renderer->device, renderer->context);
+    ui->loadBlock = [this] { ChooseBlockFile(window); };
+    ui->startUniverse = [this](const DmxUniverseId& id) { return StartDmx(id); };
     return true;
 }
 
@@ -78,11 +82,11 @@ void HostApp::RenderFrame() {
     if (!renderer) return;
     BlockModule::currentFrame = ++frameCount;
     // Closed, the Timings window costs this one branch a frame.
-    timingFrame = showTimings;
+    timingFrame = ui && ui->showTimings;
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
-    ApplyDmx();
-    RenderBlocks(FrameDelta(ImGui::GetIO().Framerate));
+    inputs.ApplyAtFrameStart(instances);
+    RenderBlocks(FrameDelta(ui ? ui->Framerate() : 0.0f));
     DrawUi();
     if (timingFrame) timings.EndFrame();
     if (renderer->swapChain) renderer->swapChain->Present(0, 0);
@@ -159,17 +163,20 @@ void HostApp::CopyTile(int index) {
                                              0, &box);
 }
 
+BlockInstance* HostApp::MakeInstance(BlockModule& module) {
+    BlockInstance* instance = module.CreateInstance();
+    if (instance) instance->inputs = inputs.MakeRecord();
+    return instance;
+}
+
+void HostApp::EndInstance(BlockInstance* instance) {
+    delete instance->inputs;
+    instance->inputs = nullptr;
+    instance->owner->EndInstance(instance);
+}
+
 void HostApp::DestroyInstances() {
-    for (BlockInstance* instance : instances) {
-        std::vector<BlockInstance*>& owned = instance->owner->instances;
-        for (auto it = owned.begin(); it != owned.end(); ++it) {
-            if (*it != instance) continue;
-            owned.erase(it);
-            instance->Destroy();
-            delete instance;
-            break;
-        }
-    }
+    for (BlockInstance* instance : instances) EndInstance(instance);
     instances.clear();
 }
 
@@ -179,16 +186,10 @@ void HostApp::DestroyModules() {
 }
 
 void HostApp::Shutdown() {
-    if (ImGui::GetCurrentContext()) {
-        // The renderer back end holds device references whenever it was set up,
-        // even when a failed resize has since taken the back buffer's view.
-        if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Shutdown();
-        ImGui_ImplWin32_Shutdown();
-        ImGui::DestroyContext();
-    }
+    if (ui) ui->Shutdown();
+    delete ui;
+    ui = nullptr;
 
-    delete dmx;  // its thread stops before anything it could touch goes
-    dmx = nullptr;
     DestroyInstances();
     delete gpuTimer;
     gpuTimer = nullptr;
@@ -206,4 +207,10 @@ void HostApp::Shutdown() {
         delete renderer;
         renderer = nullptr;
     }
+}
+
+bool HostApp::StartDmx(const DmxUniverseId& id) {
+    if (inputs.StartUniverse(id, instances)) return true;
+    if (showMessages) ShowMessage(window, inputs.dmx.error);
+    return false;
 }

@@ -1,5 +1,6 @@
 // The host's whole state while the main window exists, and the frame loop
-// that drives every block instance.
+// that drives every block instance. Nothing here draws a widget: the window
+// layer (HostUi) is made in Init and drawn by DrawUi.
 #pragma once
 
 #include <cstdint>
@@ -8,27 +9,16 @@
 
 #include <windows.h>
 
-#include "ui/GeneratedArrayValues.h"
-#include "ui/BlockLogWindow.h"
-#include "ui/GlyphCoverage.h"
-#include "ui/SystemFonts.h"
-#include "ui/TimingsWindow.h"
+#include "block/GeneratedArrayValues.h"
+#include "inputs/HostInputs.h"
+#include "timing/FrameTimings.h"
 
 class D3D11Renderer;
 struct RenderTarget;
 class GpuFrameTimer;
 class BlockModule;
 class BlockInstance;
-class DmxReceiver;
-struct DmxUniverseId;
-
-// How one instance follows DMX: the DMX window's settings for it.
-struct DmxInstanceSettings {
-    bool control = false;       // "DMX control"
-    int startAddress = 1;       // 1 to 512
-    int universe = 0;           // which of the receiver's universes
-    std::uint64_t frameNumber = 0;  // the last frame taken; 0 takes the newest again
-};
+class HostUi;
 
 class HostApp {
 public:
@@ -44,53 +34,28 @@ public:
     int outputFormat = 28;  // DXGI_FORMAT_R8G8B8A8_UNORM
     std::vector<BlockModule*> modules;
     std::vector<BlockInstance*> instances;
-    // The panel's one buffer of test values for transform-list properties.
+    // The value pump's one buffer of test values for transform-list properties.
     GeneratedArrayValues generatedValues;
-    // Characters the panel showed beyond Latin-1, and the fonts that draw them.
-    GlyphCoverage glyphs;
-    SystemFonts systemFonts;
-    // The View menu's windows.
-    bool showTimings = false;
-    bool showBlockLog = false;
-    BlockLogWindow blockLogWindow;
-    TimingsWindow timings;
-    bool timingFrame = false;  // the Timings window was open when this frame began
+    // What drives instances besides their editors, applied at frame start.
+    HostInputs inputs;
+    // The Timings window's figures: measured only in frames that begin with it open.
+    FrameTimings timings;
+    bool timingFrame = false;
+    // The windows, made in Init once there is a device.
+    HostUi* ui = nullptr;
 
-    // Live DMX: made when the first universe starts, so without --dmx (or the
-    // DMX window's Start) no socket is ever opened.
-    DmxReceiver* dmx = nullptr;
-    std::vector<DmxInstanceSettings> dmxSettings;  // by instance index
-    bool dmxControlDefault = false;  // what a new instance starts with: on when --dmx was given
-    bool showDmx = false;
-    int dmxNewProtocol = 0;  // the DMX window's Start line: 0 Art-Net, 1 sACN
-    int dmxNewUniverse = 1;
-    std::string dmxError;            // the last universe that could not start, and why
-    // Starts a universe; false (with dmxError, and a message box from the window) when its port cannot be bound.
-    bool StartDmx(const DmxUniverseId& id);
-    // At the start of a frame: every instance under DMX control takes its universe's newest frame.
-    void ApplyDmx();
-    // One settings entry per instance; new ones start as dmxControlDefault says.
-    void GrowDmxSettings();
-    void DrawDmxWindow();
-
-    // The unobstructed view: Tab hides every panel window, a double-click
-    // shows one instance alone, a right-click on a tile offers its frame.
-    bool panelsHidden = false;
-    int soloInstance = -1;  // the instance shown alone; -1 for the tiles
+    // The unobstructed view's frame side: one instance shown alone over the
+    // client area, and a tile's frame saved as PNG or copied.
+    int soloInstance = -1;  // -1 for the tiles
     RenderTarget* soloPicture = nullptr;
     enum class Capture { None, Png, Clipboard };
     Capture pendingCapture = Capture::None;
     int captureInstance = -1;
     std::string capturePath;
-    int menuInstance = -1;  // the tile the right-click menu is about
-    // Reads Tab, Esc, double-clicks and right-clicks once Dear ImGui has had its say.
-    void HandleViewInput();
-    void DrawSoloPicture();
-    void DrawTileMenu();
     // Right after instance `index` rendered: the solo picture and a capture take their copy.
     void TakeInstanceOutput(int index);
 
-    HostApp() = default;
+    HostApp();
     HostApp(const HostApp&) = delete;
     HostApp& operator=(const HostApp&) = delete;
     ~HostApp();
@@ -106,9 +71,11 @@ public:
     // The window's client area has a new size: the back buffer follows, and
     // the first non-empty size makes the targets a minimised start could not.
     void Resize(int clientWidth, int clientHeight);
+    // The windows of this frame, with each instance's value pump before its window.
     void DrawUi();
-    void UpdateFontAtlas();
     void Shutdown();
+    // Remakes blockOutput when the typed size is new and within bounds.
+    void ApplyOutputSize();
 
     // Isolated: the library runs in a process of its own.
     void ChooseBlockFile(HWND owner, bool isolated = false);
@@ -120,22 +87,25 @@ public:
     void SetWatch(bool on);
     void PollWatchedFiles();
     // Opens a new build of library `index` from a fresh copy, then moves every
-    // instance over with the values the user changed and its layer. False
-    // when the new build does not open: the old one keeps running, and
-    // loadFailure says why.
+    // instance over with the values the user changed, its layer and its
+    // inputs. False when the new build does not open: the old one keeps
+    // running, and loadFailure says why.
     bool ReloadLibrary(std::size_t index);
     // Reloads every library; the failures' texts, one per library, or empty.
     std::string ReloadAll();
     // Sessions. Saving writes every library with its instances' changed
-    // values and layers, and the output size. Opening with `replace` first
-    // closes every instance and library as at exit (File > "Open Session..");
-    // without it the session's blocks join what is loaded (the command line).
-    // False when nothing was opened; `message` then says why, and otherwise
-    // lists what was skipped.
+    // values, layers and inputs, the running DMX universes and the output
+    // size. Opening with `replace` first closes every instance and library as
+    // at exit (File > "Open Session.."); without it the session's blocks join
+    // what is loaded (the command line). False when nothing was opened;
+    // `message` then says why, and otherwise lists what was skipped.
     bool SaveSession(const std::string& path, std::string* error);
     bool OpenSession(const std::string& path, bool replace, std::string* message);
     void ChooseSessionToSave(HWND owner);
     void ChooseSessionToOpen(HWND owner);
+    // Starts a DMX universe; false (with inputs.dmx.error, and a message box
+    // from the window) when its port cannot be bound.
+    bool StartDmx(const DmxUniverseId& id);
     // Whether failures are shown in message boxes (the window, not tests).
     bool showMessages = false;
 
@@ -146,11 +116,18 @@ public:
 private:
     // imageSource at the client size, blockOutput at half of it.
     void MakeTargets(int clientWidth, int clientHeight);
-    // Remakes blockOutput when the typed size is new and within bounds.
-    void ApplyOutputSize();
     void FeedImageProperties(BlockInstance& instance);
     void CopyTile(int index);
     void ShowReloadFailure(const BlockModule& module);
+    // The one way a library is set up: loaded from `copy` when given (the
+    // watch, a reload, a faulted file), opened, and known by its file. Null
+    // with loadFailure when it does not open; with `keepFaulted`, a library
+    // that faulted while opening is kept in `modules`, so its line says what
+    // happened.
+    BlockModule* OpenLibrary(const std::string& path, bool isolated, const std::string& copy, bool keepFaulted);
+    // The one way the host makes and ends an instance: with its inputs record.
+    BlockInstance* MakeInstance(BlockModule& module);
+    void EndInstance(BlockInstance* instance);
     // Every instance, then every library (MorvaneRelease), as at exit.
     void DestroyInstances();
     void DestroyModules();

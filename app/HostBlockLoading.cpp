@@ -1,14 +1,15 @@
+// Loading block libraries and making their instances.
 #include <windows.h>
 
 #include "app/CommandLine.h"
-#include "app/FileDialog.h"
 #include "app/HostApp.h"
-#include "app/MessageBox.h"
-#include "block/BlockFileCopy.h"
-#include "block/FileIdentity.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
+#include "loading/BlockFileCopy.h"
+#include "loading/FileIdentity.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 
 void HostApp::ChooseBlockFile(HWND owner, bool isolated) {
     const std::string file =
@@ -17,6 +18,26 @@ void HostApp::ChooseBlockFile(HWND owner, bool isolated) {
     // A load that fails says why, here as on the command line.
     if (!file.empty() && !LoadBlock(file.c_str(), isolated))
         ShowMessage(owner, BlockLoadFailureText(file, loadFailure));
+}
+
+BlockModule* HostApp::OpenLibrary(const std::string& path, bool isolated, const std::string& copy,
+                                  bool keepFaulted) {
+    auto* module = new BlockModule();
+    module->isolated = isolated;
+    module->fileIdentity = IdentifyFile(path);
+    module->loadedStamp = StampFile(path);
+    module->seenStamp = module->loadedStamp;
+    if (module->Open(path.c_str(), renderer ? renderer->device : nullptr, renderer ? renderer->context : nullptr,
+                     copy.empty() ? nullptr : copy.c_str()))
+        return module;
+    loadFailure = module->openFailure;
+    if (module->faulted && keepFaulted) {
+        // Kept, so its line says what happened and the path opens a fresh copy next time.
+        modules.push_back(module);
+    } else {
+        module->Destroy();
+    }
+    return nullptr;
 }
 
 bool HostApp::LoadBlock(const char* path, bool isolated) {
@@ -34,7 +55,7 @@ bool HostApp::LoadBlock(const char* path, bool isolated) {
             faultedBefore = true;
             continue;
         }
-        if (BlockInstance* instance = module->CreateInstance()) instances.push_back(instance);
+        if (BlockInstance* instance = MakeInstance(*module)) instances.push_back(instance);
         return true;
     }
     // Windows would hand back the faulted module for the same file: a fresh
@@ -48,24 +69,9 @@ bool HostApp::LoadBlock(const char* path, bool isolated) {
             return false;
         }
     }
-    auto* module = new BlockModule();
-    module->isolated = isolated;
-    module->fileIdentity = identity;
-    module->loadedStamp = StampFile(path);
-    module->seenStamp = module->loadedStamp;
-    const bool opened = module->Open(path, renderer ? renderer->device : nullptr,
-                                     renderer ? renderer->context : nullptr, copy.empty() ? nullptr : copy.c_str());
-    if (!opened) {
-        loadFailure = module->openFailure;
-        if (!module->faulted) {
-            module->Destroy();
-            return false;
-        }
-        // Kept, so its line says what happened and the path opens a fresh copy next time.
-        modules.push_back(module);
-        return false;
-    }
-    if (BlockInstance* instance = module->CreateInstance()) instances.push_back(instance);
+    BlockModule* module = OpenLibrary(path, isolated, copy, true);
+    if (!module) return false;
+    if (BlockInstance* instance = MakeInstance(*module)) instances.push_back(instance);
     modules.push_back(module);
     return true;
 }

@@ -7,11 +7,11 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
-#include "app/MessageBox.h"
-#include "block/BlockFileCopy.h"
+#include "platform/MessageBox.h"
+#include "loading/BlockFileCopy.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
-#include "block/FileIdentity.h"
+#include "loading/FileIdentity.h"
 #include "block/SavedValues.h"
 #include "gfx/D3D11Renderer.h"
 
@@ -42,17 +42,9 @@ bool HostApp::ReloadLibrary(std::size_t index) {
         loadFailure = "A copy of the new build could not be made in the temporary folder.";
         return false;
     }
-    auto* fresh = new BlockModule();
-    fresh->isolated = old->isolated;
-    fresh->fileIdentity = IdentifyFile(old->path);
-    fresh->loadedStamp = StampFile(old->path);
-    fresh->seenStamp = fresh->loadedStamp;
-    if (!fresh->Open(old->path.c_str(), renderer ? renderer->device : nullptr, renderer ? renderer->context : nullptr,
-                     copy.c_str())) {
-        loadFailure = fresh->openFailure;
-        fresh->Destroy();
-        return false;
-    }
+    // A new build that faults while opening is not kept: the old one runs on.
+    BlockModule* fresh = OpenLibrary(old->path, old->isolated, copy, false);
+    if (!fresh) return false;
     // Every instance is made anew before any old one is let go: a build that
     // cannot make them all leaves the old one running.
     std::vector<BlockInstance*> made;
@@ -62,24 +54,22 @@ bool HostApp::ReloadLibrary(std::size_t index) {
         if (replacement) made.push_back(replacement);
         if (!replacement || fresh->faulted) {
             loadFailure = fresh->faulted ? fresh->faultLine : "MorvaneInitialiseQVB returned 0: the new build made no document.";
-            for (BlockInstance* m : made) {
-                m->Destroy();
-                delete m;
-            }
-            fresh->instances.clear();
+            fresh->EndInstances();
             fresh->Destroy();
             return false;
         }
         replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
     }
+    // Each new instance takes over its predecessor's place and inputs.
     std::size_t next = 0;
     for (BlockInstance*& instance : instances) {
         if (instance->owner != old) continue;
-        instance->Destroy();
-        delete instance;
-        instance = made[next++];
+        BlockInstance* replacement = made[next++];
+        replacement->inputs = instance->inputs;
+        instance->inputs = nullptr;
+        old->EndInstance(instance);
+        instance = replacement;
     }
-    old->instances.clear();
     old->Destroy();  // MorvaneRelease, unless the old build had faulted
     modules[index] = fresh;
     return true;

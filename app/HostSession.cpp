@@ -1,13 +1,14 @@
 // Saving and opening sessions through the host.
 #include <windows.h>
 
-#include "app/FileDialog.h"
+#include "platform/FileDialog.h"
 #include "app/HostApp.h"
-#include "app/MessageBox.h"
+#include "platform/MessageBox.h"
 #include "app/Session.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
-#include "block/Utf8Files.h"
+#include "dmx/DmxReceiver.h"
+#include "platform/Utf8Files.h"
 
 namespace {
 // A session names blocks and values; anything this large is not one.
@@ -20,12 +21,18 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
     Session session;
     session.outputWidth = outputWidth;
     session.outputHeight = outputHeight;
+    if (const DmxReceiver* receiver = inputs.dmx.Receiver()) session.dmxUniverses = receiver->Universes();
     for (BlockModule* module : modules) {
         SessionBlock block;
         block.path = module->path;
         block.isolated = module->isolated;
-        for (BlockInstance* instance : instances)
-            if (instance->owner == module) block.instances.push_back(SaveChangedValues(*instance));
+        for (BlockInstance* instance : instances) {
+            if (instance->owner != module) continue;
+            SessionInstance saved;
+            saved.saved = SaveChangedValues(*instance);
+            if (instance->inputs) saved.inputs = SaveInputs(*instance->inputs);
+            block.instances.push_back(saved);
+        }
         // A library that stopped while opening has nothing to bring back.
         if (!block.instances.empty()) session.blocks.push_back(block);
     }
@@ -53,15 +60,19 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
     outputWidth = session.outputWidth;
     outputHeight = session.outputHeight;
     std::string skipped;
+    // Universes first: the instances the session did not say otherwise of follow them.
+    for (const DmxUniverseId& id : session.dmxUniverses)
+        if (!inputs.StartUniverse(id, instances)) skipped += "\n" + DmxUniverseName(id) + ": " + inputs.dmx.error;
     for (const SessionBlock& block : session.blocks) {
-        for (const SavedInstance& saved : block.instances) {
+        for (const SessionInstance& saved : block.instances) {
             const std::size_t before = instances.size();
             if (!LoadBlock(block.path.c_str(), block.isolated) || instances.size() == before) {
                 skipped += "\n" + block.path + ": " +
                            (loadFailure.empty() ? std::string("the block did not open.") : loadFailure);
                 break;
             }
-            RestoreSavedValues(*instances.back(), saved);
+            RestoreSavedValues(*instances.back(), saved.saved);
+            if (instances.back()->inputs) RestoreInputs(saved.inputs, instances.back()->inputs);
         }
     }
     if (!skipped.empty()) *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + skipped;

@@ -3,9 +3,9 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "app/MainWindow.h"
-#include "app/MessageBox.h"
+#include "platform/MessageBox.h"
 #include "app/resource.h"
-#include "block/BlockFileCopy.h"
+#include "loading/BlockFileCopy.h"
 #include "block/BlockGuard.h"
 #include "block/BlockLog.h"
 
@@ -35,7 +35,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (!CreateMainWindow(instance, showCommand)) return 0;
     g_host->SetWatch(options.watch);
     // Asked for on the command line, DMX drives every instance from the start.
-    g_host->dmxControlDefault = !options.dmx.empty();
+    g_host->inputs.dmx.controlDefault = !options.dmx.empty();
     for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));

@@ -4,15 +4,13 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
-#include "app/MessageBox.h"
+#include "platform/MessageBox.h"
 #include "app/Session.h"
 #include "app/resource.h"
+#include "ui/HostUi.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
-#include "gfx/TextConversion.h"
-#include "imgui.h"
-
-extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+#include "platform/TextConversion.h"
 
 namespace {
 HINSTANCE g_instance = nullptr;
@@ -81,9 +79,11 @@ void FillBlockMenu(HMENU menu) {
 
 // The View menu's check marks: which windows are open.
 void FillViewMenu(HMENU menu) {
-    CheckMenuItem(menu, IDM_TIMINGS, MF_BYCOMMAND | (g_host->showTimings ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (g_host->showBlockLog ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (g_host->showDmx ? MF_CHECKED : MF_UNCHECKED));
+    if (!g_host->ui) return;
+    const HostUi& ui = *g_host->ui;
+    CheckMenuItem(menu, IDM_TIMINGS, MF_BYCOMMAND | (ui.showTimings ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (ui.showBlockLog ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom) {
@@ -102,7 +102,7 @@ void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolat
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ImGui_ImplWin32_WndProcHandler(window, message, wParam, lParam)) return 1;
+    if (HostUi::HandleWindowMessage(window, message, wParam, lParam)) return 1;
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -123,13 +123,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_EXITMENULOOP:
-        // A menu opened with Alt keeps the key's release to itself: the panel
-        // would take Alt as held, and every drag would move a hundredth as far.
-        if (ImGui::GetCurrentContext()) {
-            ImGuiIO& io = ImGui::GetIO();
-            for (int key : {VK_MENU, VK_LMENU, VK_RMENU}) io.KeysDown[key] = (GetKeyState(key) & 0x8000) != 0;
-            io.KeyAlt = io.KeysDown[VK_MENU];
-        }
+        HostUi::ReadAltAgain();
         return 0;
     case WM_INITMENUPOPUP:
         // The Block menu is the one with the watch item.
@@ -153,13 +147,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             if (g_host) g_host->ChooseSessionToOpen(window);
             return 0;
         case IDM_TIMINGS:
-            if (g_host) g_host->showTimings = !g_host->showTimings;
+            if (g_host && g_host->ui) g_host->ui->showTimings = !g_host->ui->showTimings;
             return 0;
         case IDM_DMX:
-            if (g_host) g_host->showDmx = !g_host->showDmx;
+            if (g_host && g_host->ui) g_host->ui->showDmx = !g_host->ui->showDmx;
             return 0;
         case IDM_BLOCK_LOG:
-            if (g_host) g_host->showBlockLog = !g_host->showBlockLog;
+            if (g_host && g_host->ui) g_host->ui->showBlockLog = !g_host->ui->showBlockLog;
             return 0;
         case IDM_WATCH:
             if (g_host) g_host->SetWatch(!g_host->watch);

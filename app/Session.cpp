@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 using json = nlohmann::json;
@@ -41,21 +41,27 @@ std::string SessionToJson(const Session& session) {
     json blocks = json::array();
     for (const SessionBlock& block : session.blocks) {
         json instances = json::array();
-        for (const SavedInstance& instance : block.instances) {
+        for (const SessionInstance& instance : block.instances) {
             json values = json::object();
-            for (const SavedValue& value : instance.values) values[value.id] = value.text;
+            for (const SavedValue& value : instance.saved.values) values[value.id] = value.text;
             json entry = {{"values", values}};
-            if (!instance.layerGuid.empty()) entry["layer"] = instance.layerGuid;
+            if (!instance.saved.layerGuid.empty()) entry["layer"] = instance.saved.layerGuid;
+            WriteSavedInputs(instance.inputs, &entry);
             instances.push_back(entry);
         }
         json entry = {{"path", block.path}, {"instances", instances}};
         if (block.isolated) entry["isolated"] = true;
         blocks.push_back(entry);
     }
-    const json root = {{"tavrinSession", 1},
-                       {"outputWidth", session.outputWidth},
-                       {"outputHeight", session.outputHeight},
-                       {"blocks", blocks}};
+    json root = {{"tavrinSession", 1},
+                 {"outputWidth", session.outputWidth},
+                 {"outputHeight", session.outputHeight},
+                 {"blocks", blocks}};
+    if (!session.dmxUniverses.empty()) {
+        json universes = json::array();
+        for (const DmxUniverseId& id : session.dmxUniverses) universes.push_back(DmxUniverseText(id));
+        root["dmxUniverses"] = universes;
+    }
     // Texts a block supplied may hold bytes that are not UTF-8: replaced, never thrown over.
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -94,11 +100,22 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         block.isolated = b.value("isolated", false);
         if (!IsAbsolute(block.path)) block.path = sessionFolder + "\\" + block.path;
         for (const json& i : b["instances"]) {
-            SavedInstance instance;
-            if (!SavedInstanceFromJson(i, &instance, error)) return false;
+            SessionInstance instance;
+            if (!SavedInstanceFromJson(i, &instance.saved, error) || !ReadSavedInputs(i, &instance.inputs, error))
+                return false;
             block.instances.push_back(instance);
         }
         out.blocks.push_back(block);
+    }
+    if (root.contains("dmxUniverses")) {
+        if (!Shape(root["dmxUniverses"].is_array(), "list of DMX universes", error)) return false;
+        for (const json& u : root["dmxUniverses"]) {
+            DmxUniverseId id;
+            if (!Shape(u.is_string() && ParseDmxUniverse(u.get<std::string>(), &id), "DMX universe (\"artnet:1\", \"sacn:7\")",
+                       error))
+                return false;
+            out.dmxUniverses.push_back(id);
+        }
     }
     *session = out;
     return true;

@@ -3,7 +3,9 @@
 //   { "tavrinSession": 1, "outputWidth": 956, "outputHeight": 532,
 //     "blocks": [ { "path": "blocks\\glow.qvbdll",
 //                   "instances": [ { "layer": "{GUID}", "values": { "speed": "0.65" } } ] } ] }
-// A block run in a process of its own also has "isolated": true.
+// A block run in a process of its own also has "isolated": true. An instance
+// entry may hold its inputs ("dmx": {...}, see SavedInputs), and the top level
+// the DMX universes that were running ("dmxUniverses": ["artnet:1"]).
 #pragma once
 
 #include <string>
@@ -12,17 +14,25 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "block/SavedValues.h"
+#include "dmx/DmxUniverseId.h"
+#include "inputs/SavedInputs.h"
+
+struct SessionInstance {
+    SavedInstance saved;  // values and layer
+    SavedInputs inputs;
+};
 
 struct SessionBlock {
     std::string path;  // UTF-8; absolute, or relative to the session file's folder
     bool isolated = false;  // "isolated": true: the library runs in a process of its own
-    std::vector<SavedInstance> instances;
+    std::vector<SessionInstance> instances;
 };
 
 struct Session {
     int outputWidth = 0;
     int outputHeight = 0;
     std::vector<SessionBlock> blocks;
+    std::vector<DmxUniverseId> dmxUniverses;  // started when the session opens
 };
 
 std::string SessionToJson(const Session& session);

@@ -71,6 +71,20 @@ BlockInstance* BlockModule::CreateInstance() {
     return instance;
 }
 
+void BlockModule::EndInstance(BlockInstance* instance) {
+    for (auto it = instances.begin(); it != instances.end(); ++it) {
+        if (*it != instance) continue;
+        instances.erase(it);
+        instance->Destroy();
+        delete instance;
+        return;
+    }
+}
+
+void BlockModule::EndInstances() {
+    while (!instances.empty()) EndInstance(instances.back());
+}
+
 const std::vector<VornalExposedProperty*>& BlockInstance::CurrentProperties() const {
     return currentLayer ? currentLayer->properties : properties;
 }

@@ -9,6 +9,7 @@
 #include "properties/ExposedProperty.h"
 
 class BlockModule;
+struct InstanceInputs;
 struct ID3D11Texture2D;
 struct ID3D11RenderTargetView;
 
@@ -30,6 +31,9 @@ public:
     VornalExposedPropertyInt* layerProperty = nullptr;
     std::int32_t documentHandle = 0;
     BlockModule* owner = nullptr;
+    // What drives the instance besides its editors; made and ended by the
+    // host with the instance, and null where nothing drives it (the checker).
+    InstanceInputs* inputs = nullptr;
     // "Reloaded 12:03:04, 2 values not restored" after a reload, else empty.
     std::string reloadLine;
     // The document durations the panel shows, read with the instance's values.

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "block/Utf8Files.h"
-#include "gfx/TextConversion.h"
+#include "platform/Utf8Files.h"
+#include "platform/TextConversion.h"
 
 namespace {
 constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |

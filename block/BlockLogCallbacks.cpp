@@ -11,7 +11,7 @@
 #endif
 
 #include "block/BlockLog.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 constexpr std::size_t kCallbackCount = 1024;

@@ -4,14 +4,14 @@
 #include <cstring>
 #include <utility>
 
-#include "block/BlockAnsiPath.h"
+#include "loading/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
 #include "block/BlockLogCallbacks.h"
 #include "block/BoundedText.h"
 #include "block/FaultText.h"
-#include "block/LoadFailure.h"
-#include "block/Utf8Files.h"
-#include "gfx/TextConversion.h"
+#include "loading/LoadFailure.h"
+#include "platform/Utf8Files.h"
+#include "platform/TextConversion.h"
 
 const char* const kBlockEntryPointNames[kBlockEntryPointCount] = {
 #define TAVRIN_SLOT_NAME(name) #name,
@@ -31,13 +31,16 @@ Fn BindExport(HMODULE library, const char* name) {
 
 std::uint64_t BlockModule::currentFrame = 0;
 std::uint32_t BlockModule::faultCount = 0;
+RemoteLibraryStarter BlockModule::startIsolated = nullptr;
 
 bool BlockModule::ResolveEntryPoints(const char* loadPath, const char* originalPath) {
     if (isolated) {
-        proxy = BlockProxy::Start(loadPath, originalPath ? originalPath : loadPath, &openFailure);
-        if (!proxy) return false;
-        proxy->Bind(&api);
-        return true;
+        if (!startIsolated) {
+            openFailure = "This program cannot run a block in a process of its own.";
+            return false;
+        }
+        proxy = startIsolated(loadPath, originalPath ? originalPath : loadPath, &api, &openFailure);
+        return proxy != nullptr;
     }
     // Never inside a section: the loader holds its lock while DllMain runs.
     if (originalPath && std::strcmp(originalPath, loadPath) != 0) {

@@ -10,8 +10,8 @@
 
 #include "block/BlockApiTable.h"
 #include "block/BlockGuard.h"
-#include "block/BlockProxy.h"
-#include "block/FileIdentity.h"
+#include "block/RemoteLibrary.h"
+#include "loading/FileIdentity.h"
 
 class BlockInstance;
 
@@ -37,7 +37,9 @@ public:
     // Run in a process of its own (tavrin-blockhost.exe): every entry point
     // in `api` forwards to it. Set before Open.
     bool isolated = false;
-    BlockProxy* proxy = nullptr;
+    RemoteLibrary* proxy = nullptr;
+    // How an isolated library is started; null in a program that cannot.
+    static RemoteLibraryStarter startIsolated;
     BlockImage image;
     std::vector<BlockInstance*> instances;  // creation order; owned by HostApp
     BlockApiTable api;
@@ -92,7 +94,11 @@ public:
     // kBlockCreatorsBufferSize + 1 bytes holds every creators text in full.
     void WriteVersionText(char* out, std::size_t size) const;
     void WriteCreators(char* out, std::size_t size) const;
+    // The one way an instance is made (a document, then discovery and layers)
+    // and ended (out of `instances`, its objects freed; no call into the block).
     BlockInstance* CreateInstance();
+    void EndInstance(BlockInstance* instance);
+    void EndInstances();
     // Releases the library's engine (unless it faulted) and frees this
     // record. The library stays mapped.
     void Destroy();

@@ -9,10 +9,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "block/BlockProxy.h"
-#include "block/ProxyChannel.h"
+#include "isolation/ProxyChannel.h"
 #include "blockhost/BlockServer.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 ProxyChannel g_channel;

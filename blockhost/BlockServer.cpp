@@ -13,12 +13,6 @@
 #include "gfx/RenderTarget.h"
 
 namespace {
-enum Slot : std::uint16_t {
-#define TAVRIN_SLOT_CODE(name) k##name,
-    TAVRIN_BLOCK_ENTRY_POINTS(TAVRIN_SLOT_CODE)
-#undef TAVRIN_SLOT_CODE
-};
-
 // Room past every buffer the block is handed: a block that writes past the
 // contract's size corrupts nothing of ours, and only the contract's size goes back.
 constexpr std::size_t kOverrunRoom = 4096;
@@ -26,14 +20,9 @@ constexpr std::size_t kOverrunRoom = 4096;
 HANDLE g_logPipe = nullptr;
 std::mutex g_logMutex;
 
-struct LogRecordHeader {
-    std::int32_t level, category, line;
-    std::uint32_t sourceBytes, textBytes;
-};
-
 void WriteLogRecord(int level, int category, const std::string& source, int line, const std::string& text) {
     if (!g_logPipe) return;
-    LogRecordHeader header = {level, category, line, static_cast<std::uint32_t>(source.size()),
+    ProxyLogRecordHeader header = {level, category, line, static_cast<std::uint32_t>(source.size()),
                               static_cast<std::uint32_t>(text.size())};
     std::string record(reinterpret_cast<const char*>(&header), sizeof header);
     record += source;

@@ -10,9 +10,10 @@
 #include <windows.h>
 
 #include "block/BlockModule.h"
-#include "block/ProxyChannel.h"
-#include "block/ProxyPayload.h"
-#include "block/SharedArea.h"
+#include "isolation/IsolationWire.h"
+#include "isolation/ProxyChannel.h"
+#include "isolation/ProxyPayload.h"
+#include "isolation/SharedArea.h"
 #include "gfx/PackedPixels.h"
 
 class BlockServer {

@@ -5,7 +5,7 @@
 #include <windows.h>
 
 #include "block/BlockLog.h"
-#include "block/Utf8Files.h"
+#include "platform/Utf8Files.h"
 #include "checker/groups/Groups.h"
 
 namespace {

@@ -22,13 +22,13 @@
 #include <shellapi.h>
 
 #include "block/BlockModule.h"
-#include "block/Utf8Files.h"
+#include "platform/Utf8Files.h"
 #include "checker/CheckGroups.h"
 #include "checker/CheckReport.h"
 #include "checker/ValuesFile.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/PngFile.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 const char* const kUsage =

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 const char* const kWords[] = {"passed", "warned", "failed", "skipped"};

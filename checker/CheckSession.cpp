@@ -2,7 +2,7 @@
 
 #include "checker/CheckReporter.h"
 #include "checker/CheckTexts.h"
-#include "ui/PropertyEditors.h"
+#include "block/ValuePump.h"
 
 namespace {
 LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -27,11 +27,7 @@ CheckSession::CheckSession(const std::string& path, bool open) {
 
 CheckSession::~CheckSession() {
     if (module) {
-        for (BlockInstance* i : module->instances) {
-            i->Destroy();
-            delete i;
-        }
-        module->instances.clear();
+        module->EndInstances();
         module->Destroy();
     }
     renderer.Release();

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Session.h"
-#include "block/Utf8Files.h"
+#include "platform/Utf8Files.h"
 
 bool ReadValuesFile(const std::string& path, SavedInstance* out, std::string* error) {
     using json = nlohmann::json;

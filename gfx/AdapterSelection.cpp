@@ -1,6 +1,6 @@
 #include "gfx/AdapterSelection.h"
 
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 const char* const kPreferredWords[] = {"nvidia", "geforce", "quadro", "radeon", "firepro", "amd"};

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 const GUID kDisplayClassGuid = {0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};

@@ -6,7 +6,7 @@
 #include "stb_image.h"
 #include "stb_image_write.h"
 
-#include "block/Utf8Files.h"
+#include "platform/Utf8Files.h"
 
 namespace {
 constexpr unsigned kLargestSide = 16384;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/AdapterSelection.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 namespace {
 // Stand-ins for DXGI, since a machine here has one adapter: enough of the

@@ -3,9 +3,9 @@
 // as it was typed.
 #include <gtest/gtest.h>
 
-#include "block/BlockAnsiPath.h"
-#include "block/FileIdentity.h"
-#include "gfx/TextConversion.h"
+#include "loading/BlockAnsiPath.h"
+#include "loading/FileIdentity.h"
+#include "platform/TextConversion.h"
 #include "imgui.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"

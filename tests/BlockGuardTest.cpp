@@ -7,7 +7,7 @@
 
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "block/BlockLog.h"
-#include "block/Utf8Files.h"
-#include "gfx/TextConversion.h"
+#include "platform/Utf8Files.h"
+#include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "ui/BlockLogWindow.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/FrameMath.h"
+#include "gfx/FrameMath.h"
 #include "block/BlockApi.h"
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "properties/DmxMapping.h"
+#include "dmx/DmxMapping.h"
 
 namespace {
 struct Universe {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DmxPackets.h"
-#include "app/DmxUniverseMerge.h"
-#include "properties/DmxMapping.h"
+#include "dmx/DmxPackets.h"
+#include "dmx/DmxUniverseMerge.h"
+#include "dmx/DmxMapping.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/DmxTestPackets.h"
 

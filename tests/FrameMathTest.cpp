@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/FrameMath.h"
+#include "gfx/FrameMath.h"
 
 TEST(FrameMath, DeltaIsTheAveragedFramePeriod) {
     EXPECT_DOUBLE_EQ(FrameDelta(50.0f), 0.02);

@@ -11,7 +11,7 @@
 
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/DmxTestPackets.h"
-#include "app/DmxReceiver.h"
+#include "dmx/DmxReceiver.h"
 #include "tests/support/UiDriver.h"
 
 namespace {
@@ -80,18 +80,15 @@ struct ScenarioDriver {
         return ParseDmxUniverse(name, &id) && host.StartDmx(id);
     }
     void FollowUniverse(std::size_t instance, const char* name, int startAddress) {
-        DmxUniverseId id;
-        ParseDmxUniverse(name, &id);
-        host.GrowDmxSettings();
-        DmxInstanceSettings& s = host.dmxSettings[instance];
+        DmxInstanceSettings& s = host.instances[instance]->inputs->dmx;
+        ParseDmxUniverse(name, &s.universe);
+        s.hasUniverse = true;
         s.control = true;
         s.startAddress = startAddress;
         s.frameNumber = 0;
-        for (std::size_t u = 0; u < host.dmx->Universes().size(); ++u)
-            if (host.dmx->Universes()[u] == id) s.universe = static_cast<int>(u);
     }
     void Deliver(DmxProtocol protocol, const DmxTestBytes& packet) {
-        host.dmx->Deliver(protocol, packet.data(), packet.size());
+        host.inputs.dmx.Receiver()->Deliver(protocol, packet.data(), packet.size());
     }
     HostApp& host;
 };

@@ -139,13 +139,13 @@ TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
     test.host().RenderBlocks(0.02);  // the reported change is taken first: a new mirror
     VornalExposedProperty& speed = *FindProperty(*instance, "speed");
 
-    const std::uint64_t before = module->proxy->RoundTrips();
+    const std::uint64_t before = AsProxy(module)->RoundTrips();
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(instance->SetFloat(speed, 0.01f * static_cast<float>(i)));
-    EXPECT_EQ(module->proxy->RoundTrips(), before);
+    EXPECT_EQ(AsProxy(module)->RoundTrips(), before);
     // A frame: the change test and the render are answered; the document
     // switches, the image, the time and the hundred values went with them.
     test.host().RenderBlocks(0.02);
-    EXPECT_EQ(module->proxy->RoundTrips(), before + 2);
+    EXPECT_EQ(AsProxy(module)->RoundTrips(), before + 2);
     const Log setters = Calls(ReadLines(log), "MorvaneSetFloatPropertyValueByIndex");
     ASSERT_EQ(setters.size(), 100u) << ::testing::PrintToString(ReadLines(log));
     EXPECT_EQ(setters[99], "MorvaneSetFloatPropertyValueByIndex 0.99 1");
@@ -161,15 +161,15 @@ TEST(IsolatedBlock, MoreQueuedCallsThanTheSharedAreaHoldsGoEarly) {
     BlockInstance* instance = module->instances.back();
     test.host().RenderBlocks(0.02);
     VornalExposedProperty& speed = *FindProperty(*instance, "speed");
-    const std::uint64_t before = module->proxy->RoundTrips();
+    const std::uint64_t before = AsProxy(module)->RoundTrips();
     int refused = 0;
     for (int i = 0; i < 60000; ++i) refused += instance->SetFloat(speed, 0.5f) ? 0 : 1;
     EXPECT_EQ(refused, 0);
     test.host().RenderBlocks(0.02);
     EXPECT_FALSE(module->faulted) << module->faultLine;
     // A few early sends of a full area, then the frame's two calls.
-    EXPECT_GT(module->proxy->RoundTrips(), before + 2);
-    EXPECT_LT(module->proxy->RoundTrips(), before + 10);
+    EXPECT_GT(AsProxy(module)->RoundTrips(), before + 2);
+    EXPECT_LT(AsProxy(module)->RoundTrips(), before + 10);
     test.Destroy();
 }
 
@@ -293,7 +293,7 @@ TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
         BlockModule* module = LoadIsolated(host, path, {{"TAVRIN_CRASHER", c.crasher}});
         ASSERT_NE(module, nullptr);
         ASSERT_FALSE(module->faulted) << module->faultLine;
-        children.push_back(module->proxy->ChildProcessId());
+        children.push_back(AsProxy(module)->ChildProcessId());
         BlockInstance* instance = module->instances.back();
         // A value the user changed, which the reload must give back.
         ASSERT_TRUE(ApplySavedValueText(*FindProperty(*instance, "speed"), "0.75"));
@@ -323,7 +323,7 @@ TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
         BlockModule* fresh = host.modules[1];
         ASSERT_NE(fresh->proxy, nullptr);
         EXPECT_TRUE(fresh->isolated);
-        children.push_back(fresh->proxy->ChildProcessId());
+        children.push_back(AsProxy(fresh)->ChildProcessId());
         EXPECT_NE(children[1], children[0]);
         for (int i = 0; i < 3; ++i) ui.Frame();
         EXPECT_FALSE(fresh->faulted) << fresh->faultLine;

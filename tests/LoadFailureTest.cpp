@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "block/LoadFailure.h"
-#include "block/PeImage.h"
+#include "loading/LoadFailure.h"
+#include "loading/PeImage.h"
 #include "tests/support/BlockTestHelpers.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "imgui_internal.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
+#include "gfx/FrameMath.h"
 #include "ui/PropertiesPanel.h"
 
 namespace {

@@ -7,10 +7,12 @@
 
 #include "imgui.h"
 #include "imgui_internal.h"
+#include "ui/HostUi.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
-#include "ui/GeneratedArrayValues.h"
+#include "block/GeneratedArrayValues.h"
+#include "block/ValuePump.h"
 #include "ui/PropertyEditors.h"
 
 namespace {
@@ -362,8 +364,8 @@ TEST_F(Editors, PanelFramesAllocateNothingOnceSettled) {
     EXPECT_EQ(AllocationCount(), before);
 
     // Open, the Timings and the Block Log windows settle too.
-    host().showTimings = true;
-    host().showBlockLog = true;
+    host().ui->showTimings = true;
+    host().ui->showBlockLog = true;
     for (int i = 0; i < 10; ++i) host().RenderFrame();
     const long long open = AllocationCount();
     for (int i = 0; i < 50; ++i) host().RenderFrame();

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "block/ProxyChannel.h"
+#include "isolation/ProxyChannel.h"
 
 TEST(CallBatch, RecordsComeBackInOrderAndAReadNeverPassesTheArea) {
     std::vector<std::uint8_t> area(64);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block/BlockFileCopy.h"
+#include "loading/BlockFileCopy.h"
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
 #include "tests/support/BlockTestHelpers.h"

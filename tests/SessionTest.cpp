@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "app/Session.h"
-#include "block/Utf8Files.h"
-#include "gfx/TextConversion.h"
+#include "platform/Utf8Files.h"
+#include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
-#include "ui/PropertyEditors.h"
+#include "block/ValuePump.h"
 
 namespace {
 std::string TempPath(const char* name) {
@@ -19,11 +19,6 @@ std::string TempPath(const char* name) {
 }
 
 // A path as a JSON string's contents.
-std::string Escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
-    return out;
-}
 
 // The value calls of one frame's pump, without the document switches (a
 // reopened block numbers its documents anew).
@@ -41,8 +36,10 @@ TEST(SessionFile, ComesBackAsItWasWritten) {
     Session session;
     session.outputWidth = 956;
     session.outputHeight = 532;
-    session.blocks.push_back({"C:\\blocks\\glow.qvbdll", false, {{"{A}", {{"speed", 0, "0.649999976"}, {"title", 3, "Hello"}}}, {"", {}}}});
-    session.blocks.push_back({"C:\\blocks\\risky.qvbdll", true, {{"", {}}}});
+    SessionInstance first, second;
+    first.saved = {"{A}", {{"speed", 0, "0.649999976"}, {"title", 3, "Hello"}}};
+    session.blocks.push_back({"C:\\blocks\\glow.qvbdll", false, {first, second}});
+    session.blocks.push_back({"C:\\blocks\\risky.qvbdll", true, {second}});
     Session back;
     std::string error;
     ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\sessions", &back, &error)) << error;
@@ -54,11 +51,11 @@ TEST(SessionFile, ComesBackAsItWasWritten) {
     EXPECT_TRUE(back.blocks[1].isolated);  // runs in a process of its own again
     EXPECT_EQ(SessionToJson(session).find("\"isolated\": false"), std::string::npos);
     ASSERT_EQ(back.blocks[0].instances.size(), 2u);
-    EXPECT_EQ(back.blocks[0].instances[0].layerGuid, "{A}");
-    ASSERT_EQ(back.blocks[0].instances[0].values.size(), 2u);
-    EXPECT_EQ(back.blocks[0].instances[0].values[0].id, "speed");
-    EXPECT_EQ(back.blocks[0].instances[0].values[0].text, "0.649999976");
-    EXPECT_TRUE(back.blocks[0].instances[1].layerGuid.empty());
+    EXPECT_EQ(back.blocks[0].instances[0].saved.layerGuid, "{A}");
+    ASSERT_EQ(back.blocks[0].instances[0].saved.values.size(), 2u);
+    EXPECT_EQ(back.blocks[0].instances[0].saved.values[0].id, "speed");
+    EXPECT_EQ(back.blocks[0].instances[0].saved.values[0].text, "0.649999976");
+    EXPECT_TRUE(back.blocks[0].instances[1].saved.layerGuid.empty());
 
     // A relative path is the session folder's.
     ASSERT_TRUE(SessionFromJson(R"({"tavrinSession": 1, "outputWidth": 4, "outputHeight": 4,
@@ -168,7 +165,7 @@ TEST(Sessions, AMissingBlockIsSkippedAndNamedAMalformedFileChangesNothing) {
     // Relative to the session's own folder, so the recorder is named by its full path.
     ASSERT_TRUE(WriteFileWhole(path, R"({"tavrinSession": 1, "outputWidth": 320, "outputHeight": 240, "blocks": [
         {"path": "Z:\\no\\such\\block.qvbdll", "instances": [{}]},
-        {"path": ")" + Escaped(TestBlockPath("recorder")) + R"(", "instances": [{}, {}]}]})", &error));
+        {"path": ")" + JsonEscaped(TestBlockPath("recorder")) + R"(", "instances": [{}, {}]}]})", &error));
     std::string message;
     ASSERT_TRUE(r.bare.host.OpenSession(path, true, &message));
     EXPECT_NE(message.find("Z:\\no\\such\\block.qvbdll: The file does not exist."), std::string::npos) << message;
@@ -210,5 +207,5 @@ TEST(Sessions, ASessionInAFolderNamedInAnotherScriptOpensAndSavesItsBlocks) {
     ASSERT_TRUE(bare.host.SaveSession(path, &error)) << error;
     std::string text;
     ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
-    EXPECT_NE(text.find(Escaped(folder + "\\recorder.qvbdll")), std::string::npos) << text;
+    EXPECT_NE(text.find(JsonEscaped(folder + "\\recorder.qvbdll")), std::string::npos) << text;
 }

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/GpuTimingRing.h"
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
+#include "ui/HostUi.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
 
@@ -50,7 +51,7 @@ TEST(Timings, TheWindowShowsWhatEachInstanceCostsAndClosedItQueriesNothing) {
     for (int i = 0; i < 5; ++i) ui.Frame();
     EXPECT_EQ(host.timings.Ring(), nullptr);
 
-    host.showTimings = true;
+    host.ui->showTimings = true;
     const ULONGLONG end = GetTickCount64() + 1500;
     while (GetTickCount64() < end) ui.Frame();
     const std::vector<double> cpuBound = RowNumbers(ui.Shown(), "recorder.qvbdll");
@@ -65,7 +66,7 @@ TEST(Timings, TheWindowShowsWhatEachInstanceCostsAndClosedItQueriesNothing) {
     EXPECT_GT(gpuBound[10], 4 * cpuBound[10]) << ui.Shown();
     EXPECT_TRUE(ui.Shows("Frame, CPU")) << ui.Shown();
 
-    host.showTimings = false;
+    host.ui->showTimings = false;
     ui.Frame();
     const std::uint64_t issued = host.timings.Ring()->Issued();
     for (int i = 0; i < 5; ++i) ui.Frame();

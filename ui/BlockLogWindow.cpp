@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/FileDialog.h"
-#include "app/MessageBox.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
 #include "block/BlockLog.h"
-#include "block/Utf8Files.h"
+#include "platform/Utf8Files.h"
 #include "ui/GlyphCoverage.h"
 
 bool BlockLogWindow::Passes(const BlockLog& log, std::uint64_t serial) const {

@@ -1,15 +1,13 @@
-// View > "DMX": how each instance follows DMX (control, start address,
-// universe, and the channels each property takes), and what every universe
-// receives (sources, packet rate, what was dropped, the 512 values).
+#include "ui/DmxWindow.h"
+
 #include <cstdio>
 
-#include "imgui.h"
-
-#include "app/DmxReceiver.h"
-#include "app/HostApp.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
-#include "properties/DmxMapping.h"
+#include "dmx/DmxMapping.h"
+#include "dmx/DmxReceiver.h"
+#include "imgui.h"
+#include "inputs/HostInputs.h"
 
 namespace {
 const ImVec4 kWarning(1.0f, 0.6f, 0.3f, 1.0f);
@@ -34,17 +32,19 @@ void PropertyChannels(const BlockInstance& instance, int startAddress) {
 }
 }  // namespace
 
-void HostApp::DrawDmxWindow() {
+void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
+                     const std::function<bool(const DmxUniverseId&)>& startUniverse) {
     ImGui::SetNextWindowPos(ImVec2(820, 30), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(640, 640), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("DMX", &showDmx)) {
+    if (!ImGui::Begin("DMX", open)) {
         ImGui::End();
         return;
     }
+    DmxReceiver* dmx = inputs.dmx.Receiver();
     const int universes = dmx ? static_cast<int>(dmx->Universes().size()) : 0;
-    GrowDmxSettings();
     for (std::size_t k = 0; k < instances.size(); ++k) {
-        DmxInstanceSettings& s = dmxSettings[k];
+        if (!instances[k]->inputs) continue;
+        DmxInstanceSettings& s = instances[k]->inputs->dmx;
         ImGui::PushID(static_cast<int>(k));
         ImGui::Text("Instance %d: %s", static_cast<int>(k), FileName(instances[k]->owner->path));
         // Any change takes the universe's newest frame again at once.
@@ -54,16 +54,20 @@ void HostApp::DrawDmxWindow() {
             s.startAddress = s.startAddress < 1 ? 1 : s.startAddress > kDmxSlots ? kDmxSlots : s.startAddress;
             s.frameNumber = 0;
         }
-        if (universes > 0) {
-            if (s.universe >= universes) s.universe = 0;
-            const std::string current = DmxUniverseName(dmx->Universes()[static_cast<std::size_t>(s.universe)]);
+        if (universes > 0 || s.hasUniverse) {
+            // A universe that was stopped stays this instance's until another is chosen.
+            std::string current = s.hasUniverse ? DmxUniverseName(s.universe) : std::string("none");
+            if (s.hasUniverse && !inputs.dmx.Running(s.universe)) current += " (stopped)";
             ImGui::SetNextItemWidth(200);
             if (ImGui::BeginCombo("Universe", current.c_str())) {
-                for (int u = 0; u < universes; ++u)
-                    if (ImGui::Selectable(DmxUniverseName(dmx->Universes()[static_cast<std::size_t>(u)]).c_str(), u == s.universe)) {
-                        s.universe = u;
+                for (int u = 0; u < universes; ++u) {
+                    const DmxUniverseId& id = dmx->Universes()[static_cast<std::size_t>(u)];
+                    if (ImGui::Selectable(DmxUniverseName(id).c_str(), s.hasUniverse && s.universe == id)) {
+                        s.hasUniverse = true;
+                        s.universe = id;
                         s.frameNumber = 0;
                     }
+                }
                 ImGui::EndCombo();
             }
         } else {
@@ -99,7 +103,7 @@ void HostApp::DrawDmxWindow() {
         }
         ImGui::PopID();
         if (stop) {
-            dmx->Stop(view.id);
+            inputs.dmx.Stop(view.id);
             break;  // the list just changed
         }
     }
@@ -108,25 +112,29 @@ void HostApp::DrawDmxWindow() {
         const DmxSocketCounters c = dmx->Counters(protocol);
         if (!c.listening) continue;
         ImGui::Text("%s on UDP %d: dropped %llu malformed, %llu other packets, %llu for other universes",
-                    protocol == DmxProtocol::ArtNet ? "Art-Net" : "sACN",
-                    protocol == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort, static_cast<unsigned long long>(c.malformed),
-                    static_cast<unsigned long long>(c.otherPackets), static_cast<unsigned long long>(c.otherUniverses));
+                    DmxProtocolName(protocol), protocol == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort,
+                    static_cast<unsigned long long>(c.malformed), static_cast<unsigned long long>(c.otherPackets),
+                    static_cast<unsigned long long>(c.otherUniverses));
     }
-    if (!dmxError.empty()) ImGui::TextColored(kWarning, "%s", dmxError.c_str());
+    if (!inputs.dmx.error.empty()) ImGui::TextColored(kWarning, "%s", inputs.dmx.error.c_str());
 
     ImGui::Separator();
     ImGui::SetNextItemWidth(100);
-    ImGui::Combo("Protocol", &dmxNewProtocol, "Art-Net\0sACN\0");
+    ImGui::Combo("Protocol", &newProtocol_, "Art-Net\0sACN\0");
     ImGui::SameLine();
     ImGui::SetNextItemWidth(120);
-    ImGui::InputInt("##universe", &dmxNewUniverse);
+    ImGui::InputInt("##universe", &newUniverse_);
     ImGui::SameLine();
     if (ImGui::Button("Start")) {
         DmxUniverseId id;
         char text[32];
-        std::snprintf(text, sizeof text, "%s:%d", dmxNewProtocol == 0 ? "artnet" : "sacn", dmxNewUniverse);
-        if (ParseDmxUniverse(text, &id)) StartDmx(id);
-        else dmxError = "There is no such universe: Art-Net port-addresses run from 0 to 32767, sACN universes from 1 to 63999.";
+        std::snprintf(text, sizeof text, "%s:%d", newProtocol_ == 0 ? "artnet" : "sacn", newUniverse_);
+        if (ParseDmxUniverse(text, &id)) {
+            if (startUniverse) startUniverse(id);
+        } else {
+            inputs.dmx.error =
+                "There is no such universe: Art-Net port-addresses run from 0 to 32767, sACN universes from 1 to 63999.";
+        }
     }
     ImGui::End();
 }

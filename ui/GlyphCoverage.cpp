@@ -1,6 +1,6 @@
 #include "ui/GlyphCoverage.h"
 
-#include "gfx/TextConversion.h"
+#include "platform/TextConversion.h"
 
 void GlyphCoverage::Note(const char* text) {
     if (!text) return;

@@ -1,13 +1,31 @@
-// The panel's decisions that need no window: what the VRAM line shows and
-// when a typed output size is applied.
+// The Properties window and the instance windows below it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+class BlockInstance;
+class BlockModule;
+class D3D11Renderer;
+class GlyphCoverage;
 
 // Megabytes as the VRAM line shows them: the byte count shifted right by 10,
 // taken as a 32-bit integer.
 int VramMegabytes(std::uint64_t bytes);
 
-// A typed size is applied when it differs from the target's and both sides
-// lie within 4 to 16384.
-bool OutputSizeApplies(int width, int height, int currentWidth, int currentHeight);
+// Output size, the "Load Block.." button (which calls `loadBlock`), frame
+// rate, adapter and every library with its lines.
+class PropertiesWindow {
+public:
+    // Returns the window's height, which the instance windows are placed below.
+    float Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer, std::vector<BlockModule*>& modules,
+               GlyphCoverage& glyphs, const std::function<void()>& loadBlock);
+};
+
+// "Instance k Properties": the block, durations and an editor per property.
+class InstanceWindows {
+public:
+    // Instance `index`'s window, placed at `y` when it first shows; its height.
+    float Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs);
+};

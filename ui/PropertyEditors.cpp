@@ -8,7 +8,6 @@
 #include "imgui.h"
 #include "properties/ExposedProperty.h"
 #include "properties/FloatLists.h"
-#include "ui/GeneratedArrayValues.h"
 #include "ui/GlyphCoverage.h"
 
 namespace {
@@ -40,17 +39,6 @@ void SliderRun(const char* label, const char* suffix, float* v, int n, float lo,
         case 4: ImGui::SliderFloat4(text, v, lo, hi); break;
         default: ImGui::SliderFloat(text, v, lo, hi); break;
     }
-}
-
-// The selector's block calls: switch to the layer the list box chose last
-// frame, then send the selector's value.
-void PumpLayerSelector(BlockInstance& instance) {
-    Int& selector = *instance.layerProperty;
-    const int i = selector.value;
-    if (i >= 0 && i < static_cast<int>(instance.layers.size()) &&
-        instance.layers[static_cast<std::size_t>(i)] != instance.currentLayer)
-        instance.SelectLayer(instance.layers[static_cast<std::size_t>(i)]->guid.c_str());
-    instance.SetInt(selector, selector.value);
 }
 
 void EditLayerSelector(BlockInstance& instance) {
@@ -126,43 +114,8 @@ void DrawPropertyRow(VornalExposedProperty& p) {
 }
 }  // namespace
 
-void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
-    if (p.readable != 0) return;  // read-outs are only ever read
-    // The kind tells the class, whose own field then gives the type: one
-    // virtual call per value and frame.
-    const std::int32_t kind = p.GetValueKind();
-    if (kind == KindCode(ExposedValueKind::Float)) {
-        auto& f = static_cast<Float&>(p);
-        const auto type = static_cast<ExposedPropertyType>(f.type);
-        if (f.arrayCount > 0) {
-            int count = 0;
-            const float* values = generated.Fill(f.type, f.arrayCount, &count);
-            instance.SetFloats(p, values, count);
-            return;
-        }
-        const int n = f.valueCount;
-        if (type == ExposedPropertyType::Float && n == 1) instance.SetFloat(p, f.Values()[0]);
-        if (SendsFloatList(type, n)) instance.SetFloats(p, f.Values(), n);
-        return;
-    }
-    // Int, Resource and Enum share the integer class; images are fed by the frame loop.
-    if (kind == KindCode(ExposedValueKind::Int)) instance.SetInt(p, static_cast<Int&>(p).value);
-    if (kind == KindCode(ExposedValueKind::String)) instance.SetValueText(p, static_cast<String&>(p).editBuffer);
-}
-
 void FormatPropertyLabel(char* out, std::size_t size, const VornalExposedProperty& property) {
     std::snprintf(out, size, "%s.%s", property.group.c_str(), property.name.c_str());
-}
-
-void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated) {
-    if (instance.layerProperty) PumpLayerSelector(instance);
-    // Read after the selector: choosing a layer may just have changed the list.
-    for (VornalExposedProperty* p : instance.CurrentProperties()) {
-        if (p->readable != 0)
-            instance.ReadValueText(*p);
-        else
-            SendPropertyValue(instance, *p, generated);
-    }
 }
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "block/Utf8Files.h"
-#include "gfx/TextConversion.h"
+#include "platform/Utf8Files.h"
+#include "platform/TextConversion.h"
 #include "imgui.h"
 
 #define STBTT_STATIC

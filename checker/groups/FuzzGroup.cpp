@@ -12,7 +12,7 @@
 #include "checker/CheckSession.h"
 #include "checker/CheckTexts.h"
 #include "gfx/TextureReadback.h"
-#include "ui/GeneratedArrayValues.h"
+#include "block/GeneratedArrayValues.h"
 
 namespace {
 // A generator whose sequence is the same on every machine and compiler, so a

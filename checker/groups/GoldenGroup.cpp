@@ -8,7 +8,7 @@
 #include "checker/ImageDifference.h"
 #include "checker/ValuesFile.h"
 #include "gfx/PngFile.h"
-#include "ui/GeneratedArrayValues.h"
+#include "block/GeneratedArrayValues.h"
 
 namespace {
 // The moment every golden frame shows: a block that animates is caught at

@@ -102,11 +102,7 @@ void CheckResources(const CheckOptions& o, CheckReporter& r) {
           perFrame < kLeakBytesPerFrame ? std::to_string(perFrame) + " bytes a frame, under the " +
                                               std::to_string(kLeakBytesPerFrame) + " that fail" + windows
                                         : "grows by " + std::to_string(perFrame) + " bytes a frame" + windows);
-    for (BlockInstance* i : s.module->instances) {
-        i->Destroy();
-        delete i;
-    }
-    s.module->instances.clear();
+    s.module->EndInstances();
     s.module->Destroy();  // MorvaneRelease
     s.module = nullptr;
     const unsigned long after = DeviceReferences(s.renderer.device);

@@ -10,7 +10,7 @@
 #include "block/BlockModule.h"
 #include "tests/bench/BenchClock.h"
 #include "tests/support/TestSupport.h"
-#include "ui/PropertyEditors.h"
+#include "block/ValuePump.h"
 
 namespace {
 constexpr int kRounds = 21;

@@ -9,6 +9,7 @@
 #include "app/HostApp.h"
 #include "block/BlockModule.h"
 #include "tests/bench/BenchClock.h"
+#include "tests/support/BlockTestHelpers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -34,12 +35,12 @@ FrameCost Measure(const std::string& path, int instances, bool isolated, int wid
     // core's work only ever adds time.
     cost.msPerFrame = 1e30;
     for (int batch = 0; batch < 3; ++batch) {
-        const std::uint64_t trips0 = module->proxy ? module->proxy->RoundTrips() : 0;
+        const std::uint64_t trips0 = module->proxy ? AsProxy(module)->RoundTrips() : 0;
         const double start = WallSeconds();
         for (int i = 0; i < frames; ++i) host.RenderFrame();
         cost.msPerFrame = std::min(cost.msPerFrame, (WallSeconds() - start) * 1e3 / frames);
         cost.roundTripsPerFrame =
-            module->proxy ? static_cast<double>(module->proxy->RoundTrips() - trips0) / frames : 0.0;
+            module->proxy ? static_cast<double>(AsProxy(module)->RoundTrips() - trips0) / frames : 0.0;
     }
     cost.ok = !module->faulted;
     return cost;

@@ -8,10 +8,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/FrameMath.h"
+#include "gfx/FrameMath.h"
 #include "app/HostApp.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/RenderTarget.h"
+#include "ui/HostUi.h"
 #include "tests/bench/BenchClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -82,13 +83,13 @@ bool RunLoopComparisonBench(int frames) {
     HostApp& host = test.host();
     for (int i = 0; i < 16; ++i) host.LoadBlock(block.c_str());
     for (int i = 0; i < 60; ++i) host.RenderFrame();
-    host.showTimings = true;
+    host.ui->showTimings = true;
     for (int i = 0; i < 60; ++i) host.RenderFrame();  // its window and table appear once
     std::vector<double> closed, open, extra;
     for (int r = 0; r < kRounds; ++r) {
-        host.showTimings = false;
+        host.ui->showTimings = false;
         const double c = MsPerFrame(perRound, [&] { host.RenderFrame(); });
-        host.showTimings = true;
+        host.ui->showTimings = true;
         const double o = MsPerFrame(perRound, [&] { host.RenderFrame(); });
         closed.push_back(c);
         open.push_back(o);

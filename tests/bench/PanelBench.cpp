@@ -14,6 +14,7 @@
 #include "tests/bench/BenchClock.h"
 #include "tests/blocks/BenchControl.h"
 #include "tests/support/TestSupport.h"
+#include "block/ValuePump.h"
 #include "ui/PropertyEditors.h"
 
 namespace {

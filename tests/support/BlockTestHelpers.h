@@ -8,10 +8,21 @@
 #include "app/HostApp.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "isolation/BlockProxy.h"
 #include "tests/blocks/RecorderControl.h"
 #include "tests/support/TestSupport.h"
 
 using Log = std::vector<std::string>;
+
+// A Windows path as it stands inside a JSON string.
+inline std::string JsonEscaped(const std::string& path) {
+    std::string out;
+    for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
+// An isolated library's forwarding end, for its counts.
+inline BlockProxy* AsProxy(const BlockModule* module) { return static_cast<BlockProxy*>(module->proxy); }
 
 // Lines of a log that start with the given entry point name.
 inline Log Calls(const Log& log, const std::string& entryPoint) {

@@ -1,0 +1,77 @@
+// The windows' part of a frame. Each instance's value pump runs right before
+// its window, hidden windows or not, so an edit made in one frame reaches the
+// block in the next, and every block sees its calls in the same order.
+#include <windows.h>
+
+#include "app/HostApp.h"
+#include "block/BlockInstance.h"
+#include "block/ValuePump.h"
+#include "gfx/D3D11Renderer.h"
+#include "gfx/FrameMath.h"
+#include "gfx/RenderTarget.h"
+#include "platform/FileDialog.h"
+#include "ui/HostUi.h"
+
+void HostApp::ApplyOutputSize() {
+    if (!blockOutput || !OutputSizeApplies(outputWidth, outputHeight, blockOutput->width, blockOutput->height))
+        return;
+    blockOutput->Release();
+    blockOutput = new RenderTarget();
+    renderer->CreateRenderTarget(blockOutput, outputWidth, outputHeight, static_cast<DXGI_FORMAT>(outputFormat));
+}
+
+void HostApp::DrawUi() {
+    if (!ui) return;
+    const bool canDraw = renderer && renderer->backBufferRtv;
+    if (timingFrame) timings.BeginUi();
+    ui->BeginFrame(canDraw);
+
+    TileGrid grid;
+    if (renderer && blockOutput) {
+        grid.count = static_cast<int>(instances.size());
+        grid.tileWidth = blockOutput->width;
+        grid.tileHeight = blockOutput->height;
+        grid.backBufferWidth = renderer->backBufferWidth;
+        grid.backBufferHeight = renderer->backBufferHeight;
+    }
+    ui->tiles.HandleInput(grid, &soloInstance);
+    ui->tiles.DrawSoloPicture(soloInstance, soloPicture);
+    int menuInstance = -1;
+    const TileMenuChoice choice = ui->tiles.DrawMenu(static_cast<int>(instances.size()), &menuInstance);
+    if (choice == TileMenuChoice::Copy) {
+        pendingCapture = Capture::Clipboard;
+        captureInstance = menuInstance;
+    } else if (choice == TileMenuChoice::SavePng) {
+        const std::string path = AskForFile(window, true, "PNG Images (*.png)\0*.png\0All Files (*.*)\0*.*\0",
+                                            "Save Frame as PNG", OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
+                                            "png");
+        if (!path.empty()) {
+            pendingCapture = Capture::Png;
+            captureInstance = menuInstance;
+            capturePath = path;
+        }
+    }
+
+    const bool panels = !ui->tiles.panelsHidden;
+    float propertiesHeight = 0.0f;
+    if (panels)
+        propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, modules, ui->glyphs, ui->loadBlock);
+    ApplyOutputSize();
+
+    if (!modules.empty() && !instances.empty()) {
+        float y = propertiesHeight + 10 + 10;
+        for (std::size_t k = 0; k < instances.size(); ++k) {
+            BlockInstance& instance = *instances[k];
+            if (timingFrame) timings.BeginPump();
+            PumpInstance(instance, generatedValues);
+            if (timingFrame) timings.EndPump(&instance);
+            ResetContextAfterFault();
+            if (panels) y += ui->instanceWindows.Draw(static_cast<int>(k), instance, y, ui->glyphs);
+        }
+    }
+    if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
+
+    ui->EndFrame();
+    ResetContextAfterFault();
+    if (canDraw) ui->DrawInto(renderer->context, renderer->backBufferRtv);
+}

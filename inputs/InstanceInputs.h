@@ -1,0 +1,12 @@
+// Everything Tavrin keeps for an instance beside the block's own properties:
+// what drives it. The host makes one record with each instance and ends it
+// with the instance, a reload hands it to the new build's instance, and a
+// session saves and restores it. A new kind of input adds its settings here,
+// its step to HostInputs::ApplyAtFrameStart and its fields to SavedInputs.
+#pragma once
+
+#include "dmx/DmxInstanceSettings.h"
+
+struct InstanceInputs {
+    DmxInstanceSettings dmx;
+};

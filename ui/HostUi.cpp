@@ -1,0 +1,72 @@
+#include "ui/HostUi.h"
+
+#include <d3d11.h>
+
+#include "block/BlockLog.h"
+#include "imgui.h"
+#include "imgui_impl_dx11.h"
+#include "imgui_impl_win32.h"
+
+extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+bool HostUi::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ImGui_ImplWin32_WndProcHandler(window, message, wParam, lParam) != 0;
+}
+
+void HostUi::ReadAltAgain() {
+    if (!ImGui::GetCurrentContext()) return;
+    ImGuiIO& io = ImGui::GetIO();
+    for (int key : {VK_MENU, VK_LMENU, VK_RMENU}) io.KeysDown[key] = (GetKeyState(key) & 0x8000) != 0;
+    io.KeyAlt = io.KeysDown[VK_MENU];
+}
+
+void HostUi::Init(HWND window, ID3D11Device* device, ID3D11DeviceContext* context) {
+    ImGui::CreateContext();
+    ImGui_ImplWin32_Init(window);
+    ImGui_ImplDX11_Init(device, context);
+    ImGui::StyleColorsDark();
+}
+
+void HostUi::Shutdown() {
+    if (!ImGui::GetCurrentContext()) return;
+    // The renderer back end holds device references whenever it was set up,
+    // even when a failed resize has since taken the back buffer's view.
+    if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Shutdown();
+    ImGui_ImplWin32_Shutdown();
+    ImGui::DestroyContext();
+}
+
+float HostUi::Framerate() const { return ImGui::GetCurrentContext() ? ImGui::GetIO().Framerate : 0.0f; }
+
+// Dear ImGui's atlas can change only between frames: characters noted in one
+// frame draw from the next.
+void HostUi::UpdateFontAtlas() {
+    if (!glyphs.HasNew()) return;
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const std::vector<std::uint16_t>& ranges = glyphs.TakeRanges();
+    systemFonts.Rebuild(atlas, glyphs.Characters(), ranges);
+    atlas->Build();
+    // The back end makes its font texture anew from the rebuilt atlas.
+    if (ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_InvalidateDeviceObjects();
+}
+
+void HostUi::BeginFrame(bool canDraw) {
+    UpdateFontAtlas();
+    if (canDraw) ImGui_ImplDX11_NewFrame();
+    ImGui_ImplWin32_NewFrame();
+    ImGui::NewFrame();
+}
+
+void HostUi::DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
+                             FrameTimings& frameTimings) {
+    if (showBlockLog) blockLog.Draw(TheBlockLog(), &showBlockLog, glyphs, owner);
+    if (showDmx) dmx.Draw(&showDmx, instances, inputs, startUniverse);
+    if (showTimings) timings.Draw(&showTimings, frameTimings, instances);
+}
+
+void HostUi::EndFrame() { ImGui::Render(); }
+
+void HostUi::DrawInto(ID3D11DeviceContext* context, ID3D11RenderTargetView* backBufferRtv) {
+    context->OMSetRenderTargets(1, &backBufferRtv, nullptr);
+    ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
+}

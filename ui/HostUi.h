@@ -1,0 +1,72 @@
+// Tavrin's windows over the tiles, and the Dear ImGui layer they draw with.
+// The host owns one, made once there is a device, and draws it from DrawUi;
+// each window gets what it shows and keeps its own view state.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <windows.h>
+
+#include "dmx/DmxUniverseId.h"
+#include "ui/BlockLogWindow.h"
+#include "ui/DmxWindow.h"
+#include "ui/GlyphCoverage.h"
+#include "ui/PropertiesPanel.h"
+#include "ui/SystemFonts.h"
+#include "ui/TileView.h"
+#include "ui/TimingsWindow.h"
+
+class BlockInstance;
+class FrameTimings;
+class HostInputs;
+struct ID3D11Device;
+struct ID3D11DeviceContext;
+struct ID3D11RenderTargetView;
+
+class HostUi {
+public:
+    // The View menu's windows.
+    bool showTimings = false;
+    bool showBlockLog = false;
+    bool showDmx = false;
+
+    TileView tiles;
+    PropertiesWindow properties;
+    InstanceWindows instanceWindows;
+    BlockLogWindow blockLog;
+    DmxWindow dmx;
+    TimingsWindow timings;
+    // Characters the windows showed beyond Latin-1, and the fonts that draw them.
+    GlyphCoverage glyphs;
+    SystemFonts systemFonts;
+
+    // What the windows ask of the host: set once by the host.
+    std::function<void()> loadBlock;
+    std::function<bool(const DmxUniverseId&)> startUniverse;
+
+    // The window procedure hands every message to Dear ImGui first; true
+    // when Dear ImGui took it.
+    static bool HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // A menu opened with Alt keeps the key's release to itself: the windows
+    // would take Alt as held, and every drag would move a hundredth as far.
+    static void ReadAltAgain();
+
+    // Dear ImGui's context with its Win32 and Direct3D 11 back ends, dark.
+    void Init(HWND window, ID3D11Device* device, ID3D11DeviceContext* context);
+    void Shutdown();
+    // The frame rate Dear ImGui averaged when the last frame's windows began.
+    float Framerate() const;
+
+    // A frame of windows: begin (the font atlas takes characters noted last
+    // frame), the windows, then end and draw into the back buffer.
+    void BeginFrame(bool canDraw);
+    // The View menu's windows that are open: Block Log, DMX, Timings.
+    void DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
+                         FrameTimings& frameTimings);
+    void EndFrame();
+    void DrawInto(ID3D11DeviceContext* context, ID3D11RenderTargetView* backBufferRtv);
+
+private:
+    void UpdateFontAtlas();
+};
