@@ -1,0 +1,165 @@
+// What drives an instance belongs to the instance: DMX settings are made and
+// ended with it, name their universe by protocol and number, and go into and
+// out of sessions with it.
+#include <gtest/gtest.h>
+
+#include "app/Session.h"
+#include "dmx/DmxReceiver.h"
+#include "inputs/InstanceInputs.h"
+#include "tests/support/BlockTestHelpers.h"
+#include "tests/support/DmxTestPackets.h"
+
+namespace {
+std::string TempPath(const char* name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+DmxUniverseId Universe(const char* text) {
+    DmxUniverseId id;
+    EXPECT_TRUE(ParseDmxUniverse(text, &id)) << text;
+    return id;
+}
+
+// A recorder whose "level" (0 to 1) DMX drives from the first channel of its start address.
+struct DmxHost {
+    DmxHost() {
+        RecorderPropertySpec level = Spec("level", "float", "0");
+        level.writesRange = 1;
+        level.rangeMax = 1.0f;
+        level.dmxOffset = 0;
+        r.recorder.AddProperty(level);
+    }
+    HostApp& host() { return r.bare.host; }
+    DmxInstanceSettings& Settings(std::size_t instance) { return host().instances[instance]->inputs->dmx; }
+    float Level(std::size_t instance) {
+        return static_cast<VornalExposedPropertyFloat*>(FindProperty(*host().instances[instance], "level"))->Values()[0];
+    }
+    // One frame on `universe` whose first slot is `value`.
+    void Send(const char* universe, std::uint8_t value) {
+        DmxTestBytes packet = ArtDmxPacket(Universe(universe).universe, 8, ++sequence);
+        packet[18] = value;
+        host().inputs.dmx.Receiver()->Deliver(DmxProtocol::ArtNet, packet.data(), packet.size());
+    }
+    RecorderHost r;
+    std::uint8_t sequence = 0;
+};
+}  // namespace
+
+TEST(InstanceInputs, StoppingOneUniverseLeavesTheInstancesOfAnotherOnTheirOwn) {
+    DmxHost d;
+    for (const char* u : {"artnet:1", "artnet:2", "artnet:3"}) ASSERT_TRUE(d.host().StartDmx(Universe(u)));
+    ASSERT_NE(d.r.Load(), nullptr);
+    ASSERT_NE(d.r.bare.Load(TestBlockPath("recorder")), nullptr);
+    // A new instance follows the first universe running; the second is set to follow artnet:2.
+    EXPECT_EQ(DmxUniverseText(d.Settings(0).universe), "artnet:1");
+    d.Settings(0).control = d.Settings(1).control = true;
+    d.Settings(1).universe = Universe("artnet:2");
+
+    d.host().inputs.dmx.Stop(Universe("artnet:1"));
+    d.Send("artnet:2", 51);
+    d.Send("artnet:3", 204);
+    d.host().inputs.ApplyAtFrameStart(d.host().instances);
+    EXPECT_EQ(DmxUniverseText(d.Settings(1).universe), "artnet:2");
+    EXPECT_FLOAT_EQ(d.Level(1), 0.2f);  // 51 of 255: artnet:2's, not the universe now in its list place
+    // The instance whose universe stopped waits for it: nothing drives it.
+    EXPECT_EQ(DmxUniverseText(d.Settings(0).universe), "artnet:1");
+    EXPECT_FLOAT_EQ(d.Level(0), 0.0f);
+
+    ASSERT_TRUE(d.host().StartDmx(Universe("artnet:1")));
+    d.Send("artnet:1", 255);
+    d.host().inputs.ApplyAtFrameStart(d.host().instances);
+    EXPECT_FLOAT_EQ(d.Level(0), 1.0f);
+}
+
+TEST(InstanceInputs, ASessionKeepsEachInstancesDmxSettingsAndTheRunningUniverses) {
+    DmxHost d;
+    for (const char* u : {"artnet:1", "artnet:7"}) ASSERT_TRUE(d.host().StartDmx(Universe(u)));
+    ASSERT_NE(d.r.Load(), nullptr);
+    ASSERT_NE(d.r.bare.Load(TestBlockPath("recorder")), nullptr);
+    d.Settings(0).control = true;
+    d.Settings(0).startAddress = 17;
+    d.Settings(0).universe = Universe("artnet:7");
+    d.Settings(1).startAddress = 5;
+    const std::string path = TempPath("dmx-session.tavrin");
+    std::string error, message;
+    ASSERT_TRUE(d.host().SaveSession(path, &error)) << error;
+
+    for (const char* u : {"artnet:1", "artnet:7"}) d.host().inputs.dmx.Stop(Universe(u));
+    ASSERT_TRUE(d.host().OpenSession(path, true, &message)) << message;
+    EXPECT_TRUE(message.empty()) << message;
+    ASSERT_EQ(d.host().instances.size(), 2u);
+    EXPECT_TRUE(d.host().inputs.dmx.Running(Universe("artnet:1")));
+    EXPECT_TRUE(d.host().inputs.dmx.Running(Universe("artnet:7")));
+    EXPECT_TRUE(d.Settings(0).control);
+    EXPECT_EQ(d.Settings(0).startAddress, 17);
+    EXPECT_EQ(DmxUniverseText(d.Settings(0).universe), "artnet:7");
+    EXPECT_FALSE(d.Settings(1).control);
+    EXPECT_EQ(d.Settings(1).startAddress, 5);
+    EXPECT_EQ(DmxUniverseText(d.Settings(1).universe), "artnet:1");
+    // And it drives from there.
+    d.Send("artnet:7", 0);
+    DmxTestBytes packet = ArtDmxPacket(7, 32, 99);
+    packet[18 + 16] = 102;  // address 17
+    d.host().inputs.dmx.Receiver()->Deliver(DmxProtocol::ArtNet, packet.data(), packet.size());
+    d.host().inputs.ApplyAtFrameStart(d.host().instances);
+    EXPECT_FLOAT_EQ(d.Level(0), 0.4f);
+    DeleteFileA(path.c_str());
+}
+
+TEST(InstanceInputs, ASessionOpenedInsteadGivesItsInstancesFreshDmxSettings) {
+    DmxHost d;
+    ASSERT_TRUE(d.host().StartDmx(Universe("artnet:1")));
+    ASSERT_NE(d.r.Load(), nullptr);
+    d.Settings(0).control = true;
+    d.Settings(0).startAddress = 17;
+    // A session written before sessions kept DMX.
+    const std::string path = TempPath("dmx-old-session.tavrin");
+    std::string error, message;
+    ASSERT_TRUE(WriteFileWhole(path, "{\"tavrinSession\": 1, \"outputWidth\": 320, \"outputHeight\": 240, \"blocks\": [{\"path\": \"" +
+                                         JsonEscaped(TestBlockPath("recorder")) + "\", \"instances\": [{}]}]}",
+                              &error)) << error;
+    ASSERT_TRUE(d.host().OpenSession(path, true, &message)) << message;
+    ASSERT_EQ(d.host().instances.size(), 1u);
+    EXPECT_FALSE(d.Settings(0).control);
+    EXPECT_EQ(d.Settings(0).startAddress, 1);
+    EXPECT_EQ(DmxUniverseText(d.Settings(0).universe), "artnet:1");
+    DeleteFileA(path.c_str());
+}
+
+TEST(InstanceInputs, SessionFilesReadDmxAndRefuseWhatIsNot) {
+    Session session;
+    std::string error;
+    const char* const head = "{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, ";
+    ASSERT_TRUE(SessionFromJson(std::string(head) + R"("dmxUniverses": ["artnet:1", "sacn:3"], "blocks": [{"path": "C:\\b.qvbdll",
+        "instances": [{"dmx": {"control": true, "startAddress": 17, "universe": "sacn:3"}}, {}]}]})",
+                                "C:\\s", &session, &error)) << error;
+    ASSERT_EQ(session.dmxUniverses.size(), 2u);
+    EXPECT_EQ(DmxUniverseText(session.dmxUniverses[1]), "sacn:3");
+    const SavedInputs& first = session.blocks[0].instances[0].inputs;
+    EXPECT_TRUE(first.hasDmx && first.dmx.control && first.dmx.hasUniverse);
+    EXPECT_EQ(first.dmx.startAddress, 17);
+    EXPECT_EQ(DmxUniverseText(first.dmx.universe), "sacn:3");
+    EXPECT_FALSE(session.blocks[0].instances[1].inputs.hasDmx);  // opens with a new instance's settings
+    Session back;
+    ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\s", &back, &error)) << error;
+    EXPECT_EQ(SessionToJson(back), SessionToJson(session));
+
+    const struct {
+        const char* what;
+        const char* json;
+    } bad[] = {
+        {"list of DMX universes", R"("dmxUniverses": "artnet:1", "blocks": [])"},
+        {"DMX universe", R"("dmxUniverses": ["artnet:99999"], "blocks": [])"},
+        {"\"dmx\"", R"("blocks": [{"path": "b", "instances": [{"dmx": 1}]}])"},
+        {"DMX control", R"("blocks": [{"path": "b", "instances": [{"dmx": {"control": "yes"}}]}])"},
+        {"DMX start address", R"("blocks": [{"path": "b", "instances": [{"dmx": {"startAddress": 513}}]}])"},
+        {"DMX start address", R"("blocks": [{"path": "b", "instances": [{"dmx": {"startAddress": 0}}]}])"},
+        {"DMX universe", R"("blocks": [{"path": "b", "instances": [{"dmx": {"universe": "sacn:0"}}]}])"},
+    };
+    for (const auto& b : bad) {
+        EXPECT_FALSE(SessionFromJson(std::string(head) + b.json + "}", "C:\\s", &session, &error)) << b.json;
+        EXPECT_NE(error.find(b.what), std::string::npos) << b.json << ": " << error;
+    }
+}
