@@ -39,6 +39,11 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.logFile = WideToUtf8(arguments[++i]);
             else
                 options.problems.push_back("--log takes the file to append the block log to.");
+        } else if (std::wcscmp(argument, L"--frame-count") == 0) {
+            if (i + 1 < count)
+                options.frameCountFile = WideToUtf8(arguments[++i]);
+            else
+                options.problems.push_back("--frame-count takes the file to write the number of frames drawn to.");
         } else if (std::wcscmp(argument, L"--dmx") == 0) {
             DmxUniverseId id;
             if (i + 1 < count && ParseDmxUniverse(WideToUtf8(arguments[i + 1]), &id))

@@ -17,6 +17,9 @@ struct StartupOptions {
     double hangLimitSeconds = 10.0;       // --hang-limit S
     bool watch = false;                   // --watch: reload every library on rebuild
     std::string logFile;                  // --log FILE: every block log line appended to FILE (UTF-8)
+    // --frame-count FILE: how many frames have been drawn, rewritten every
+    // 30 frames, so a script can wait for what the window must show.
+    std::string frameCountFile;
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
     std::vector<std::string> problems;    // options that could not be read, one text each
 };

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "app/MainWindow.h"
+#include "app/Session.h"
 #include "platform/MessageBox.h"
 #include "app/resource.h"
 #include "loading/BlockFileCopy.h"
@@ -53,6 +54,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
             }
         }
         g_host->RenderFrame();
+        if (!options.frameCountFile.empty() && g_host->frameCount % 30 == 0) {
+            std::string ignored;
+            WriteFileWhole(options.frameCountFile, std::to_string(g_host->frameCount) + "\n", &ignored);
+        }
     }
 
     if (g_host) {
