@@ -9,12 +9,18 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 
-# Every program the scripts and tests call comes from this list (xwininfo is
-# in x11-utils; olad and ola_set_dmx in ola, ip in iproute2, unshare and
-# setpriv in util-linux, pgrep in procps).
-packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev g++-mingw-w64-i686-posix clang lld wine wine64 fonts-wine xvfb xdotool x11-utils
-          imagemagick cmake ninja-build googletest xz-utils python3 nlohmann-json3-dev libstb-dev fonts-wqy-microhei
-          ola iproute2 util-linux procps)
+# What each command needs. "run" (build and start Tavrin, the benchmark, the
+# checker): the compilers, Wine, an X server for a display-less run and the
+# screenshot tools. "test" adds what only the tests call: the 32-bit and clang
+# compilers, GoogleTest, OLA (olad, ola_set_dmx), ip (iproute2), unshare and
+# setpriv (util-linux), pgrep (procps), xwininfo (x11-utils) and python3.
+# Usage: install-deps.sh [run|test]   (test when not said)
+profile="${1:-test}"
+case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
+packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool imagemagick
+          cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev fonts-wqy-microhei)
+[ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
+                                    ola iproute2 util-linux procps)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,6 +30,12 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# OLA's package registers its daemon to start at boot; the DMX test starts its
+# own, as another user, so none is left enabled or running on the machine.
+if [ -x /etc/init.d/olad ] && ls /etc/rc[2-5].d/S*olad >/dev/null 2>&1; then
+  as_root invoke-rc.d olad stop >/dev/null 2>&1 || true
+  as_root update-rc.d olad disable >/dev/null 2>&1 || true
 fi
 
 imgui_dir="$third_party/imgui"

@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export BUILD_DIR="${BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh"
+TAVRIN_BUILD_TESTS=ON bash "$root/scripts/build.sh"
 # The same tree with a second compiler, warnings as errors (TAVRIN_SKIP_CLANG=1
 # leaves it out of a quick local run).
 [ "${TAVRIN_SKIP_CLANG:-0}" = 1 ] || bash "$root/scripts/build-clang.sh"

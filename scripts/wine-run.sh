@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Runs a Windows test program under the project's private Wine prefix.
+# Runs a Windows program under the project's private Wine prefix, its output
+# shown as it comes.
 set -uo pipefail
 BUILD_DIR="${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 # Wine may start helper processes (services, explorer) that live on after the
 # program and inherit its output. Giving them a file instead of the caller's
-# pipe lets the caller see the end of the output when the program ends.
+# pipe lets the caller see the end of the output when the program ends; the
+# file is followed while the program runs, so long runs show their progress.
 out="$(mktemp)"
-wine "$@" >"$out" 2>&1 </dev/null
+wine "$@" >"$out" 2>&1 </dev/null &
+pid=$!
+tail -n +1 -f --pid="$pid" "$out" &
+follower=$!
+wait "$pid"
 rc=$?
-cat "$out"
+wait "$follower" 2>/dev/null
 rm -f "$out"
 exit $rc
