@@ -14,6 +14,7 @@
 #include <psapi.h>
 
 #include "app/HostApp.h"
+#include "tests/bench/BenchArguments.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
@@ -123,7 +124,8 @@ void Edit(BlockInstance& instance, int frame) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int frames = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int frames = FrameCountArgument(argc, argv, 10000, "tavrin_soak");
+    if (frames == 0) return 2;
     const char* variants[] = {"recorder", "demo_scene"};
     Recorder recorder(TestBlockPath("recorder"));
     Configure(recorder);

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The scripts a person types take only what they understand: help is shown
+# and ends well, anything else gives the usage and a non-zero exit before
+# anything is installed, built or started.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+passed=0 failed=0
+expect() {  # expected exit code, text the output must hold, command...
+  local want="$1" text="$2" out code
+  shift 2
+  out="$("$@" 2>&1 </dev/null)"
+  code=$?
+  if [ "$code" = "$want" ] && grep -qF -- "$text" <<<"$out"; then
+    passed=$((passed + 1)); echo "ok    $* -> $code"
+  else
+    failed=$((failed + 1)); echo "FAIL  $* -> $code (wanted $want and \"$text\"): $out"
+  fi
+}
+for script in bench soak; do
+  expect 0 "usage: $script.sh [FRAMES]" bash "$root/scripts/$script.sh" --help
+  expect 2 "'abc' is not a number of frames" bash "$root/scripts/$script.sh" abc
+  expect 2 "'0' is not a number of frames" bash "$root/scripts/$script.sh" 0
+  expect 2 "'-5' is not a number of frames" bash "$root/scripts/$script.sh" -5
+  expect 2 "usage: $script.sh" bash "$root/scripts/$script.sh" 10 20
+done
+expect 2 "usage: install-deps.sh [run|test]" bash "$root/scripts/install-deps.sh" everything
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
