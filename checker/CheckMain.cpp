@@ -229,6 +229,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     std::istringstream in(text);
     std::string line;
     const std::size_t first = report->items.size();
+    std::vector<std::string> groupLog;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         CheckItem item;
@@ -246,7 +247,7 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
             ended = true;
             seconds = std::atof(line.c_str() + 4);
         } else if (line.compare(0, 4, "log\t") == 0) {
-            if (DecodeItem(line.substr(4), &item)) report->log.push_back(item.reason);
+            if (DecodeItem(line.substr(4), &item)) groupLog.push_back(item.reason);
         } else if (DecodeItem(line, &item)) {
             if (item.name == during) during.clear();
             item.group = run.group;
@@ -255,6 +256,15 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         }
     }
     DeleteFileW(Utf8ToWide(run.file).c_str());
+    std::size_t repeated = 0;
+    if (report->openingLog.empty()) {
+        report->openingLog = groupLog;
+    } else {
+        while (repeated < groupLog.size() && repeated < report->openingLog.size() &&
+               groupLog[repeated] == report->openingLog[repeated])
+            ++repeated;
+    }
+    report->log.insert(report->log.end(), groupLog.begin() + static_cast<std::ptrdiff_t>(repeated), groupLog.end());
     if (!checkerRan) return false;
     if (failure.empty() && !ended) {
         // A block that ends the process: the group must not pass by vanishing.

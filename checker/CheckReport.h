@@ -31,6 +31,9 @@ struct CheckReport {
     std::uint32_t seed = 0;  // the fuzz group's, printed and in the JSON so a run can be repeated
     std::vector<CheckItem> items;
     std::vector<std::string> log;  // what the block sent to the log callback
+    // The first group's log: every group opens the block and logs it again,
+    // so a later group's log is listed from where it stops repeating this.
+    std::vector<std::string> openingLog;
     bool AnyFailed() const;
 };
 

@@ -30,6 +30,7 @@ void CheckReporter::End(double seconds) {
 }
 
 void CheckReporter::Log(const std::string& message) {
+    ++logged_;
     CheckItem item;
     item.name = "log";
     item.reason = message;

@@ -12,6 +12,8 @@ public:
     explicit CheckReporter(std::FILE* out) : out_(out) {}
     void Add(CheckStatus status, const std::string& name, const std::string& reason = std::string());
     void Log(const std::string& message);
+    // Log lines reported so far.
+    int Logged() const { return logged_; }
     // A check about to run: a child that ends inside it is reported "during" it.
     void Begin(const std::string& name);
     // What the check begun last is doing, added to its failure if it ends the
@@ -24,6 +26,7 @@ public:
 
 private:
     std::FILE* out_;
+    int logged_ = 0;
 };
 
 // The exit code of a group's child that could not do its work (no device,

@@ -7,7 +7,10 @@
 void CheckLog(const CheckOptions& o, CheckReporter& r) {
     CheckSession s(o.block);
     s.Instance();
+    const int lines = r.Logged();
     r.Add(CheckStatus::Pass, "log messages",
-          s.module && s.api().MorvaneSetLogCallbackC ? "collected while opening the block (listed below)"
-                                                     : "the block takes no log callback");
+          !s.module || !s.api().MorvaneSetLogCallbackC ? std::string("the block takes no log callback")
+          : lines == 0 ? std::string("the block sent none while opening")
+                       : std::to_string(lines) + (lines == 1 ? " message" : " messages") +
+                             " collected while opening the block (listed below)");
 }

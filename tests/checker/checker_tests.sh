@@ -68,16 +68,23 @@ PY
   fi
 done
 
-# What a block says while it is being opened reaches the report's log.
-if python3 - "$out/faulty_none.json" <<'PY'
-import json, sys
+# What a block says while it is being opened reaches the report's log once,
+# though every group opens it, and the log group counts it.
+if python3 - "$out/faulty_none.json" "$out/faulty_none.txt" <<'PY'
+import json, re, sys
 log = json.load(open(sys.argv[1]))["log"]
-sys.exit(0 if "faulty block: opening its document" in log and "faulty block: log callback registered" in log else 1)
+text = open(sys.argv[2], encoding="utf-8", errors="replace").read()
+said = ["faulty block: opening its document", "faulty block: log callback registered"]
+once = all(log.count(line) == 1 for line in said)
+counted = re.search(r"log messages: (\d+) messages? collected while opening the block \(listed below\)", text)
+listed = counted and all(("  " + line) in text for line in said)
+sys.exit(0 if once and listed else 1)
 PY
 then
-  passed=$((passed + 1)); echo "ok    the log has what the block said while it was being opened"
+  passed=$((passed + 1)); echo "ok    the log has what the block said while it was being opened, once, and counted"
 else
-  failed=$((failed + 1)); echo "FAIL  the log lacks what the block said while it was being opened"; cat "$out/faulty_none.json"
+  failed=$((failed + 1)); echo "FAIL  the log lacks what the block said while it was being opened, or lists it again"
+  cat "$out/faulty_none.json" "$out/faulty_none.txt"
 fi
 
 # A block in a folder named in another script: the reports keep its path as it was typed.
@@ -192,5 +199,15 @@ bad_case "both golden options" "one at a time" recorder.qvbdll --golden a.png --
 bad_case "a values file that is not JSON" "is not JSON" recorder.qvbdll --write-golden "$(win "$out/unused.png")" \
   --values "$(win "$out/not-a-block.qvbdll")"
 bad_case "a tolerance out of range" "--tolerance takes" recorder.qvbdll --tolerance 300
+# Through the README's command, relative report paths are the caller's folder's.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+mkdir -p "$out/caller's folder"
+(cd "$out/caller's folder" && bash "$root/scripts/run-program.sh" tavrin-check "$(win "$bin_dir/recorder.qvbdll")" \
+  --groups exports --json relative.json --junit relative.xml >/dev/null 2>&1)
+if [ -s "$out/caller's folder/relative.json" ] && [ -s "$out/caller's folder/relative.xml" ]; then
+  passed=$((passed + 1)); echo "ok    relative report paths land in the folder the checker was run from"
+else
+  failed=$((failed + 1)); echo "FAIL  relative report paths did not land in the caller's folder"; ls -la "$out/caller's folder"
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
