@@ -34,12 +34,16 @@ done
 cd "$bin_dir" || exit 1
 rm -f imgui.ini
 work="$BUILD_DIR/dmx-work"
-rm -rf "$work" && mkdir -p "$work/ola"
+rm -rf "$work" && mkdir -p "$work"
 V="$work/probe.txt"
 export TAVRIN_PROBE_FILE
 TAVRIN_PROBE_FILE="$(win_path "$V")"
+# OLA's daemon runs as the user olad, who may not enter the folders above the
+# checkout (root's home is 700): its configuration gets a folder of its own
+# in /tmp that only olad and root can enter.
+ola_dir="$(mktemp -d /tmp/tavrin-ola.XXXXXX)"
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null' EXIT
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$ola_dir"' EXIT
 
 start_tavrin() {
   rm -f "$V"
@@ -58,23 +62,32 @@ wait_tavrin() {
 # Every plugin of OLA 0.10 but Art-Net switched off, each by a file of its own.
 for plugin in dummy e131 espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc pathport renard \
   sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
-  echo "enabled = false" >"$work/ola/ola-$plugin.conf"
+  echo "enabled = false" >"$ola_dir/ola-$plugin.conf"
 done
 run_olad() {
-  setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$work/ola" -l 3 \
+  setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$ola_dir" -l 3 \
     >>"$work/olad.log" 2>&1 &
   OLAD=$!
   pids+=("$OLAD")
 }
-cat >"$work/ola/ola-artnet.conf" <<'CONF'
+cat >"$ola_dir/ola-artnet.conf" <<'CONF'
 enabled = true
 ip = 127.0.0.1
 use_loopback = true
 always_broadcast = true
 use_limited_broadcast = false
 CONF
-echo "2-1-O-0 = 1" >"$work/ola/ola-port.conf"
-chown -R olad "$work/ola"
+echo "2-1-O-0 = 1" >"$ola_dir/ola-port.conf"
+chown -R olad "$ola_dir"
+# What OLA cannot read it ignores, sending nowhere: say so now, not as a timeout.
+setpriv --reuid=olad --regid=olad --init-groups test -r "$ola_dir/ola-port.conf" -a -w "$ola_dir" ||
+  fail "OLA's daemon (user olad) cannot read and write its configuration folder $ola_dir"
+# Why OLA sent nothing, from its log: its configuration first, then its last words.
+ola_reason() {
+  local why
+  why=$(grep -iE "permission denied|couldn't mkdir|config|artnet|port" "$work/olad.log" | tail -3)
+  echo "${why:-$(tail -3 "$work/olad.log")}"
+}
 
 start_tavrin --dmx artnet:1
 wait_tavrin
@@ -84,7 +97,7 @@ run_olad
 # time after a different frame.
 t=$SECONDS
 until val tint && [ "$REPLY" = "1.000,0.000,0.502,1.000" ]; do
-  ((SECONDS - t > 30)) && fail "Art-Net from OLA never arrived (tint is $REPLY): $(tail -5 "$work/olad.log")"
+  ((SECONDS - t > 30)) && fail "Art-Net from OLA never arrived (tint is $REPLY); OLA's log says: $(ola_reason)"
   ola_set_dmx -u 1 -d 0,0,0,0,0,0,0,7 >/dev/null 2>&1
   ola_set_dmx -u 1 -d 255,0,128,255,128,0 >/dev/null 2>&1
   frames 5
