@@ -228,8 +228,31 @@ MORVANE_EXPORT int MorvaneSetFloatPropertyValueById(float value, const char* id)
     int index = -1;
     return Find(id, &index) ? Current()->values.SetFloat(index, value) : 0;
 }
-MORVANE_EXPORT int MorvaneGetPropertyDMXOffset(const char*) { return -1; }
-MORVANE_EXPORT int MorvaneGetPropertyDMX16Bit(const char*) { return 0; }
+// A DMX map, so a desk (or the DMX window) drives the demo: from the start
+// address, spin 1-2 (16-bit), tint 3-6, wobble 7-8, objects per row 9,
+// shading mode 10, palette 11. Everything else is not driven.
+namespace {
+struct DmxPlace {
+    const char* id;
+    int offset;
+    int wide;
+};
+const DmxPlace kDmxMap[] = {{"spin", 0, 1}, {"tint", 2, 0},    {"wobble", 6, 0},
+                            {"count", 8, 0}, {"shading", 9, 0}, {"palette", 10, 0}};
+const DmxPlace* DmxPlaceOf(const char* id) {
+    for (const DmxPlace& place : kDmxMap)
+        if (id && std::strcmp(place.id, id) == 0) return &place;
+    return nullptr;
+}
+}  // namespace
+MORVANE_EXPORT int MorvaneGetPropertyDMXOffset(const char* id) {
+    const DmxPlace* place = DmxPlaceOf(id);
+    return place ? place->offset : -1;
+}
+MORVANE_EXPORT int MorvaneGetPropertyDMX16Bit(const char* id) {
+    const DmxPlace* place = DmxPlaceOf(id);
+    return place ? place->wide : 0;
+}
 MORVANE_EXPORT int MorvaneGetPropertyReadable(const char* id) {
     const PropertyDef* def = Find(id);
     return def && def->readable ? 1 : 0;

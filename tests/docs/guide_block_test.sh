@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The block in docs/writing-a-block.md, taken from the guide as printed and
+# built with the guide's own build line in a folder outside the checkout, must
+# be a block: tavrin-check finds nothing wrong with it.
+set -uo pipefail
+checker="$1"
+bin_dir="$2"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+source "$root/scripts/wine-env.sh"
+guide="$root/docs/writing-a-block.md"
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The fenced block right after a marker comment.
+fenced_after() {
+  awk -v marker="$1" 'index($0, marker) { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$guide"
+}
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fenced_after "compiled and checked by tests/docs/guide_block_test.sh" >"$work/my_block.cpp"
+build_line="$(fenced_after "build line, run by tests/docs/guide_block_test.sh")"
+[ -s "$work/my_block.cpp" ] || fail "no block found in $guide"
+[ -n "$build_line" ] || fail "no build line found in $guide"
+(cd "$work" && TAVRIN="$root" bash -euc "$build_line") >"$work/build.log" 2>&1 ||
+  fail "the guide's build line failed: $(cat "$work/build.log")"
+[ -s "$work/my_block.qvbdll" ] || fail "the build line made no my_block.qvbdll"
+echo "ok    the guide's block builds with the guide's line"
+
+win="Z:$work/my_block.qvbdll"
+cd "$bin_dir" || exit 1
+wine "$checker" "${win//\//\\}" --groups "exports,open and instances,discovery,buffer contract,values,rendering,log" \
+  >"$work/check.txt" 2>&1 </dev/null
+code=$?
+tr -d '\r' <"$work/check.txt" | sed 's/^/      /'
+[ "$code" = 0 ] || fail "tavrin-check found the guide's block wanting (exit code $code)"
+grep -q "my_block: opened" "$work/check.txt" || fail "the guide's log line did not reach the checker's log"
+grep -q "warned" <(grep -E "^ +warned " "$work/check.txt") && fail "tavrin-check warned about the guide's block"
+grep -q "values read back: 2 values taken back" "$work/check.txt" || fail "the host did not list the guide's two properties"
+echo "ok    tavrin-check passes the guide's block, and its log line arrives"
+echo "2 passed, 0 failed"
