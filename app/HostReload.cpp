@@ -13,6 +13,7 @@
 #include "block/BlockModule.h"
 #include "loading/FileIdentity.h"
 #include "block/SavedValues.h"
+#include "block/ValuePump.h"
 #include "gfx/D3D11Renderer.h"
 
 namespace {
@@ -51,14 +52,17 @@ bool HostApp::ReloadLibrary(std::size_t index) {
     for (BlockInstance* instance : instances) {
         if (instance->owner != old) continue;
         BlockInstance* replacement = fresh->CreateInstance();
-        if (replacement) made.push_back(replacement);
+        if (replacement) {
+            made.push_back(replacement);
+            replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
+            SendRestoredValues(*replacement, generatedValues);
+        }
         if (!replacement || fresh->faulted) {
             loadFailure = fresh->faulted ? fresh->faultLine : "MorvaneInitialiseQVB returned 0: the new build made no document.";
             fresh->EndInstances();
             fresh->Destroy();
             return false;
         }
-        replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
     }
     // Each new instance takes over its predecessor's place and inputs.
     std::size_t next = 0;

@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "block/ValuePump.h"
 #include "dmx/DmxReceiver.h"
 #include "platform/Utf8Files.h"
 
@@ -73,6 +74,7 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
             }
             RestoreSavedValues(*instances.back(), saved.saved);
             if (instances.back()->inputs) RestoreInputs(saved.inputs, instances.back()->inputs);
+            SendRestoredValues(*instances.back(), generatedValues);
         }
     }
     if (!skipped.empty()) *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + skipped;

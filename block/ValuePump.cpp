@@ -70,6 +70,11 @@ void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated
     }
 }
 
+void SendRestoredValues(BlockInstance& instance, GeneratedArrayValues& generated) {
+    auto send = [&] { PumpInstanceValues(instance, generated); };
+    instance.owner->Guarded(send);
+}
+
 void PumpInstance(BlockInstance& instance, GeneratedArrayValues& generated) {
     auto pump = [&] {
         ReadDurations(instance);

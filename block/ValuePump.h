@@ -15,6 +15,11 @@ void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated
 // traffic of a frame besides its render, as one guarded section.
 void PumpInstance(BlockInstance& instance, GeneratedArrayValues& generated);
 
+// Values just given back to an instance (a reload, a session) sent at once,
+// the layer first, as the pump sends them: the instance's first render
+// already shows them. One guarded section.
+void SendRestoredValues(BlockInstance& instance, GeneratedArrayValues& generated);
+
 // What is sent for one property (nothing for read-outs, images and shapes
 // no editor edits; transform lists get the generated test values).
 void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& property, GeneratedArrayValues& generated);

@@ -1,5 +1,6 @@
 // Reloading a library: a new build opened from a fresh copy of its file, its
 // instances given back what the user changed, on a real device.
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -222,4 +223,71 @@ TEST(BlockCopies, FoldersOfProcessesNoLongerRunningAreRemoved) {
     RemoveOldBlockCopies();
     EXPECT_EQ(GetFileAttributesA(ended.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA(own.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A reload and a session opened instead both make new documents: each one's
+// first render already has the value the user set (and its layer), sent
+// after the switch to its document.
+TEST_F(Reload, RestoredValuesReachTheNewDocumentBeforeItsFirstRender) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string setup = std::string(temp) + "tavrin-first-frame-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    {
+        std::FILE* f = std::fopen(setup.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("property\tlayerlayerlayer\tint\t0\tA, B\t0\t-\n"
+                   "property\tspeed\tfloat\t1\t-\t0\t0,4\n"
+                   "layer\t{a}\tspeed\nlayer\t{b}\tspeed\n",
+                   f);
+        std::fclose(f);
+    }
+    // Every load of the recorder below, the copies a reload makes included, sets itself up from the file.
+    SetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", setup.c_str());
+    const std::string original = WorkingCopy("recorder", "recorder-first-frame.qvbdll");
+    const std::string session = std::string(temp) + "tavrin-first-frame.tavrin";
+    for (const char* how : {"reload", "session"}) {
+        SCOPED_TRACE(how);
+        TestHost test(640, 480);
+        UiDriver ui(test);
+        HostApp& host = test.host();
+        ASSERT_TRUE(host.LoadBlock(original.c_str())) << host.loadFailure;
+        ui.Frame();
+        FloatProperty(*host.instances[0], "speed").Values()[0] = 2.5f;
+        host.instances[0]->layerProperty->value = 1;
+        ui.Frame();
+        ui.Frame();
+        std::string error, message;
+        if (std::string(how) == "reload") {
+            ASSERT_TRUE(host.ReloadLibrary(0)) << host.loadFailure;
+        } else {
+            ASSERT_TRUE(host.SaveSession(session, &error)) << error;
+            ASSERT_TRUE(host.OpenSession(session, true, &message)) << message;
+        }
+        ui.Frame();
+        const Log log = Recorder(host.modules[0]->library).Log();
+        // From the newest document's creation to its first render.
+        std::size_t made = 0, render = log.size();
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i] == "MorvaneInitialiseQVB") made = i;
+        for (std::size_t i = made; i < log.size() && render == log.size(); ++i)
+            if (log[i].rfind("MorvaneRenderFrameToRenderTarget", 0) == 0) render = i;
+        ASSERT_LT(render, log.size()) << ::testing::PrintToString(log);
+        const Log before(log.begin() + static_cast<std::ptrdiff_t>(made), log.begin() + static_cast<std::ptrdiff_t>(render));
+        auto at = [&](const std::string& prefix) {
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (before[i].rfind(prefix, 0) == 0) return static_cast<int>(i);
+            return -1;
+        };
+        const int layer = at("MorvaneSetPropertyValueById \"1\" \"layerlayerlayer\"");
+        const int speed = at("MorvaneSetFloatPropertyValueByIndex 2.5");
+        const int document = at("MorvaneSetCurrentDocumentHandle");
+        EXPECT_GE(layer, 0) << ::testing::PrintToString(before);
+        EXPECT_GT(speed, layer) << ::testing::PrintToString(before);
+        EXPECT_GE(document, 0);
+        EXPECT_LT(document, layer);
+        test.Destroy();
+    }
+    SetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", nullptr);
+    DeleteFileA(setup.c_str());
+    DeleteFileA(session.c_str());
 }

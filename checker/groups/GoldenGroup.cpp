@@ -9,6 +9,7 @@
 #include "checker/ValuesFile.h"
 #include "gfx/PngFile.h"
 #include "block/GeneratedArrayValues.h"
+#include "block/ValuePump.h"
 
 namespace {
 // The moment every golden frame shows: a block that animates is caught at
@@ -59,8 +60,7 @@ void CheckGolden(const CheckOptions& o, CheckReporter& r) {
     }
     r.Begin("golden frame");
     GeneratedArrayValues generated;
-    instance->MakeCurrent();
-    SendEditableValues(*instance, generated);
+    PumpInstanceValues(*instance, generated);  // as the host sends them: the layer, then every value
     const RenderRun first = RenderFrames(s, *instance, static_cast<int>(width), static_cast<int>(height), 1, kGoldenTime);
     const RenderRun second = RenderFrames(s, *instance, static_cast<int>(width), static_cast<int>(height), 1, kGoldenTime);
     if (first.pixels.empty()) ChildCannotRun("the golden frame could not be read back");
