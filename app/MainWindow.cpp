@@ -23,7 +23,7 @@ bool g_deviceFailed = false;
 void RegisterMainWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = WndProc;
     wc.cbClsExtra = 0;
     wc.cbWndExtra = 0;
@@ -102,7 +102,9 @@ void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolat
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HostUi::HandleWindowMessage(window, message, wParam, lParam)) return 1;
+    if (g_host && g_host->ui ? g_host->ui->HandleWindowMessage(window, message, wParam, lParam)
+                             : HostUi::HandleWindowMessageWithoutUi(window, message, wParam, lParam))
+        return 1;
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -122,6 +124,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         EndPaint(window, &ps);
         return 0;
     }
+    case WM_LBUTTONDBLCLK:
+        if (g_host && g_host->ui)
+            g_host->ui->tiles.NoteDoubleClick(static_cast<float>(static_cast<short>(LOWORD(lParam))),
+                                              static_cast<float>(static_cast<short>(HIWORD(lParam))));
+        return 0;
     case WM_EXITMENULOOP:
         HostUi::ReadAltAgain();
         return 0;

@@ -9,8 +9,19 @@
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-bool HostUi::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool HostUi::HandleWindowMessageWithoutUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return ImGui_ImplWin32_WndProcHandler(window, message, wParam, lParam) != 0;
+}
+
+bool HostUi::HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Only the press is taken: a release Dear ImGui never saw pressed is
+    // harmless, one it saw pressed (in a text field) must reach it.
+    if (message == WM_KEYDOWN && wParam == VK_TAB && ImGui::GetCurrentContext() && !ImGui::GetIO().WantTextInput) {
+        // Held down, Tab repeats: one toggle per press.
+        if ((lParam & (1 << 30)) == 0) tiles.panelsHidden = !tiles.panelsHidden;
+        return true;
+    }
+    return HandleWindowMessageWithoutUi(window, message, wParam, lParam);
 }
 
 void HostUi::ReadAltAgain() {

@@ -45,9 +45,13 @@ public:
     std::function<void()> loadBlock;
     std::function<bool(const DmxUniverseId&)> startUniverse;
 
-    // The window procedure hands every message to Dear ImGui first; true
-    // when Dear ImGui took it.
-    static bool HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The window procedure hands every message here first; true when it was
+    // taken. Tab toggles the panels whenever no text field is being edited,
+    // and then never reaches Dear ImGui, which would tab into a slider and
+    // turn it into a text field behind the panels' back.
+    bool HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Before there is a HostUi: Dear ImGui's own handler only.
+    static bool HandleWindowMessageWithoutUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     // A menu opened with Alt keeps the key's release to itself: the windows
     // would take Alt as held, and every drag would move a hundredth as far.
     static void ReadAltAgain();

@@ -4,18 +4,27 @@
 #include "gfx/RenderTarget.h"
 #include "imgui.h"
 
+void TileView::NoteDoubleClick(float x, float y) {
+    doubleClicked_ = true;
+    doubleClickX_ = x;
+    doubleClickY_ = y;
+}
+
 void TileView::HandleInput(const TileGrid& grid, int* soloInstance) {
     const ImGuiIO& io = ImGui::GetIO();
-    // Dear ImGui moves between fields with Tab and cancels an edit with Esc:
-    // the view takes them only when no text field has the keyboard.
-    if (!io.WantTextInput) {
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), false)) panelsHidden = !panelsHidden;
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) *soloInstance = -1;
-    }
+    // Dear ImGui cancels an edit with Esc: the view takes it only when no
+    // text field has the keyboard. (Tab is taken from the window's messages.)
+    if (!io.WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) *soloInstance = -1;
+    const bool doubleClicked = doubleClicked_;
+    doubleClicked_ = false;
     if (io.WantCaptureMouse || grid.tileWidth <= 0 || grid.tileHeight <= 0) return;
     const int tile = TileAt(io.MousePos.x, io.MousePos.y, grid.count, grid.tileWidth, grid.tileHeight,
                             grid.backBufferWidth, grid.backBufferHeight);
-    if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) *soloInstance = *soloInstance >= 0 ? -1 : tile;
+    if (doubleClicked) {
+        const int clicked = TileAt(doubleClickX_, doubleClickY_, grid.count, grid.tileWidth, grid.tileHeight,
+                                   grid.backBufferWidth, grid.backBufferHeight);
+        *soloInstance = *soloInstance >= 0 ? -1 : clicked;
+    }
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {
         menuInstance_ = *soloInstance >= 0 ? *soloInstance : tile;
         if (menuInstance_ >= 0) ImGui::OpenPopup("tile");
