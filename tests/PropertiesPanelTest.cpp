@@ -191,3 +191,34 @@ TEST_F(Panel, InstanceWindowsShowTheBlockAndItsDurations) {
     EXPECT_FALSE(ui.Shows("Layer Duration")) << ui.Shown();
     EXPECT_FALSE(ui.Shows("Block Duration")) << ui.Shown();
 }
+
+// Sixty-four editors do not fit: the window ends above the bottom of Tavrin's
+// window and the wheel brings its last editor into view.
+TEST_F(Panel, ATallInstanceWindowEndsAboveTheBottomAndScrollsToItsLastEditor) {
+    ASSERT_TRUE(Load("property_bench"));
+    for (int i = 0; i < 3; ++i) ui.Frame();
+    ImGuiWindow* window = UiDriver::Window("Instance 0 Properties");
+    ASSERT_NE(window, nullptr);
+    EXPECT_LE(window->Pos.y + window->Size.y, 768.0f);
+    EXPECT_GT(window->ScrollMax.y, 0.0f);
+    const char* const last = "bench.p63 (Position)";
+    EXPECT_FALSE(ui.Shows(last));
+    for (int i = 0; i < 80 && !ui.Shows(last); ++i) ui.Wheel(window->Pos.x + 60, window->Pos.y + 120, -1);
+    EXPECT_TRUE(ui.Shows(last));
+    EXPECT_LE(window->Pos.y + window->Size.y, 768.0f);
+}
+
+// Where the user moved a window is kept (imgui.ini); the layout places only
+// windows it has never seen.
+TEST_F(Panel, AWindowTheUserMovedStaysWhereTheSettingsKeepIt) {
+    ImGui::LoadIniSettingsFromMemory("[Window][Properties]\nPos=300,200\nSize=800,100\nCollapsed=0\n");
+    ASSERT_TRUE(Load());
+    ui.Frame();
+    ui.Frame();
+    ImGuiWindow* properties = UiDriver::Window("Properties");
+    ImGuiWindow* instance = UiDriver::Window("Instance 0 Properties");
+    ASSERT_TRUE(properties && instance);
+    EXPECT_EQ(properties->Pos.x, 300.0f);
+    EXPECT_EQ(properties->Pos.y, 200.0f);
+    EXPECT_EQ(instance->Pos.x, 10.0f);  // new to the settings: placed by the layout
+}

@@ -3,6 +3,7 @@
 #include "ui/PropertiesPanel.h"
 
 #include <cstdint>
+#include <cfloat>
 #include <cstdio>
 
 #include "block/BlockApi.h"
@@ -43,6 +44,26 @@ void DurationLines(const BlockInstance& instance) {
     if (instance.hasBlockDuration) ImGui::Text("Block Duration: %.2f seconds", instance.blockDuration);
 }
 
+// A window is no taller than the room between its top and the bottom of
+// Tavrin's window, however many rows it has: the rest scrolls, so every
+// editor can be reached.
+constexpr float kBottomMargin = 10.0f;
+constexpr float kLeastHeight = 80.0f;
+
+float RoomBelow(float top) {
+    const float room = ImGui::GetIO().DisplaySize.y - top - kBottomMargin;
+    return room > kLeastHeight ? room : kLeastHeight;
+}
+
+void FitAboveBottom(ImGuiSizeCallbackData* data) {
+    const float room = RoomBelow(data->Pos.y);
+    if (data->DesiredSize.y > room) data->DesiredSize.y = room;
+}
+
+void LimitNextWindowHeight() {
+    ImGui::SetNextWindowSizeConstraints(ImVec2(0.0f, 0.0f), ImVec2(FLT_MAX, FLT_MAX), &FitAboveBottom);
+}
+
 // An auto-fitting window takes the size of last frame's contents, so in the
 // frame a block is loaded the "Properties" window is still short by the new
 // library's lines, and a window shown for the first time has no height yet.
@@ -52,7 +73,9 @@ float FittedWindowHeight() {
     const ImGuiStyle& style = ImGui::GetStyle();
     const float contents = ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
     const float height = ImGui::GetWindowHeight();
-    return contents > height ? contents : height;
+    const float fitted = contents > height ? contents : height;
+    const float room = RoomBelow(ImGui::GetWindowPos().y);
+    return fitted < room ? fitted : room;
 }
 }  // namespace
 
@@ -62,7 +85,9 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
                              std::vector<BlockModule*>& modules, GlyphCoverage& glyphs,
                              const std::function<void()>& loadBlock) {
     ImGui::SetNextWindowSize(ImVec2(800, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_Once);
+    // Placed once; a window the user moved comes back where imgui.ini keeps it.
+    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+    LimitNextWindowHeight();
     ImGui::Begin("Properties");
     ImGui::InputInt("Output Width", outputWidth, 1, 100);
     ImGui::InputInt("Output Height", outputHeight, 1, 100);
@@ -87,7 +112,8 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
 
 float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs) {
     ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
-    ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Once);
+    ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
+    LimitNextWindowHeight();
     char title[256];
     std::snprintf(title, sizeof title, "Instance %d Properties", index);
     ImGui::Begin(title);

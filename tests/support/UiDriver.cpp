@@ -164,6 +164,14 @@ void UiDriver::Click(float x, float y) {
     Frame();
 }
 
+void UiDriver::Wheel(float x, float y, int notches) {
+    MoveTo(x, y);
+    POINT screen = cursor_;
+    ClientToScreen(test_.window(), &screen);
+    Send(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<short>(notches * WHEEL_DELTA)), MAKELPARAM(screen.x, screen.y));
+    Frame();
+}
+
 void UiDriver::Type(const char* text) {
     for (const char* c = text; *c; ++c) Send(WM_CHAR, static_cast<unsigned char>(*c), 0);
     Frame();

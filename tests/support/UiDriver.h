@@ -23,6 +23,8 @@ public:
     void MoveTo(float x, float y);
     void Click(float x, float y);
     void Type(const char* text);
+    // The mouse wheel at a point: positive away from the user, in notches.
+    void Wheel(float x, float y, int notches);
     void Key(int virtualKey);
 
     // Every text the last frame drew, read back from its draw data: a line per
