@@ -118,7 +118,6 @@ private:
     void MakeTargets(int clientWidth, int clientHeight);
     void FeedImageProperties(BlockInstance& instance);
     void CopyTile(int index);
-    void ShowReloadFailure(const BlockModule& module);
     // The one way a library is set up: loaded from `copy` when given (the
     // watch, a reload, a faulted file), opened, and known by its file. Null
     // with loadFailure when it does not open; with `keepFaulted`, a library

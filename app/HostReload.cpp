@@ -7,11 +7,11 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
-#include "platform/MessageBox.h"
 #include "loading/BlockFileCopy.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "loading/FileIdentity.h"
+#include "loading/LoadFailure.h"
 #include "block/SavedValues.h"
 #include "block/ValuePump.h"
 #include "gfx/D3D11Renderer.h"
@@ -88,11 +88,6 @@ std::string HostApp::ReloadAll() {
     return failures;
 }
 
-void HostApp::ShowReloadFailure(const BlockModule& module) {
-    if (showMessages)
-        ShowMessage(window, BlockLoadFailureText(module.path, loadFailure));
-}
-
 void HostApp::PollWatchedFiles() {
     if (!watch) return;
     const std::uint64_t now = GetTickCount64();
@@ -109,9 +104,18 @@ void HostApp::PollWatchedFiles() {
             continue;
         }
         if (now - module.seenSinceMs < kSettleMs || !FileReadable(module.path)) continue;
+        // GNU ld empties its output early and writes it over most of a
+        // second: until the file is a whole DLL, the build is still going.
+        if (!FileIsWholePeImage(module.path)) {
+            module.watchLine = "A new build is being written: Tavrin takes it when the file is a whole DLL.";
+            continue;
+        }
+        // Said in the library's line and its instance windows, never in a box
+        // that would stop every tile; the next change is tried again.
         if (!ReloadLibrary(i)) {
-            module.loadedStamp = stamp;  // this build failed: wait for the next one
-            ShowReloadFailure(module);
+            module.loadedStamp = stamp;
+            module.watchLine = "The new build did not load; the one before runs on. " +
+                               (loadFailure.empty() ? std::string("The block refused to open.") : loadFailure);
         }
     }
 }

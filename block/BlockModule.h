@@ -33,6 +33,9 @@ public:
     FileStamp loadedStamp;
     FileStamp seenStamp;
     std::uint64_t seenSinceMs = 0;
+    // What the watch has to say about the file: a build being written, or
+    // why the last one did not load. Empty while all is well.
+    std::string watchLine;
     HMODULE library = nullptr;
     // Run in a process of its own (tavrin-blockhost.exe): every entry point
     // in `api` forwards to it. Set before Open.
@@ -48,6 +51,7 @@ public:
     // this line says what happened.
     bool faulted = false;
     std::string faultLine;
+    std::string faultDumpPath;  // the minidump of the fault; empty when none was written
     // Why Open failed, in words the block's author can act on.
     std::string openFailure;
     // The frame the host is in, for fault reports; the faults so far in this

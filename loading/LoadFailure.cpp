@@ -96,6 +96,11 @@ std::string SystemText(unsigned long error) {
 }
 }  // namespace
 
+bool FileIsWholePeImage(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    return ReadFileBytes(path, &bytes) && IsWholePeImage(bytes);
+}
+
 std::string ExplainLoadFailure(const std::string& path, unsigned long error) {
     const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "The file does not exist.";

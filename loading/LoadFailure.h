@@ -5,5 +5,9 @@
 
 #include <string>
 
+// Whether the file is a whole PE image (see IsWholePeImage); false when it
+// cannot be read.
+bool FileIsWholePeImage(const std::string& path);
+
 // `error` is what GetLastError said right after LoadLibrary failed.
 std::string ExplainLoadFailure(const std::string& path, unsigned long error);

@@ -58,6 +58,36 @@ bool IsApiSetName(const std::string& dll) {
     return startsWith("api-ms-win-") || startsWith("ext-ms-");
 }
 
+bool IsWholePeImage(const std::vector<unsigned char>& bytes) {
+    const Reader r{bytes};
+    if (!r.Has(0, 64) || bytes[0] != 'M' || bytes[1] != 'Z') return false;
+    const std::uint64_t pe = r.U32(0x3c);
+    if (!r.Has(pe, 24) || std::memcmp(&bytes[pe], "PE\0\0", 4) != 0) return false;
+    const std::uint16_t sectionCount = r.U16(pe + 6);
+    const std::uint16_t optionalSize = r.U16(pe + 20);
+    const std::uint64_t optional = pe + 24;
+    // SizeOfHeaders sits at the same place in PE32 and PE32+ optional headers.
+    if (sectionCount == 0 || optionalSize < 64 || !r.Has(optional, optionalSize)) return false;
+    const std::uint64_t table = optional + optionalSize;
+    if (!r.Has(table, 40ull * sectionCount) || !r.Has(0, r.U32(optional + 60))) return false;
+    for (std::uint16_t i = 0; i < sectionCount; ++i) {
+        const std::uint64_t s = table + 40ull * i;
+        if (!r.Has(r.U32(s + 20), r.U32(s + 16))) return false;
+    }
+    // GNU ld leaves a COFF symbol table, and its string table, past the
+    // sections: the string table's first four bytes give its size.
+    const std::uint64_t symbols = r.U32(pe + 12), symbolBytes = 18ull * r.U32(pe + 16);
+    if (symbols != 0) {
+        if (!r.Has(symbols, symbolBytes + 4)) return false;
+        if (!r.Has(symbols + symbolBytes, r.U32(symbols + symbolBytes))) return false;
+    }
+    // The certificate table (data directory 4) is addressed by file offset.
+    const bool pe32Plus = r.U16(optional) == 0x20b;
+    const std::uint64_t certificate = optional + (pe32Plus ? 112 : 96) + 4 * 8;
+    if (certificate + 8 <= optional + optionalSize && !r.Has(r.U32(certificate), r.U32(certificate + 4))) return false;
+    return true;
+}
+
 PeImage ReadPeImage(const std::vector<unsigned char>& bytes) {
     PeImage image;
     const Reader r{bytes};

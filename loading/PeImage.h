@@ -21,5 +21,11 @@ struct PeImage {
 // Reads what it can; `isPe` stays false for anything that is no PE file.
 PeImage ReadPeImage(const std::vector<unsigned char>& bytes);
 
+// Whether the bytes are a whole PE image: both signatures, the optional
+// header and the section table inside the file, and every section's data
+// within it. A file a linker is still writing (empty at first, then growing)
+// is not.
+bool IsWholePeImage(const std::vector<unsigned char>& bytes);
+
 // True for the API-set names Windows resolves itself (api-ms-win-*, ext-ms-*).
 bool IsApiSetName(const std::string& dll);

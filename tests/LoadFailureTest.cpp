@@ -119,3 +119,19 @@ TEST(PeImageReader, DamagedFilesAreReadWithinTheirBytes) {
         EXPECT_LE(image.imports.size(), 4096u);
     }
 }
+
+// What a linker leaves while it writes: nothing, the headers, part of the
+// sections. Only the whole file is a DLL to take.
+TEST(PeImageReader, OnlyAWholeImageIsWhole) {
+    const std::vector<unsigned char> whole = FileBytes(TestBlockPath("rebuild_probe_1"));
+    ASSERT_GT(whole.size(), 8192u);
+    EXPECT_TRUE(IsWholePeImage(whole));
+    for (std::size_t n : {std::size_t(0), std::size_t(2), std::size_t(64), std::size_t(1024), std::size_t(4096),
+                          whole.size() / 2, whole.size() - 1}) {
+        const std::vector<unsigned char> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+        EXPECT_FALSE(IsWholePeImage(cut)) << n << " of " << whole.size() << " bytes";
+    }
+    std::vector<unsigned char> zeros(whole.size(), 0);  // a file set to its size before it is written
+    EXPECT_FALSE(IsWholePeImage(zeros));
+    EXPECT_FALSE(IsWholePeImage(std::vector<unsigned char>(whole.begin(), whole.end() - 512)));
+}

@@ -60,6 +60,49 @@ third=$MODULE
 [ "$third" != "$second" ] || fail "Ctrl+R did not load a new copy"
 echo "Ctrl+R reloaded it from $third"
 
+# No message box may come up while the command given runs in the background
+# and until the probe reports build $1.
+no_box_until_build() {
+  local want="$1" t=$SECONDS windows
+  shift
+  "$@" >"$work/writer.log" 2>&1 &
+  local writer=$!
+  until val build && [ "$REPLY" = "$want" ]; do
+    windows=$(xdotool search --onlyvisible --name '^Tavrin$' 2>/dev/null | wc -l)
+    ((windows > 1)) && { import -window root "$shots/reload-box.png"; fail "a message box stopped the tiles during: $*"; }
+    ((SECONDS - t > 90)) && fail "build $want never reported itself: $(cat "$work/writer.log")"
+    sleep 0.05
+  done
+  wait "$writer" || fail "$* failed: $(cat "$work/writer.log")"
+}
+
+# GNU ld's way of writing, slowed down so it shows on any machine: the file
+# emptied, then written in two parts, each left standing longer than the
+# watch's settle time. Only the whole file is a build.
+write_like_a_linker() {
+  : >"$2"
+  sleep 1
+  head -c 4096 "$1" >"$2"
+  sleep 1
+  cat "$1" >"$2"
+}
+rm -f "$V"
+no_box_until_build 1 write_like_a_linker rebuild_probe_1.qvbdll "$original"
+want_pixel 880 100 "$blue" "the block written like a linker writes"
+echo "a file emptied and written in parts was taken once whole, with no message box"
+
+# A real link over the watched file, as an author rebuilds: GNU ld empties its
+# output early and writes it over most of a second. That is a build in
+# progress, not a failure: no message box may stop the tiles, and the new
+# build (build 2, from its source) comes when the file is whole.
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+cxx=$(command -v x86_64-w64-mingw32-g++-posix) || fail "x86_64-w64-mingw32-g++-posix is not installed"
+rm -f "$V"
+no_box_until_build 2 "$cxx" -std=c++17 -O2 -shared -static -DPROBE_BUILD=2 -I"$root" "$root/tests/blocks/RebuildProbe.cpp" \
+  -ld3d11 -o "$original"
+want_pixel 880 100 "$yellow" "the relinked block's tile"
+echo "a real link over the watched file was taken when whole, with no message box"
+
 # Block > Reload on Rebuild switches the watch off: a rebuild then changes nothing.
 xdotool key alt+b Return
 sleep 0.3
