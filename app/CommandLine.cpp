@@ -30,6 +30,8 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
         const wchar_t* argument = arguments[i];
         if (std::wcscmp(argument, L"--no-guard") == 0) {
             options.guard = false;
+        } else if (std::wcscmp(argument, L"--no-dumps") == 0) {
+            options.writeDumps = false;
         } else if (std::wcscmp(argument, L"--isolate") == 0) {
             if (options.isolateFrom > options.blockPaths.size()) options.isolateFrom = options.blockPaths.size();
         } else if (std::wcscmp(argument, L"--watch") == 0) {

@@ -14,6 +14,7 @@ struct StartupOptions {
     // process of its own; none does when it is blockPaths' size or more.
     std::size_t isolateFrom = static_cast<std::size_t>(-1);
     bool guard = true;                    // --no-guard switches it off
+    bool writeDumps = true;               // --no-dumps: faults write no minidump
     double hangLimitSeconds = 10.0;       // --hang-limit S
     bool watch = false;                   // --watch: reload every library on rebuild
     std::string logFile;                  // --log FILE: every block log line appended to FILE (UTF-8)

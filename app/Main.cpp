@@ -27,6 +27,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (options.guard) {
         BlockGuardSettings settings;
         settings.hangLimitSeconds = options.hangLimitSeconds;
+        settings.writeDumps = options.writeDumps;
         BlockGuard::Install(settings);
     }
     if (!options.logFile.empty() && !TheBlockLog().AppendTo(options.logFile))

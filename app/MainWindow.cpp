@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "app/resource.h"
 #include "ui/HostUi.h"
+#include "block/BlockGuard.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "platform/TextConversion.h"
@@ -64,7 +65,8 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
 // for each library.
 void FillBlockMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->watch ? MF_CHECKED : MF_UNCHECKED));
-    while (GetMenuItemCount(menu) > 2) DeleteMenu(menu, 2, MF_BYPOSITION);
+    CheckMenuItem(menu, IDM_WRITE_DUMPS, MF_BYCOMMAND | (BlockGuard::WritesDumps() ? MF_CHECKED : MF_UNCHECKED));
+    while (GetMenuItemCount(menu) > 3) DeleteMenu(menu, 3, MF_BYPOSITION);
     if (g_host->modules.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i) {
@@ -164,6 +166,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_WATCH:
             if (g_host) g_host->SetWatch(!g_host->watch);
+            return 0;
+        case IDM_WRITE_DUMPS:
+            BlockGuard::SetWriteDumps(!BlockGuard::WritesDumps());
             return 0;
         case IDM_RELOAD_ALL:
             if (g_host) {

@@ -36,7 +36,7 @@ struct GuardState {
     bool installed = false;
     bool active = false;
     double hangLimitSeconds = 10.0;
-    bool writeDumps = true;
+    std::atomic<bool> writeDumps{true};  // the Block menu changes it while faults may happen
     DWORD frameThreadId = 0;
     HANDLE frameThread = nullptr;
     LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
@@ -375,6 +375,9 @@ void Uninstall() {
 bool Installed() { return g.installed; }
 void SetActive(bool active) { g.active = active && g.installed; }
 double HangLimitSeconds() { return g.hangLimitSeconds; }
+
+void SetWriteDumps(bool on) { g.writeDumps = on; }
+bool WritesDumps() { return g.writeDumps; }
 
 BlockImage RegisterImage(HMODULE library) {
     BlockImage image;

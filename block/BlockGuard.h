@@ -42,6 +42,9 @@ bool Installed();
 // For measuring: sections run their calls unguarded while inactive.
 void SetActive(bool active);
 double HangLimitSeconds();
+// Whether a fault writes a minidump (on unless switched off); may change any time.
+void SetWriteDumps(bool on);
+bool WritesDumps();
 
 // A block library's image, so a fault on a thread the block made itself can
 // be pinned on it. Images stay registered: libraries are never unloaded.

@@ -135,6 +135,7 @@ void BlockModule::MarkFaulted(FaultReport report) {
     ++faultCount;
     report.frame = currentFrame;
     faultLine = FaultLine(report);
+    faultDumpPath = report.dumpPath;
 }
 
 void BlockModule::ReadInfo() {

@@ -11,10 +11,15 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
+#include "platform/OpenFolder.h"
 #include "ui/GlyphCoverage.h"
 #include "ui/PropertyEditors.h"
 
 namespace {
+const ImVec4 kWarning(1.0f, 0.6f, 0.3f, 1.0f);
+// Instance windows fit their rows; long lines wrap at this width instead of widening them.
+constexpr float kWrapWidth = 520.0f;
+
 void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
     module.ReadInfo();
     glyphs.Note(module.path);
@@ -28,6 +33,12 @@ void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
     if (!module.pathNote.empty()) {
         glyphs.Note(module.pathNote);
         ImGui::TextWrapped("    %s", module.pathNote.c_str());
+    }
+    if (!module.watchLine.empty()) {
+        glyphs.Note(module.watchLine);
+        ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
+        ImGui::TextWrapped("    %s", module.watchLine.c_str());
+        ImGui::PopStyleColor();
     }
     if (module.faulted) {
         // The window has a fixed width; the dump's path must not be cut off.
@@ -119,9 +130,24 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
     ImGui::Begin(title);
     ImGui::Text("Block: %s", instance.owner->path.c_str());
     if (!instance.reloadLine.empty()) ImGui::TextUnformatted(instance.reloadLine.c_str());
+    if (!instance.owner->watchLine.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWrapWidth);
+        ImGui::TextUnformatted(instance.owner->watchLine.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::PopStyleColor();
+    }
     if (instance.owner->faulted) {
         // A fault in rediscovery may have left the rows half built: no editors.
+        // The line wraps, so a dump's path is never cut off.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWrapWidth);
         ImGui::TextUnformatted(instance.owner->faultLine.c_str());
+        ImGui::PopTextWrapPos();
+        if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(instance.owner->faultLine.c_str());
+        if (!instance.owner->faultDumpPath.empty()) {
+            ImGui::SameLine();
+            if (ImGui::SmallButton("Open Dump Folder")) OpenFolderOf(instance.owner->faultDumpPath);
+        }
     } else {
         DurationLines(instance);
         NoteInstanceTexts(instance, glyphs);

@@ -9,8 +9,11 @@
 void CheckOpen(const CheckOptions& o, CheckReporter& r) {
     CheckSession s(o.block);
     if (!s.opened) {
+        // The module's own words name the step: which entry point is missing
+        // or returned 0, or what the block raised.
         r.Add(CheckStatus::Fail, "open sequence",
-              "MorvaneCreate, MorvaneLoadQVB or MorvaneInitRenderDeviceD3D11 was missing or returned 0");
+              s.module && !s.module->openFailure.empty() ? s.module->openFailure
+                                                         : std::string("the block did not open"));
         return;
     }
     r.Add(CheckStatus::Pass, "open sequence", "create, log callback, document and device accepted");

@@ -199,6 +199,16 @@ bad_case "both golden options" "one at a time" recorder.qvbdll --golden a.png --
 bad_case "a values file that is not JSON" "is not JSON" recorder.qvbdll --write-golden "$(win "$out/unused.png")" \
   --values "$(win "$out/not-a-block.qvbdll")"
 bad_case "a tolerance out of range" "--tolerance takes" recorder.qvbdll --tolerance 300
+# An open step that returns 0 is named, not guessed among three.
+printf 'result\tMorvaneLoadQVB\t0\n' >"$out/refuses-load.txt"
+TAVRIN_RECORDER_SETUP="$(win "$out/refuses-load.txt")" wine "$checker" recorder.qvbdll --groups "open and instances" \
+  >"$out/refuses-load.out" 2>&1 </dev/null
+if tr -d '\r' <"$out/refuses-load.out" | grep -q "open sequence: MorvaneLoadQVB returned 0"; then
+  passed=$((passed + 1)); echo "ok    the open sequence names the entry point that returned 0"
+else
+  failed=$((failed + 1)); echo "FAIL  the open sequence did not name MorvaneLoadQVB"; cat "$out/refuses-load.out"
+fi
+
 # Through the README's command, relative report paths are the caller's folder's.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 mkdir -p "$out/caller's folder"

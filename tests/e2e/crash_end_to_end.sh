@@ -64,6 +64,22 @@ xdotool windowfocus "$WID"
 exit_through_menu
 echo "File > Exit after a crash: exit code 0"
 
+# --- --no-dumps: the crash stops the block as before, and no minidump is written ---
+touch "$shots/crash-no-dumps-stamp"
+TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:10" start --no-dumps "$good" "$crasher"
+WID=$(wait_win '^Tavrin$' 60) || fail "--no-dumps: the main window did not appear"
+client_origin
+t=$SECONDS
+until [ "$(client_pixel 1500 100)" = "$fault_rgb" ]; do
+  ((SECONDS - t > 60)) && fail "--no-dumps: the crashed block's tile never showed the fault picture"
+  sleep 0.2
+done
+[ -z "$(find "$dumps" -name 'crasher.qvbdll-*.dmp' -newer "$shots/crash-no-dumps-stamp" 2>/dev/null)" ] ||
+  fail "--no-dumps: a minidump was written"
+echo "--no-dumps: the crash stopped the block and wrote no minidump"
+xdotool windowfocus "$WID"
+exit_through_menu
+
 # --- --no-guard: the crash ends Tavrin with the exception's code, as without a guard ---
 TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:10" start --no-guard "$good" "$crasher"
 t=$SECONDS
