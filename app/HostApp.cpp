@@ -48,6 +48,10 @@ bool HostApp::Init(HWND mainWindow) {
     ui->Init(window, renderer->device, renderer->context);
     ui->loadBlock = [this] { ChooseBlockFile(window); };
     ui->startUniverse = [this](const DmxUniverseId& id) { return StartDmx(id); };
+    ui->removeInstance = [this](BlockInstance* instance) { Ask(Change::RemoveInstance, instance); };
+    ui->resetValues = [this](BlockInstance* instance) { Ask(Change::ResetValues, instance); };
+    ui->addInstance = [this](BlockModule* module) { Ask(Change::AddInstance, module); };
+    ui->unloadLibrary = [this](BlockModule* module) { Ask(Change::UnloadLibrary, module); };
     return true;
 }
 
@@ -85,6 +89,7 @@ void HostApp::RenderFrame() {
     timingFrame = ui && ui->showTimings;
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
+    ApplyAskedChanges();
     inputs.ApplyAtFrameStart(instances);
     RenderBlocks(FrameDelta(ui ? ui->Framerate() : 0.0f));
     DrawUi();

@@ -103,6 +103,19 @@ public:
     bool OpenSession(const std::string& path, bool replace, std::string* message);
     void ChooseSessionToSave(HWND owner);
     void ChooseSessionToOpen(HWND owner);
+    // The way back from a bad set-up. A removed instance's document is
+    // released (MorvaneReleaseQVBInstance); an unloaded library's instances
+    // go, then MorvaneRelease, and its DLL stays mapped (a block's threads
+    // may still run in it). Reset gives every value back the block's own,
+    // as discovery found it. The windows ask for these while they draw: they
+    // take effect at the start of the next frame.
+    void RemoveInstance(BlockInstance* instance);
+    bool AddInstance(BlockModule* module);
+    void UnloadLibrary(BlockModule* module);
+    void ResetToBlockValues(BlockInstance* instance);
+    enum class Change { RemoveInstance, AddInstance, UnloadLibrary, ResetValues };
+    void Ask(Change change, void* what);
+
     // Starts a DMX universe; false (with inputs.dmx.error, and a message box
     // from the window) when its port cannot be bound.
     bool StartDmx(const DmxUniverseId& id);
@@ -131,6 +144,12 @@ private:
     void DestroyInstances();
     void DestroyModules();
     std::uint64_t lastWatchPollMs = 0;
+    struct AskedChange {
+        Change change;
+        void* what;
+    };
+    std::vector<AskedChange> asked_;
+    void ApplyAskedChanges();
     // Clears the device context after a block faulted since the last call.
     void ResetContextAfterFault();
     std::uint32_t seenFaultCount = 0;

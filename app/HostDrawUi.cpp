@@ -55,7 +55,8 @@ void HostApp::DrawUi() {
     const bool panels = !ui->tiles.panelsHidden;
     float propertiesHeight = 0.0f;
     if (panels)
-        propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, modules, ui->glyphs, ui->loadBlock);
+        propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, modules, ui->glyphs, ui->loadBlock,
+                                               ui->addInstance, ui->unloadLibrary);
     ApplyOutputSize();
 
     if (!modules.empty() && !instances.empty()) {
@@ -66,7 +67,9 @@ void HostApp::DrawUi() {
             PumpInstance(instance, generatedValues);
             if (timingFrame) timings.EndPump(&instance);
             ResetContextAfterFault();
-            if (panels) y += ui->instanceWindows.Draw(static_cast<int>(k), instance, y, ui->glyphs);
+            if (panels)
+                y += ui->instanceWindows.Draw(static_cast<int>(k), instance, y, ui->glyphs, ui->resetValues,
+                                              ui->removeInstance);
         }
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);

@@ -61,7 +61,15 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
     return true;
 }
 
-// The Block menu as it opens: the watch's check mark, then a "Reload" item
+// "Reload x.qvbdll": a verb and a library's file name, whose "&" is no mnemonic.
+static std::string MenuLabel(const char* verb, const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    std::string label = verb + (slash == std::string::npos ? path : path.substr(slash + 1));
+    for (std::size_t at = label.find('&'); at != std::string::npos; at = label.find('&', at + 2)) label.insert(at, "&");
+    return label;
+}
+
+// The Block menu as it opens: the check marks, then a "Reload" and an "Unload" item
 // for each library.
 void FillBlockMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->watch ? MF_CHECKED : MF_UNCHECKED));
@@ -69,14 +77,11 @@ void FillBlockMenu(HMENU menu) {
     while (GetMenuItemCount(menu) > 3) DeleteMenu(menu, 3, MF_BYPOSITION);
     if (g_host->modules.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i) {
-        const std::string& path = g_host->modules[i]->path;
-        const std::size_t slash = path.find_last_of("\\/");
-        std::string label = "Reload " + (slash == std::string::npos ? path : path.substr(slash + 1));
-        // A "&" in a file name is no mnemonic.
-        for (std::size_t at = label.find('&'); at != std::string::npos; at = label.find('&', at + 2)) label.insert(at, "&");
-        AppendMenuW(menu, MF_STRING, IDM_RELOAD_FIRST + i, Utf8ToWide(label).c_str());
-    }
+    for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i)
+        AppendMenuW(menu, MF_STRING, IDM_RELOAD_FIRST + i, Utf8ToWide(MenuLabel("Reload ", g_host->modules[i]->path)).c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_UNLOAD_LAST - IDM_UNLOAD_FIRST; ++i)
+        AppendMenuW(menu, MF_STRING, IDM_UNLOAD_FIRST + i, Utf8ToWide(MenuLabel("Unload ", g_host->modules[i]->path)).c_str());
 }
 
 // The View menu's check marks: which windows are open.
@@ -142,6 +147,11 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             FillViewMenu(reinterpret_cast<HMENU>(wParam));
         return 0;
     case WM_COMMAND:
+        if (g_host && LOWORD(wParam) >= IDM_UNLOAD_FIRST && LOWORD(wParam) <= IDM_UNLOAD_LAST) {
+            const std::size_t index = LOWORD(wParam) - IDM_UNLOAD_FIRST;
+            if (index < g_host->modules.size()) g_host->UnloadLibrary(g_host->modules[index]);
+            return 0;
+        }
         if (g_host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_RELOAD_FIRST;
             if (index < g_host->modules.size() && !g_host->ReloadLibrary(index))

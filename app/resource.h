@@ -18,7 +18,9 @@
 #define IDM_DMX 32778
 #define IDM_OPEN_BLOCK_ISOLATED 32779
 #define IDM_WRITE_DUMPS 32780
-// "Reload" of library i is IDM_RELOAD_FIRST + i.
+// "Reload" of library i is IDM_RELOAD_FIRST + i, "Unload" IDM_UNLOAD_FIRST + i.
 #define IDM_RELOAD_FIRST 33000
 #define IDM_RELOAD_LAST 33999
+#define IDM_UNLOAD_FIRST 34000
+#define IDM_UNLOAD_LAST 34999
 #define IDC_STATIC -1

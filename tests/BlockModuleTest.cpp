@@ -34,7 +34,7 @@ TEST(BlockModule, ResolvesPresentExportsAndLeavesMissingOnesNull) {
     EXPECT_NE(module->api.MorvaneSetLogCallbackC, nullptr);
     EXPECT_EQ(module->api.MorvaneGetVersion, nullptr);
     EXPECT_EQ(module->api.GetCreatorsString, nullptr);
-    EXPECT_EQ(module->api.MorvaneReleaseQVBInstance, nullptr);
+    EXPECT_EQ(module->api.MorvaneDeactivateQVB, nullptr);
     module->api = BlockApiTable();  // nothing to release
     module->Destroy();
 }

@@ -315,8 +315,8 @@ TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
         const std::size_t renders = Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").size();
         for (int i = 0; i < 5; ++i) ui.Frame();
         EXPECT_EQ(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget").size(), renders + 5);
-        // As far as the small test window shows it.
-        EXPECT_TRUE(ui.Shows("\n" + module->faultLine.substr(0, 60))) << ui.Shown();
+        // Its first words: the line wraps in the window.
+        EXPECT_TRUE(ui.Shows("\n" + module->faultLine.substr(0, 40))) << ui.Shown();
 
         // Reload, with the block mended: a new process, the instance, the value.
         ASSERT_TRUE(host.ReloadLibrary(1)) << host.loadFailure;

@@ -222,3 +222,57 @@ TEST_F(Panel, AWindowTheUserMovedStaysWhereTheSettingsKeepIt) {
     EXPECT_EQ(properties->Pos.y, 200.0f);
     EXPECT_EQ(instance->Pos.x, 10.0f);  // new to the settings: placed by the layout
 }
+
+// The way back from a set-up that went wrong, through the windows as a person
+// uses them: an instance's title offers reset and removal, a library's lines
+// an added instance and unloading.
+TEST_F(Panel, InstancesAndLibrariesCanBeResetRemovedAddedAndUnloaded) {
+    recorder.AddProperty(Spec("speed", "float", "0.5"));
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Load());
+    ui.Frame();
+    ui.Frame();
+    auto choose = [&](const char* where, const char* item, bool rightClick) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(ui.FindText(where, &x, &y)) << where << " not shown:\n" << ui.Shown();
+        if (rightClick) {
+            ui.RightClick(x, y);
+            ui.Frame();  // a popup shows from its second frame
+            ASSERT_TRUE(ui.FindText(item, &x, &y)) << item << " not offered:\n" << ui.Shown();
+        }
+        ui.Click(x, y);
+        ui.Frame();
+    };
+
+    // Reset: the value the block reported, sent again.
+    BlockInstance* first = host().instances[0];
+    static_cast<VornalExposedPropertyFloat*>(FindProperty(*first, "speed"))->Values()[0] = 1.75f;
+    ui.Frame();
+    recorder.ClearLog();
+    choose("Instance 0 Properties", "Reset All to the Block's Values", true);
+    EXPECT_EQ(static_cast<VornalExposedPropertyFloat*>(FindProperty(*first, "speed"))->Values()[0], 0.0f);
+
+    // Remove: the instance's document is released and its tile and window go.
+    const int handle = first->documentHandle;
+    recorder.ClearLog();
+    choose("Instance 0 Properties", "Remove Instance", true);
+    ASSERT_EQ(host().instances.size(), 1u);
+    EXPECT_EQ(Calls(recorder.Log(), "MorvaneReleaseQVBInstance"),
+              Log{"MorvaneReleaseQVBInstance " + std::to_string(handle)});
+    ui.Frame();
+    EXPECT_FALSE(ui.Shows("Instance 1 Properties"));
+
+    // Add: a new instance of the library already loaded.
+    choose("Add Instance", "", false);
+    ASSERT_EQ(host().instances.size(), 2u);
+    EXPECT_EQ(host().modules.size(), 1u);
+
+    // Unload: every instance, then MorvaneRelease.
+    recorder.ClearLog();
+    choose("Unload Library", "", false);
+    EXPECT_TRUE(host().instances.empty());
+    EXPECT_TRUE(host().modules.empty());
+    EXPECT_EQ(Calls(recorder.Log(), "MorvaneRelease").size(), 1u);
+    ui.Frame();
+    EXPECT_FALSE(ui.Shows("Instance 0 Properties"));
+}

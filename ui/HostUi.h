@@ -18,6 +18,7 @@
 #include "ui/TimingsWindow.h"
 
 class BlockInstance;
+class BlockModule;
 class FrameTimings;
 class HostInputs;
 struct ID3D11Device;
@@ -44,6 +45,8 @@ public:
     // What the windows ask of the host: set once by the host.
     std::function<void()> loadBlock;
     std::function<bool(const DmxUniverseId&)> startUniverse;
+    std::function<void(BlockInstance*)> removeInstance, resetValues;
+    std::function<void(BlockModule*)> addInstance, unloadLibrary;
 
     // The window procedure hands every message here first; true when it was
     // taken. Tab toggles the panels whenever no text field is being edited,

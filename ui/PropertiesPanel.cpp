@@ -20,6 +20,16 @@ const ImVec4 kWarning(1.0f, 0.6f, 0.3f, 1.0f);
 // Instance windows fit their rows; long lines wrap at this width instead of widening them.
 constexpr float kWrapWidth = 520.0f;
 
+// What can be done with a library, faulted or not.
+void LibraryButtons(BlockModule& module, const std::function<void(BlockModule*)>& addInstance,
+                    const std::function<void(BlockModule*)>& unloadLibrary) {
+    if (!module.faulted) {
+        if (ImGui::Button("Add Instance") && addInstance) addInstance(&module);
+        ImGui::SameLine();
+    }
+    if (ImGui::Button("Unload Library") && unloadLibrary) unloadLibrary(&module);
+}
+
 void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
     module.ReadInfo();
     glyphs.Note(module.path);
@@ -48,6 +58,7 @@ void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
     }
     auto purge = [&] { BLOCK_CALL(module.api, MorvanePurgeVRAMPool)(); };
     if (ImGui::Button("Purge VRAM..") && module.api.MorvanePurgeVRAMPool) module.Guarded(purge);
+    ImGui::SameLine();
 }
 
 void DurationLines(const BlockInstance& instance) {
@@ -94,7 +105,9 @@ int VramMegabytes(std::uint64_t bytes) { return static_cast<int>(bytes >> 10); }
 
 float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer,
                              std::vector<BlockModule*>& modules, GlyphCoverage& glyphs,
-                             const std::function<void()>& loadBlock) {
+                             const std::function<void()>& loadBlock,
+                             const std::function<void(BlockModule*)>& addInstance,
+                             const std::function<void(BlockModule*)>& unloadLibrary) {
     ImGui::SetNextWindowSize(ImVec2(800, 0), ImGuiCond_Always);
     // Placed once; a window the user moved comes back where imgui.ini keeps it.
     ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
@@ -114,6 +127,7 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
         // Every module has a "Purge VRAM.." button: the ID keeps them apart.
         ImGui::PushID(static_cast<int>(m));
         ModuleLines(*modules[m], glyphs);
+        LibraryButtons(*modules[m], addInstance, unloadLibrary);
         ImGui::PopID();
     }
     const float height = FittedWindowHeight();
@@ -121,13 +135,22 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
     return height;
 }
 
-float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs) {
+float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs,
+                            const std::function<void(BlockInstance*)>& resetValues,
+                            const std::function<void(BlockInstance*)>& removeInstance) {
     ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
     LimitNextWindowHeight();
     char title[256];
     std::snprintf(title, sizeof title, "Instance %d Properties", index);
     ImGui::Begin(title);
+    // Right after Begin, the last item is the title bar.
+    if (ImGui::BeginPopupContextItem("instance")) {
+        if (ImGui::MenuItem("Reset All to the Block's Values", nullptr, false, !instance.owner->faulted) && resetValues)
+            resetValues(&instance);
+        if (ImGui::MenuItem("Remove Instance") && removeInstance) removeInstance(&instance);
+        ImGui::EndPopup();
+    }
     ImGui::Text("Block: %s", instance.owner->path.c_str());
     if (!instance.reloadLine.empty()) ImGui::TextUnformatted(instance.reloadLine.c_str());
     if (!instance.owner->watchLine.empty()) {

@@ -19,13 +19,21 @@ int VramMegabytes(std::uint64_t bytes);
 class PropertiesWindow {
 public:
     // Returns the window's height, which the instance windows are placed below.
+    // Under each library, "Add Instance" and "Unload Library" ask for what
+    // `addInstance` and `unloadLibrary` do.
     float Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer, std::vector<BlockModule*>& modules,
-               GlyphCoverage& glyphs, const std::function<void()>& loadBlock);
+               GlyphCoverage& glyphs, const std::function<void()>& loadBlock,
+               const std::function<void(BlockModule*)>& addInstance,
+               const std::function<void(BlockModule*)>& unloadLibrary);
 };
 
 // "Instance k Properties": the block, durations and an editor per property.
 class InstanceWindows {
 public:
     // Instance `index`'s window, placed at `y` when it first shows; its height.
-    float Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs);
+    // A right-click on its title offers "Reset All to the Block's Values" and
+    // "Remove Instance", which ask `resetValues` and `removeInstance`.
+    float Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs,
+               const std::function<void(BlockInstance*)>& resetValues,
+               const std::function<void(BlockInstance*)>& removeInstance);
 };

@@ -292,6 +292,10 @@ MORVANE_EXPORT int MorvaneInitialiseQVB() {
     const long long forced = Result("MorvaneInitialiseQVB", -1);
     return forced >= 0 ? static_cast<int>(forced) : S().nextHandle++;
 }
+MORVANE_EXPORT int MorvaneReleaseQVBInstance(int handle) {
+    Record("MorvaneReleaseQVBInstance %d", handle);
+    return static_cast<int>(Result("MorvaneReleaseQVBInstance", 1));
+}
 MORVANE_EXPORT void MorvanePurgeVRAMPool() { Record("MorvanePurgeVRAMPool"); }
 MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
     Record("MorvaneSetCurrentDocumentHandle %d", handle);

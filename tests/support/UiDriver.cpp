@@ -106,10 +106,12 @@ void UiDriver::ReadShownText() {
         const float left = window ? window->DC.CursorStartPos.x : 0.0f;
         float lineY = -1e9f, nextX = left;
         std::size_t rowStart = shown_.size();
+        std::vector<float> xs;
         auto endRow = [&] {
-            rows_.push_back({lineY, shown_.substr(rowStart)});
+            rows_.push_back({lineY, shown_.substr(rowStart), xs});
             shown_ += '\n';
             rowStart = shown_.size();
+            xs.clear();
         };
         for (const Glyph& g : glyphs) {
             if (std::fabs(g.y - lineY) > 1.0f) {
@@ -119,12 +121,37 @@ void UiDriver::ReadShownText() {
             }
             // Spaces draw nothing: they are the gaps between glyphs.
             const long gap = std::lround((g.x - nextX) / advance);
-            if (gap > 0) shown_.append(static_cast<std::size_t>(gap), ' ');
+            for (long i = 0; i < gap; ++i) {
+                shown_ += ' ';
+                xs.push_back(nextX + static_cast<float>(i) * advance);
+            }
+            const std::size_t before = shown_.size();
             AppendUtf8(g.codePoint, shown_);
+            xs.insert(xs.end(), shown_.size() - before, g.x);
             nextX = g.x + g.advance;
         }
         if (!glyphs.empty()) endRow();
     }
+}
+
+bool UiDriver::FindText(const std::string& text, float* x, float* y) const {
+    for (const ShownRow& row : rows_) {
+        const std::size_t at = row.text.find(text);
+        if (at == std::string::npos || at + text.size() > row.xs.size()) continue;
+        const float first = row.xs[at], last = row.xs[at + text.size() - 1];
+        *x = (first + last) / 2 + ImGui::GetFontSize() / 4;
+        *y = row.y + ImGui::GetTextLineHeight() / 2;
+        return true;
+    }
+    return false;
+}
+
+void UiDriver::RightClick(float x, float y) {
+    MoveTo(x, y);
+    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(cursor_.x, cursor_.y));
+    Frame();
+    Send(WM_RBUTTONUP, 0, MAKELPARAM(cursor_.x, cursor_.y));
+    Frame();
 }
 
 bool UiDriver::RowHasBackground(const std::string& text, unsigned colour) const {

@@ -38,7 +38,12 @@ public:
     struct ShownRow {
         float y;  // the top of its glyphs
         std::string text;
+        std::vector<float> xs;  // where each byte of `text` is drawn
     };
+    // The middle of the first place the last frame drew this text (one row);
+    // false when it drew none.
+    bool FindText(const std::string& text, float* x, float* y) const;
+    void RightClick(float x, float y);
     struct ShownRect {
         float x0, y0, x1, y1;
         unsigned colour;
