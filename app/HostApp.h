@@ -19,6 +19,7 @@ class GpuFrameTimer;
 class BlockModule;
 class BlockInstance;
 class HostUi;
+struct Session;
 
 class HostApp {
 public:
@@ -100,6 +101,8 @@ public:
     // what is loaded (the command line). False when nothing was opened;
     // `message` then says why, and otherwise lists what was skipped.
     bool SaveSession(const std::string& path, std::string* error);
+    // What a session saved now would hold.
+    Session CurrentSession() const;
     bool OpenSession(const std::string& path, bool replace, std::string* message);
     void ChooseSessionToSave(HWND owner);
     void ChooseSessionToOpen(HWND owner);

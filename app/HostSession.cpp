@@ -19,6 +19,10 @@ const char* const kSessionFilter = "Tavrin Sessions (*.tavrin)\0*.tavrin\0All Fi
 }  // namespace
 
 bool HostApp::SaveSession(const std::string& path, std::string* error) {
+    return WriteFileWhole(path, SessionToJson(CurrentSession()), error);
+}
+
+Session HostApp::CurrentSession() const {
     Session session;
     session.outputWidth = outputWidth;
     session.outputHeight = outputHeight;
@@ -37,7 +41,7 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
         // A library that stopped while opening has nothing to bring back.
         if (!block.instances.empty()) session.blocks.push_back(block);
     }
-    return WriteFileWhole(path, SessionToJson(session), error);
+    return session;
 }
 
 bool HostApp::OpenSession(const std::string& path, bool replace, std::string* message) {

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
+#include "app/Autosave.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
 #include "platform/MessageBox.h"
@@ -39,6 +40,22 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->inputs.dmx.controlDefault = !options.dmx.empty();
     for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);
+    // A run that did not end normally left its set-up behind: offer it back.
+    Autosave autosave;
+    std::string leftBehind;
+    if (g_host->renderer && Autosave::FindLeftBehind(&leftBehind)) {
+        const int answer = MessageBoxW(g_host->window,
+                                       L"Tavrin did not end normally the last time. Restore the blocks, values and "
+                                       L"inputs it had open?\n\nYes restores them; No starts empty.",
+                                       L"Tavrin", MB_YESNO | MB_ICONQUESTION);
+        if (answer == IDYES) {
+            std::string message;
+            g_host->OpenSession(leftBehind, false, &message);
+            if (!message.empty()) ShowMessage(g_host->window, message);
+        }
+    }
+    Autosave::ForgetLeftBehind();
+    if (g_host->renderer) autosave.Start();
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
 
@@ -55,6 +72,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
             }
         }
         g_host->RenderFrame();
+        autosave.Tick(*g_host, GetTickCount64());
         if (!options.frameCountFile.empty() && g_host->frameCount % 30 == 0) {
             std::string ignored;
             WriteFileWhole(options.frameCountFile, std::to_string(g_host->frameCount) + "\n", &ignored);
@@ -65,6 +83,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         delete g_host;
         g_host = nullptr;
     }
+    autosave.EndCleanly();
     BlockGuard::Uninstall();
     if (g_deviceFailed) return 1;
     return static_cast<int>(msg.wParam);

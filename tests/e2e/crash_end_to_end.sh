@@ -21,16 +21,6 @@ start() {
   trap 'kill $WPID 2>/dev/null' EXIT
 }
 
-# Waits for the message box titled "Tavrin" and prints its text.
-box_text() {
-  local t=$SECONDS text
-  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
-    ((SECONDS - t > ${1:-30})) && return 1
-    sleep 0.2
-  done
-  echo "$text"
-}
-
 # --- A crash in render: the healthy tile goes on, the crashed one stops ---
 touch "$shots/crash-start-stamp"
 log="$BUILD_DIR/crash-block-log.txt"

@@ -34,6 +34,22 @@ wait_gone() {
 }
 win_path() { local p="Z:$1"; echo "${p//\//\\}"; }
 
+# Waits for the message box titled "Tavrin" and prints its text (run from the bin folder).
+box_text() {
+  local t=$SECONDS text
+  until text=$(wine ./wintool.exe message-text Tavrin 2>/dev/null | tr -d '\r'); [ -n "$text" ]; do
+    ((SECONDS - t > ${1:-30})) && return 1
+    sleep 0.2
+  done
+  echo "$text"
+}
+
+# Each script keeps Tavrin's autosaved set-ups to itself: a run one test
+# killed must not be offered to the next test's start.
+autosave_dir="$(mktemp -d)"
+export TAVRIN_AUTOSAVE_DIR
+TAVRIN_AUTOSAVE_DIR="$(win_path "$autosave_dir")"
+
 # Share of the main window's pixels that have exactly this colour.
 colour_share() {
   eval "$(xdotool getwindowgeometry --shell "$WID")"
