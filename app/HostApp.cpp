@@ -52,6 +52,7 @@ bool HostApp::Init(HWND mainWindow) {
     ui->resetValues = [this](BlockInstance* instance) { Ask(Change::ResetValues, instance); };
     ui->addInstance = [this](BlockModule* module) { Ask(Change::AddInstance, module); };
     ui->unloadLibrary = [this](BlockModule* module) { Ask(Change::UnloadLibrary, module); };
+    ui->reloadWithoutValues = [this](BlockModule* module) { Ask(Change::ReloadWithoutValues, module); };
     return true;
 }
 

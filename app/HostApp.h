@@ -91,7 +91,12 @@ public:
     // instance over with the values the user changed, its layer and its
     // inputs. False when the new build does not open: the old one keeps
     // running, and loadFailure says why.
-    bool ReloadLibrary(std::size_t index);
+    // Without `keepValues` the new instances keep only their layer-less
+    // defaults and inputs: the way back from saved values that crash a block.
+    bool ReloadLibrary(std::size_t index, bool keepValues = true);
+    // Every library that faulted while its saved values were restored,
+    // reloaded without them.
+    void ReloadWithoutSavedValues();
     // Reloads every library; the failures' texts, one per library, or empty.
     std::string ReloadAll();
     // Sessions. Saving writes every library with its instances' changed
@@ -116,7 +121,7 @@ public:
     bool AddInstance(BlockModule* module);
     void UnloadLibrary(BlockModule* module);
     void ResetToBlockValues(BlockInstance* instance);
-    enum class Change { RemoveInstance, AddInstance, UnloadLibrary, ResetValues };
+    enum class Change { RemoveInstance, AddInstance, UnloadLibrary, ResetValues, ReloadWithoutValues };
     void Ask(Change change, void* what);
 
     // Starts a DMX universe; false (with inputs.dmx.error, and a message box

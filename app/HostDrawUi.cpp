@@ -69,7 +69,7 @@ void HostApp::DrawUi() {
             ResetContextAfterFault();
             if (panels)
                 y += ui->instanceWindows.Draw(static_cast<int>(k), instance, y, ui->glyphs, ui->resetValues,
-                                              ui->removeInstance);
+                                              ui->removeInstance, ui->reloadWithoutValues);
         }
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);

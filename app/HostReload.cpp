@@ -34,7 +34,7 @@ std::string ReloadLine(int notRestored) {
 
 void HostApp::SetWatch(bool on) { watch = on; }
 
-bool HostApp::ReloadLibrary(std::size_t index) {
+bool HostApp::ReloadLibrary(std::size_t index, bool keepValues) {
     loadFailure.clear();
     if (index >= modules.size()) return false;
     BlockModule* old = modules[index];
@@ -54,8 +54,12 @@ bool HostApp::ReloadLibrary(std::size_t index) {
         BlockInstance* replacement = fresh->CreateInstance();
         if (replacement) {
             made.push_back(replacement);
-            replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
-            SendRestoredValues(*replacement, generatedValues);
+            if (keepValues) {
+                replacement->reloadLine = ReloadLine(RestoreSavedValues(*replacement, SaveChangedValues(*instance)));
+                SendRestoredValues(*replacement, generatedValues);
+            } else {
+                replacement->reloadLine = ReloadLine(0) + ", with the block's own values";
+            }
         }
         if (!replacement || fresh->faulted) {
             loadFailure = fresh->faulted ? fresh->faultLine : "MorvaneInitialiseQVB returned 0: the new build made no document.";
@@ -77,6 +81,11 @@ bool HostApp::ReloadLibrary(std::size_t index) {
     old->Destroy();  // MorvaneRelease, unless the old build had faulted
     modules[index] = fresh;
     return true;
+}
+
+void HostApp::ReloadWithoutSavedValues() {
+    for (std::size_t i = 0; i < modules.size(); ++i)
+        if (modules[i]->faulted && modules[i]->faultedRestoring) ReloadLibrary(i, false);
 }
 
 std::string HostApp::ReloadAll() {

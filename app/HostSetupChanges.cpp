@@ -21,6 +21,11 @@ void HostApp::ApplyAskedChanges() {
             case Change::AddInstance: AddInstance(static_cast<BlockModule*>(a.what)); break;
             case Change::UnloadLibrary: UnloadLibrary(static_cast<BlockModule*>(a.what)); break;
             case Change::ResetValues: ResetToBlockValues(static_cast<BlockInstance*>(a.what)); break;
+            case Change::ReloadWithoutValues: {
+                const auto at = std::find(modules.begin(), modules.end(), static_cast<BlockModule*>(a.what));
+                if (at != modules.end()) ReloadLibrary(static_cast<std::size_t>(at - modules.begin()), false);
+                break;
+            }
         }
     }
 }

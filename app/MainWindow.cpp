@@ -74,7 +74,10 @@ static std::string MenuLabel(const char* verb, const std::string& path) {
 void FillBlockMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->watch ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_WRITE_DUMPS, MF_BYCOMMAND | (BlockGuard::WritesDumps() ? MF_CHECKED : MF_UNCHECKED));
-    while (GetMenuItemCount(menu) > 3) DeleteMenu(menu, 3, MF_BYPOSITION);
+    bool restoringFault = false;
+    for (const BlockModule* module : g_host->modules) restoringFault = restoringFault || module->faultedRestoring;
+    EnableMenuItem(menu, IDM_RELOAD_WITHOUT_VALUES, MF_BYCOMMAND | (restoringFault ? MF_ENABLED : MF_GRAYED));
+    while (GetMenuItemCount(menu) > 4) DeleteMenu(menu, 4, MF_BYPOSITION);
     if (g_host->modules.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i)
@@ -176,6 +179,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_WATCH:
             if (g_host) g_host->SetWatch(!g_host->watch);
+            return 0;
+        case IDM_RELOAD_WITHOUT_VALUES:
+            if (g_host) g_host->ReloadWithoutSavedValues();
             return 0;
         case IDM_WRITE_DUMPS:
             BlockGuard::SetWriteDumps(!BlockGuard::WritesDumps());

@@ -6,6 +6,7 @@
 
 #include "loading/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
+#include "block/SavedValues.h"
 #include "block/BlockLogCallbacks.h"
 #include "block/BoundedText.h"
 #include "block/FaultText.h"
@@ -134,6 +135,11 @@ void BlockModule::MarkFaulted(FaultReport report) {
     faulted = true;
     ++faultCount;
     report.frame = currentFrame;
+    std::string value;
+    if (sending && SavedValueText(*sending, &value)) report.setting = "\"" + sending->id + "\" to " + value;
+    report.restoring = restoring && sending;
+    faultedRestoring = report.restoring;
+    sending = nullptr;
     faultLine = FaultLine(report);
     faultDumpPath = report.dumpPath;
 }

@@ -14,6 +14,7 @@
 #include "loading/FileIdentity.h"
 
 class BlockInstance;
+class VornalExposedProperty;
 
 // What every block is created with.
 extern const char* const kBlockCreationOptions;
@@ -52,6 +53,13 @@ public:
     bool faulted = false;
     std::string faultLine;
     std::string faultDumpPath;  // the minidump of the fault; empty when none was written
+    // The property whose value is being sent, so a fault or a hang can name
+    // it (a pointer stored per value: the pump allocates nothing); and
+    // whether saved values are being given back. faultedRestoring: the fault
+    // came then, and the library can come back without them.
+    const VornalExposedProperty* sending = nullptr;
+    bool restoring = false;
+    bool faultedRestoring = false;
     // Why Open failed, in words the block's author can act on.
     std::string openFailure;
     // The frame the host is in, for fault reports; the faults so far in this

@@ -54,6 +54,7 @@ std::string FaultLine(const FaultReport& r) {
     char frame[48];
     std::snprintf(frame, sizeof frame, ", frame %llu", static_cast<unsigned long long>(r.frame));
     line += frame;
+    if (!r.setting.empty()) line += ", setting " + r.setting + (r.restoring ? " (a saved value being restored)" : "");
     if (!r.dumpPath.empty()) line += ", dump: " + r.dumpPath;
     return line;
 }

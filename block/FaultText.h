@@ -28,10 +28,16 @@ struct FaultReport {
     bool blockThread = false;
     bool processEnded = false;
     std::uint32_t exitCode = 0;
+    // What the host was sending when it happened: `"speed" to 0.75`; and
+    // whether that was a saved value being given back.
+    std::string setting;
+    bool restoring = false;
 };
 
 // "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation
-// (0xC0000005) at demo_scene.qvbdll+0x1a2b0, frame 1234, dump: C:\...dmp"
+// (0xC0000005) at demo_scene.qvbdll+0x1a2b0, frame 1234, dump: C:\...dmp";
+// with a setting, "…, frame 1234, setting "speed" to 0.75 (a saved value
+// being restored), dump: …"
 std::string FaultLine(const FaultReport& report);
 
 // Seconds as the line shows them: "10", "0.5".

@@ -16,11 +16,13 @@ using String = VornalExposedPropertyString;
 // frame, then send the selector's value.
 void PumpLayerSelector(BlockInstance& instance) {
     Int& selector = *instance.layerProperty;
+    instance.owner->sending = &selector;
     const int i = selector.value;
     if (i >= 0 && i < static_cast<int>(instance.layers.size()) &&
         instance.layers[static_cast<std::size_t>(i)] != instance.currentLayer)
         instance.SelectLayer(instance.layers[static_cast<std::size_t>(i)]->guid.c_str());
     instance.SetInt(selector, selector.value);
+    instance.owner->sending = nullptr;
 }
 
 // The duration queries go to the library's current document, which is that of
@@ -35,8 +37,8 @@ void ReadDurations(BlockInstance& instance) {
 }
 }  // namespace
 
-void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
-    if (p.readable != 0) return;  // read-outs are only ever read
+namespace {
+void SendValue(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
     // The kind tells the class, whose own field then gives the type: one
     // virtual call per value and frame.
     const std::int32_t kind = p.GetValueKind();
@@ -58,6 +60,16 @@ void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, Genera
     if (kind == KindCode(ExposedValueKind::Int)) instance.SetInt(p, static_cast<Int&>(p).value);
     if (kind == KindCode(ExposedValueKind::String)) instance.SetValueText(p, static_cast<String&>(p).editBuffer);
 }
+}  // namespace
+
+void SendPropertyValue(BlockInstance& instance, VornalExposedProperty& p, GeneratedArrayValues& generated) {
+    if (p.readable != 0) return;  // read-outs are only ever read
+    // Plain stores, not a scope guard: a guarded section that faults is left
+    // by a jump, and MarkFaulted clears it then.
+    instance.owner->sending = &p;
+    SendValue(instance, p, generated);
+    instance.owner->sending = nullptr;
+}
 
 void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated) {
     if (instance.layerProperty) PumpLayerSelector(instance);
@@ -72,7 +84,9 @@ void PumpInstanceValues(BlockInstance& instance, GeneratedArrayValues& generated
 
 void SendRestoredValues(BlockInstance& instance, GeneratedArrayValues& generated) {
     auto send = [&] { PumpInstanceValues(instance, generated); };
+    instance.owner->restoring = true;
     instance.owner->Guarded(send);
+    instance.owner->restoring = false;
 }
 
 void PumpInstance(BlockInstance& instance, GeneratedArrayValues& generated) {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "imgui.h"
+#include "imgui_internal.h"
+
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
 #include "platform/TextConversion.h"
@@ -112,7 +115,8 @@ struct GuardedHost : ::testing::Test {
     static bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
 
     Recorder recorder{TestBlockPath("recorder")};
-    TestHost test{640, 480};
+    // Tall enough for the instance windows' fault lines below the Properties window.
+    TestHost test{640, 960};
     UiDriver ui{test};
 };
 
@@ -148,8 +152,8 @@ TEST_P(BlockFaults, StopOnlyTheFaultedLibrary) {
     for (int i = 0; i < 5; ++i) ui.Frame();
     EXPECT_EQ(RecorderRenders(), before + 5);
     EXPECT_EQ(crasher.callsAfterFault(), 0);
-    // The instance window's line, as far as the small test window shows it.
-    EXPECT_TRUE(ui.Shows("\n" + module->faultLine.substr(0, module->faultLine.find(" at ")))) << ui.Shown();
+    // The instance window's line, by its first words: it wraps.
+    EXPECT_TRUE(ui.Shows("\n" + module->faultLine.substr(0, 40))) << ui.Shown();
     EXPECT_FALSE(ui.Shows("Motion.Speed")) << ui.Shown();
     EXPECT_EQ(TilePixel(100, 100), PackRgba(1, 0, 0, 1));
     EXPECT_EQ(TilePixel(420, 100), PackRgba(0.45f, 0.05f, 0.05f, 1));
@@ -243,4 +247,63 @@ TEST_F(GuardedHost, ABlockThatWritesIntoAGeneratedListIsStoppedAndLeavesItIntact
     EXPECT_EQ(Calls(recorder.Log(), "MorvaneSetFloatArrayPropertyValueByIndex"),
               (Log{"MorvaneSetFloatArrayPropertyValueByIndex 0 27 0,0,0,0,0,0,1,1,1,1,0.479426,0,1,0,0,1,1,1,2,"
                    "0.841471,0,2,0,0,1,1,1"}));
+}
+
+// A saved value that crashes its block: the fault line names the property and
+// the value, and the library comes back, through its fault line, with the
+// block's own values instead.
+TEST_F(GuardedHost, AFaultWhileSavedValuesAreRestoredIsNamedAndTheLibraryComesBackWithoutThem) {
+    Crasher crasher("restore");
+    ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
+    ui.Frame();
+    auto speed = [&] {
+        return static_cast<VornalExposedPropertyFloat*>(FindProperty(*host().instances[0], "speed"))->Values()[0];
+    };
+    static_cast<VornalExposedPropertyFloat*>(FindProperty(*host().instances[0], "speed"))->Values()[0] = 0.75f;
+    ui.Frame();
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string session = std::string(temp) + "tavrin-restore-fault-" + std::to_string(GetCurrentProcessId()) + ".tavrin";
+    std::string error, message;
+    ASSERT_TRUE(host().SaveSession(session, &error)) << error;
+
+    crasher.arm("MorvaneSetPropertyValueById", "access", 0);
+    ASSERT_TRUE(host().OpenSession(session, true, &message)) << message;
+    BlockModule* module = host().modules[0];
+    ASSERT_TRUE(module->faulted);
+    EXPECT_NE(module->faultLine.find("setting \"speed\" to 0.75 (a saved value being restored)"), std::string::npos)
+        << module->faultLine;
+
+    ui.Frame();
+    // Scrolled to, as a person would, should the window not show it whole.
+    float x = 0, y = 0;
+    ImGuiWindow* window = UiDriver::Window("Instance 0 Properties");
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 20 && !ui.FindText("Reload Without Saved Values", &x, &y); ++i)
+        ui.Wheel(window->Pos.x + 40, window->Pos.y + 30, -1);
+    ASSERT_TRUE(ui.FindText("Reload Without Saved Values", &x, &y)) << ui.Shown();
+    ui.Click(x, y);
+    ui.Frame();
+    BlockModule* fresh = host().modules[0];
+    ASSERT_NE(fresh, module);
+    EXPECT_FALSE(fresh->faulted) << fresh->faultLine;
+    ASSERT_EQ(host().instances.size(), 1u);
+    EXPECT_EQ(speed(), 0.5f);  // the block's own
+    EXPECT_NE(host().instances[0]->reloadLine.find("with the block's own values"), std::string::npos);
+    DeleteFileA(session.c_str());
+}
+
+// A hang while a value is sent names the property and the value.
+TEST_F(GuardedHost, AHangWhileAValueIsSentNamesThePropertyAndTheValue) {
+    Crasher crasher("hang-setting");
+    ASSERT_TRUE(host().LoadBlock(crasher.path.c_str()));
+    ui.Frame();
+    static_cast<VornalExposedPropertyFloat*>(FindProperty(*host().instances[0], "speed"))->Values()[0] = 0.25f;
+    crasher.arm("MorvaneSetPropertyValueById", "sleeps", 0);
+    BlockModule* module = host().modules[0];
+    ASSERT_TRUE(FramesUntilFaulted(module));
+    EXPECT_NE(module->faultLine.find("MorvaneSetPropertyValueById did not return within 0.5 s"), std::string::npos)
+        << module->faultLine;
+    EXPECT_NE(module->faultLine.find("setting \"speed\" to 0.25"), std::string::npos) << module->faultLine;
+    EXPECT_EQ(module->faultLine.find("saved value"), std::string::npos) << module->faultLine;
 }

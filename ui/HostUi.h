@@ -46,7 +46,7 @@ public:
     std::function<void()> loadBlock;
     std::function<bool(const DmxUniverseId&)> startUniverse;
     std::function<void(BlockInstance*)> removeInstance, resetValues;
-    std::function<void(BlockModule*)> addInstance, unloadLibrary;
+    std::function<void(BlockModule*)> addInstance, unloadLibrary, reloadWithoutValues;
 
     // The window procedure hands every message here first; true when it was
     // taken. Tab toggles the panels whenever no text field is being edited,

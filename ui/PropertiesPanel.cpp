@@ -137,7 +137,8 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
 
 float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs,
                             const std::function<void(BlockInstance*)>& resetValues,
-                            const std::function<void(BlockInstance*)>& removeInstance) {
+                            const std::function<void(BlockInstance*)>& removeInstance,
+                            const std::function<void(BlockModule*)>& reloadWithoutValues) {
     ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
     LimitNextWindowHeight();
@@ -166,6 +167,11 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWrapWidth);
         ImGui::TextUnformatted(instance.owner->faultLine.c_str());
         ImGui::PopTextWrapPos();
+        if (instance.owner->faultedRestoring) {
+            if (ImGui::SmallButton("Reload Without Saved Values") && reloadWithoutValues)
+                reloadWithoutValues(instance.owner);
+            ImGui::SameLine();
+        }
         if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(instance.owner->faultLine.c_str());
         if (!instance.owner->faultDumpPath.empty()) {
             ImGui::SameLine();
