@@ -16,7 +16,9 @@ fault_rgb="115 13 13"  # the fault picture's colour
 # tile 1 (the crasher) at (1500, 100). No panel window reaches either point,
 # whatever the length of the block paths.
 start() {
-  wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
+  # Runs that crash or are ended leave their set-up behind: each start gets an
+  # autosave folder of its own, so no offer to restore comes up.
+  TAVRIN_AUTOSAVE_DIR="$(win_path "$(mktemp -d)")" wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
   WPID=$!
   trap 'kill $WPID 2>/dev/null' EXIT
 }

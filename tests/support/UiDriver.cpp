@@ -64,7 +64,11 @@ std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const 
                     y = c.pos.y - g->Y1;
                 }
                 if (g) {
-                    glyphs.push_back({x, y, g->AdvanceX, g->Codepoint});
+                    // What the command's clip rectangle hides (a row scrolled
+                    // under a title bar) is not shown.
+                    const float midY = (a.pos.y + c.pos.y) / 2;
+                    if (midY >= cmd.ClipRect.y && midY <= cmd.ClipRect.w)
+                        glyphs.push_back({x, y, g->AdvanceX, g->Codepoint});
                     k += 6;
                     continue;
                 }
