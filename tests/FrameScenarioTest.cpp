@@ -15,23 +15,8 @@
 #include "tests/support/UiDriver.h"
 
 namespace {
-std::string TempFile(const std::string& name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp) + "tavrin-scenario-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-}
+std::string TempFile(const std::string& name) { return TestTempFile("tavrin-scenario", name); }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-Log ReadLines(const std::string& path) {
-    Log lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // Pointers differ from run to run, and the block's path from checkout to checkout.
 Log Masked(Log log, const std::string& blockPath) {
@@ -100,8 +85,8 @@ struct ScenarioLogs {
 // Library A in-process or isolated; library B always in-process.
 ScenarioLogs RunScenario(bool isolatedA) {
     const std::string setupA = TempFile("a.txt"), setupB = TempFile("b.txt"), mirror = TempFile("a-calls.txt");
-    WriteFile(setupA, kSetupA);
-    WriteFile(setupB, kSetupB);
+    WriteTextFile(setupA, kSetupA);
+    WriteTextFile(setupB, kSetupB);
     DeleteFileA(mirror.c_str());
     const std::string pathA = TestBlockPath("recorder"), pathB = TestBlockPath("recorder_by_id_only");
     Recorder recorderA(pathA), recorderB(pathB);
@@ -151,7 +136,7 @@ ScenarioLogs RunScenario(bool isolatedA) {
         ui.Frame();
         test.Destroy();
     }
-    logs.a = isolatedA ? ReadLines(mirror) : recorderA.Log();
+    logs.a = isolatedA ? ReadTextLines(mirror) : recorderA.Log();
     logs.b = recorderB.Log();
     logs.a = Masked(logs.a, pathA);
     logs.b = Masked(logs.b, pathB);
@@ -198,7 +183,7 @@ TEST(FrameScenario, EveryBlockReceivesTheRecordedCallsInProcessAndIsolated) {
         file << "== library B\n";
         for (const std::string& line : inProcess.b) file << line << "\n";
     }
-    const Log recorded = ReadLines(BesideTests("frame_scenario_calls.txt"));
+    const Log recorded = ReadTextLines(BesideTests("frame_scenario_calls.txt"));
     ASSERT_FALSE(recorded.empty()) << "frame_scenario_calls.txt is missing beside the test";
     ASSERT_GT(inProcess.a.size(), 200u);
     ExpectSameLog(inProcess.a, Expected(recorded, "library A"), "library A in-process");

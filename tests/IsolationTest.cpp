@@ -16,20 +16,8 @@
 #include "tests/support/UiDriver.h"
 
 namespace {
-std::string TempFile(const std::string& name) {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    return std::string(temp) + "tavrin-isolation-" + std::to_string(GetCurrentProcessId()) + "-" + name;
-}
+std::string TempFile(const std::string& name) { return TestTempFile("tavrin-isolation", name); }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-Log ReadLines(const std::string& path) {
-    Log lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) lines.push_back(line);
-    return lines;
-}
 
 // Pointers differ between processes: only whether there was one counts.
 Log WithoutAddresses(Log log) {
@@ -87,7 +75,7 @@ void RunScenario(TestHost& test, const std::string& path, bool isolated, std::ve
 
 TEST(IsolatedBlock, SeesTheSameCallsTextsAndFloatsAsInProcess) {
     const std::string setup = TempFile("setup.txt"), log = TempFile("calls.txt");
-    WriteFile(setup, kSetup);
+    WriteTextFile(setup, kSetup);
     const std::string path = TestBlockPath("recorder");
 
     Recorder recorder(path);
@@ -115,7 +103,7 @@ TEST(IsolatedBlock, SeesTheSameCallsTextsAndFloatsAsInProcess) {
         } environment(setup, log);
         RunScenario(test, path, true, &isolatedPixels);
     }
-    const Log isolated = ReadLines(log);
+    const Log isolated = ReadTextLines(log);
     ASSERT_GT(inProcess.size(), 60u);
     const Log a = WithoutAddresses(isolated), b = WithoutAddresses(inProcess);
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) ASSERT_EQ(a[i], b[i]) << "call " << i;
@@ -128,7 +116,7 @@ TEST(IsolatedBlock, SeesTheSameCallsTextsAndFloatsAsInProcess) {
 
 TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
     const std::string setup = TempFile("pump-setup.txt"), log = TempFile("pump-calls.txt");
-    WriteFile(setup, kSetup);
+    WriteTextFile(setup, kSetup);
     DeleteFileA(log.c_str());
     TestHost test(640, 480);
     BlockModule* module = LoadIsolated(test.host(), TestBlockPath("recorder"),
@@ -146,15 +134,15 @@ TEST(IsolatedBlock, CallsWhoseResultIsNotReadCostNoRoundTrip) {
     // switches, the image, the time and the hundred values went with them.
     test.host().RenderBlocks(0.02);
     EXPECT_EQ(AsProxy(module)->RoundTrips(), before + 2);
-    const Log setters = Calls(ReadLines(log), "MorvaneSetFloatPropertyValueByIndex");
-    ASSERT_EQ(setters.size(), 100u) << ::testing::PrintToString(ReadLines(log));
+    const Log setters = Calls(ReadTextLines(log), "MorvaneSetFloatPropertyValueByIndex");
+    ASSERT_EQ(setters.size(), 100u) << ::testing::PrintToString(ReadTextLines(log));
     EXPECT_EQ(setters[99], "MorvaneSetFloatPropertyValueByIndex 0.99 1");
     test.Destroy();
 }
 
 TEST(IsolatedBlock, MoreQueuedCallsThanTheSharedAreaHoldsGoEarly) {
     const std::string setup = TempFile("flood-setup.txt");
-    WriteFile(setup, kSetup);
+    WriteTextFile(setup, kSetup);
     TestHost test(640, 480);
     BlockModule* module = LoadIsolated(test.host(), TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}});
     ASSERT_NE(module, nullptr);
@@ -200,7 +188,7 @@ TEST(IsolatedBlock, AFrameAllocatesNothingInTavrin) {
     HostApp& host = test.host();
     // Values the panel pumps every frame, an image fed every frame, two documents of one library.
     const std::string setup = TempFile("frame-setup.txt");
-    WriteFile(setup, kSetup);
+    WriteTextFile(setup, kSetup);
     ASSERT_NE(LoadIsolated(host, TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}}), nullptr);
     ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str(), true));
     ASSERT_TRUE(host.LoadBlock(TestBlockPath("panel_probe").c_str(), true));
@@ -213,7 +201,7 @@ TEST(IsolatedBlock, AFrameAllocatesNothingInTavrin) {
 
 TEST(IsolatedBlock, ARefusedQueuedCallIsSaidInTheBlockLog) {
     const std::string setup = TempFile("refuse-setup.txt");
-    WriteFile(setup, std::string(kSetup) + "result\tMorvaneSetPropertyValueById\t0\n");
+    WriteTextFile(setup, std::string(kSetup) + "result\tMorvaneSetPropertyValueById\t0\n");
     TestHost test(640, 480);
     BlockModule* module = LoadIsolated(test.host(), TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}});
     ASSERT_NE(module, nullptr);

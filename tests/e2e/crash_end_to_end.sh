@@ -23,18 +23,23 @@ start() {
   trap 'kill $WPID 2>/dev/null' EXIT
 }
 
+# The main window, then the crashed block's tile showing the fault picture.
+wait_fault_picture() {
+  WID=$(wait_win '^Tavrin$' 60) || fail "$1the main window did not appear"
+  client_origin
+  local t=$SECONDS
+  until [ "$(client_pixel 1500 100)" = "$fault_rgb" ]; do
+    ((SECONDS - t > 60)) && fail "$1the crashed block's tile never showed the fault picture ($(client_pixel 1500 100))"
+    sleep 0.2
+  done
+}
+
 # --- A crash in render: the healthy tile goes on, the crashed one stops ---
 touch "$shots/crash-start-stamp"
 log="$BUILD_DIR/crash-block-log.txt"
 rm -f "$log"
 TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:30" start --log "$(win_path "$log")" "$good" "$crasher"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
-client_origin
-t=$SECONDS
-until [ "$(client_pixel 1500 100)" = "$fault_rgb" ]; do
-  ((SECONDS - t > 60)) && fail "the crashed block's tile never showed the fault picture ($(client_pixel 1500 100))"
-  sleep 0.2
-done
+wait_fault_picture ""
 echo "the crashed block's tile shows the fault picture"
 first=$(client_pixel 880 100)
 t=$SECONDS
@@ -59,13 +64,7 @@ echo "File > Exit after a crash: exit code 0"
 # --- --no-dumps: the crash stops the block as before, and no minidump is written ---
 touch "$shots/crash-no-dumps-stamp"
 TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:10" start --no-dumps "$good" "$crasher"
-WID=$(wait_win '^Tavrin$' 60) || fail "--no-dumps: the main window did not appear"
-client_origin
-t=$SECONDS
-until [ "$(client_pixel 1500 100)" = "$fault_rgb" ]; do
-  ((SECONDS - t > 60)) && fail "--no-dumps: the crashed block's tile never showed the fault picture"
-  sleep 0.2
-done
+wait_fault_picture "--no-dumps: "
 [ -z "$(find "$dumps" -name 'crasher.qvbdll-*.dmp' -newer "$shots/crash-no-dumps-stamp" 2>/dev/null)" ] ||
   fail "--no-dumps: a minidump was written"
 echo "--no-dumps: the crash stopped the block and wrote no minidump"

@@ -90,16 +90,24 @@ client_pixel() {
   import -window root "$shots/probe.png" 2>/dev/null
   convert "$shots/probe.png" -format "%[fx:int(255*p{$((CX + $1)),$((CY + $2))}.r)] %[fx:int(255*p{$((CX + $1)),$((CY + $2))}.g)] %[fx:int(255*p{$((CX + $1)),$((CY + $2))}.b)]" info:
 }
-# Waits until a client pixel is within 3 of "r g b".
-want_pixel() {
-  local t=$SECONDS got
+# Whether "r g b" $1 lies within 3 of "r g b" $2 in every channel.
+near_colour() {
+  awk -v a="$1" -v b="$2" 'BEGIN{split(a,x," "); split(b,y," "); for(i=1;i<=3;i++){d=x[i]-y[i]; if(d<-3||d>3) exit 1}}'
+}
+# Whether within 10 s a client pixel comes near "r g b" (is) or leaves it
+# (is-not): pixel_turns X Y is|is-not "r g b". REPLY holds the last colour.
+pixel_turns() {
+  local t=$SECONDS
   while :; do
-    got=$(client_pixel "$1" "$2")
-    awk -v a="$got" -v b="$3" 'BEGIN{split(a,x," "); split(b,y," "); for(i=1;i<=3;i++){d=x[i]-y[i]; if(d<-3||d>3) exit 1}}' &&
-      return 0
-    ((SECONDS - t > 10)) && fail "${4:-pixel}: client pixel $1,$2 is $got, not $3"
+    REPLY=$(client_pixel "$1" "$2")
+    if near_colour "$REPLY" "$4"; then [ "$3" = is ] && return 0; else [ "$3" = is-not ] && return 0; fi
+    ((SECONDS - t > 10)) && return 1
     sleep 0.1
   done
+}
+# Waits until a client pixel is within 3 of "r g b".
+want_pixel() {
+  pixel_turns "$1" "$2" is "$3" || fail "${4:-pixel}: client pixel $1,$2 is $REPLY, not $3"
 }
 
 # Dear ImGui samples the mouse once a frame, so each press, move and release

@@ -22,28 +22,8 @@ xdotool windowfocus "$WID"
 want_pixel 1500 100 "0 255 0" "the second tile"
 import -window root "$shots/slow-frames.png"
 
-# Whether a client pixel leaves "r g b" (by more than 3) inside 10 s.
-leaves() {
-  local t=$SECONDS got
-  while :; do
-    got=$(client_pixel "$1" "$2")
-    awk -v a="$got" -v b="$3" 'BEGIN{split(a,x," "); split(b,y," "); for(i=1;i<=3;i++){d=x[i]-y[i]; if(d<-3||d>3) exit 0}; exit 1}' &&
-      return 0
-    ((SECONDS - t > 10)) && return 1
-    sleep 0.1
-  done
-}
-# Whether a client pixel comes within 3 of "r g b" inside 10 s.
-becomes() {
-  local t=$SECONDS got
-  while :; do
-    got=$(client_pixel "$1" "$2")
-    awk -v a="$got" -v b="$3" 'BEGIN{split(a,x," "); split(b,y," "); for(i=1;i<=3;i++){d=x[i]-y[i]; if(d<-3||d>3) exit 1}}' &&
-      return 0
-    ((SECONDS - t > 10)) && return 1
-    sleep 0.1
-  done
-}
+leaves() { pixel_turns "$1" "$2" is-not "$3"; }
+becomes() { pixel_turns "$1" "$2" is "$3"; }
 
 # Below the tiles is empty; alone, the second instance fills the window there.
 shown=0

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,28 @@
 #include "tests/support/TestSupport.h"
 
 using Log = std::vector<std::string>;
+
+// A file in the temporary folder, named for the test and this process.
+inline std::string TestTempFile(const std::string& prefix, const std::string& name) {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    return std::string(temp) + prefix + "-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+inline void WriteTextFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A text file's lines, without their line ends.
+inline Log ReadTextLines(const std::string& path) {
+    Log lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // A Windows path as it stands inside a JSON string.
 inline std::string JsonEscaped(const std::string& path) {

@@ -150,11 +150,13 @@ bool UiDriver::FindText(const std::string& text, float* x, float* y) const {
     return false;
 }
 
-void UiDriver::RightClick(float x, float y) {
+void UiDriver::RightClick(float x, float y) { Press(x, y, WM_RBUTTONDOWN, MK_RBUTTON, WM_RBUTTONUP); }
+
+void UiDriver::Press(float x, float y, UINT down, WPARAM held, UINT up) {
     MoveTo(x, y);
-    Send(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(cursor_.x, cursor_.y));
+    Send(down, held, MAKELPARAM(cursor_.x, cursor_.y));
     Frame();
-    Send(WM_RBUTTONUP, 0, MAKELPARAM(cursor_.x, cursor_.y));
+    Send(up, 0, MAKELPARAM(cursor_.x, cursor_.y));
     Frame();
 }
 
@@ -187,13 +189,7 @@ void UiDriver::MoveTo(float x, float y) {
     Frame();
 }
 
-void UiDriver::Click(float x, float y) {
-    MoveTo(x, y);
-    Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(cursor_.x, cursor_.y));
-    Frame();
-    Send(WM_LBUTTONUP, 0, MAKELPARAM(cursor_.x, cursor_.y));
-    Frame();
-}
+void UiDriver::Click(float x, float y) { Press(x, y, WM_LBUTTONDOWN, MK_LBUTTON, WM_LBUTTONUP); }
 
 void UiDriver::Wheel(float x, float y, int notches) {
     MoveTo(x, y);

@@ -57,6 +57,8 @@ public:
 
 private:
     void Send(UINT message, WPARAM wParam, LPARAM lParam);
+    // A button pressed and released at a point, each in a frame of its own.
+    void Press(float x, float y, UINT down, WPARAM held, UINT up);
     void ReadShownText();
     TestHost& test_;
     std::string shown_;
