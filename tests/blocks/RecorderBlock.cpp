@@ -226,7 +226,7 @@ MORVANE_EXPORT void Recorder_ApplySetup(const char* path) {
         if (!line.empty() && line.back() == '\n') line.pop_back();
         const std::vector<std::string> f = SplitTabs(line);
         if (f[0] == "property" && f.size() >= 7) {
-            const std::string* at = &f[1];  // the property copies what the spec points to
+            const std::string* at = &f[1];  // the property copies the texts these point to
             RecorderPropertySpec spec;
             spec.id = spec.name = at[0].c_str();
             spec.type = at[1].c_str();
