@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/GpuTimingRing.h"
+#include "imgui.h"
+#include "imgui_internal.h"
 #include "platform/TextConversion.h"
 #include "ui/HostUi.h"
 #include "tests/support/BlockTestHelpers.h"
@@ -71,4 +73,22 @@ TEST(Timings, TheWindowShowsWhatEachInstanceCostsAndClosedItQueriesNothing) {
     const std::uint64_t issued = host.timings.Ring()->Issued();
     for (int i = 0; i < 5; ++i) ui.Frame();
     EXPECT_EQ(host.timings.Ring()->Issued(), issued);
+}
+
+// At its first size the window shows every column whole, the last included.
+TEST(Timings, TheLastColumnIsWholeAtTheWindowsFirstSize) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string named = WideToUtf8(temp) + "tavrin-timings-column-test.qvbdll";
+    CopyFileW(Utf8ToWide(TestBlockPath("recorder")).c_str(), Utf8ToWide(named).c_str(), FALSE);
+    TestHost test{1900, 1000};
+    UiDriver ui{test};
+    ASSERT_TRUE(test.host().LoadBlock(named.c_str()));
+    test.host().ui->showTimings = true;
+    for (int i = 0; i < 5; ++i) ui.Frame();
+    ImGuiWindow* window = UiDriver::Window("Timings");
+    ASSERT_NE(window, nullptr);
+    float x = 0, y = 0;
+    ASSERT_TRUE(ui.FindText("GPU over", &x, &y)) << ui.Shown() << window->Pos.x << " " << window->Size.x;
+    EXPECT_LT(x + ImGui::CalcTextSize("GPU over").x / 2, window->Pos.x + window->Size.x);
 }

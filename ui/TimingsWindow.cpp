@@ -38,8 +38,24 @@ void FrameRow(const char* name, const TimingSeries& series, double now) {
 
 void TimingsWindow::Draw(bool* open, FrameTimings& timings, const std::vector<BlockInstance*>& instances) {
     timings.Forget(instances);
-    ImGui::SetNextWindowSize(ImVec2(1100, 420), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(790, 420), ImGuiCond_FirstUseEver);
+    // At first as wide as its table, every column whole with the longest
+    // block name shown, against the right edge of Tavrin's window; then as
+    // the user leaves it.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float name = ImGui::CalcTextSize("Block").x;
+    for (const BlockInstance* instance : instances) {
+        const float w = ImGui::CalcTextSize(FileName(instance->owner->path)).x;
+        if (w > name) name = w;
+    }
+    const float figures = 4 * ImGui::CalcTextSize("0000.00 / 0000.00 / 0000.00").x;
+    const float others = ImGui::CalcTextSize("Instance").x + ImGui::CalcTextSize("CPU over").x +
+                         ImGui::CalcTextSize("GPU over").x;
+    // The four columns that fit their text keep room for the sort arrow in their headers.
+    const float arrows = 4 * (ImGui::GetFontSize() + style.ItemInnerSpacing.x);
+    const float width = figures + name + others + arrows + kColumns * (2 * style.CellPadding.x + 1) +
+                        2 * style.WindowPadding.x + style.ScrollbarSize + 2 * style.ItemSpacing.x;
+    ImGui::SetNextWindowSize(ImVec2(width, 420), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 10, 420), ImGuiCond_FirstUseEver, ImVec2(1, 0));
     if (!ImGui::Begin("Timings", open)) {
         ImGui::End();
         return;

@@ -66,8 +66,9 @@ std::vector<Glyph> GlyphsOf(const ImDrawList& list, const Atlas& topLeft, const 
                 if (g) {
                     // What the command's clip rectangle hides (a row scrolled
                     // under a title bar) is not shown.
-                    const float midY = (a.pos.y + c.pos.y) / 2;
-                    if (midY >= cmd.ClipRect.y && midY <= cmd.ClipRect.w)
+                    const float midX = (a.pos.x + c.pos.x) / 2, midY = (a.pos.y + c.pos.y) / 2;
+                    if (midX >= cmd.ClipRect.x && midX <= cmd.ClipRect.z && midY >= cmd.ClipRect.y &&
+                        midY <= cmd.ClipRect.w)
                         glyphs.push_back({x, y, g->AdvanceX, g->Codepoint});
                     k += 6;
                     continue;
