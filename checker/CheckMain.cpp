@@ -155,6 +155,17 @@ bool ParseArguments(int argc, char** argv, CheckOptions* o, std::string* group, 
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// How often a group's child is looked at, and how long it may take to start
+// (Wine, a device) before its first report.
+constexpr DWORD kGroupPollMs = 50;
+constexpr DWORD kGroupStartLimitMs = 120000;
+
+bool FileHasBytes(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return GetFileAttributesExW(Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data) &&
+           (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+}
+
 // One group's child process: started, then waited for under the watchdog.
 struct GroupRun {
     std::string group;
@@ -202,12 +213,24 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
         std::fprintf(stderr, "tavrin-check: could not start the process for the group \"%s\"\n", run.group.c_str());
         checkerRan = false;
     } else {
+        // The limit is the block's: it counts from the group's first report,
+        // so a busy machine that is slow to start nine processes at once
+        // does not make a healthy group look hung. Starting has a limit of its own.
         const DWORD limit = static_cast<DWORD>(o.timeoutSeconds) * 1000;
-        const DWORD spent = GetTickCount() - run.startTicks;
-        if (WaitForSingleObject(run.process.hProcess, spent < limit ? limit - spent : 0) == WAIT_TIMEOUT) {
+        DWORD reported = 0;
+        bool late = false, neverStarted = false;
+        while (WaitForSingleObject(run.process.hProcess, kGroupPollMs) == WAIT_TIMEOUT) {
+            const DWORD now = GetTickCount();
+            if (!reported && FileHasBytes(run.file)) reported = now;
+            late = reported ? now - reported > limit : now - run.startTicks > kGroupStartLimitMs;
+            neverStarted = !reported;
+            if (late) break;
+        }
+        if (late) {
             TerminateProcess(run.process.hProcess, 1);
             WaitForSingleObject(run.process.hProcess, 5000);
-            failure = "no answer in " + std::to_string(o.timeoutSeconds) + " s";
+            failure = neverStarted ? "did not start within " + std::to_string(kGroupStartLimitMs / 1000) + " s"
+                                   : "no answer in " + std::to_string(o.timeoutSeconds) + " s";
         } else {
             GetExitCodeProcess(run.process.hProcess, &code);
             char text[64];
@@ -353,6 +376,9 @@ int main(int, char**) {
         std::FILE* f = OpenUtf8File(out, "w");
         if (!f) return CannotRun("cannot write " + out);
         CheckReporter reporter(f);
+        // The parent's time limit counts from here: the process is up.
+        std::fprintf(f, "up\n");
+        std::fflush(f);
         RunCheckGroup(group, options, reporter);
         std::fclose(f);
         return 0;
