@@ -243,7 +243,7 @@ const IsolatedFault kIsolatedFaults[] = {
     {"exit_process", "MorvaneRenderFrameToRenderTarget:exit:2",
      "Stopped: the block's process ended (exit code 0) during MorvaneRenderFrameToRenderTarget"},
     {"endless_wait", "MorvaneRenderFrameToRenderTarget:wait:2",
-     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 2 s"},
+     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 8 s"},
     {"killed", "", "Stopped: the block's process ended (exit code "},
 };
 
@@ -258,7 +258,9 @@ bool ProcessEnded(DWORD id) {
 struct IsolatedFaults : ::testing::TestWithParam<IsolatedFault> {
     IsolatedFaults() {
         BlockGuardSettings settings;
-        settings.hangLimitSeconds = 2;
+        // Long enough for a busy two-core machine to let a crashed child
+        // write its fault record and end: a crash must not read as a hang.
+        settings.hangLimitSeconds = 8;
         settings.writeDumps = false;
         BlockGuard::Install(settings);
     }
