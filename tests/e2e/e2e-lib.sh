@@ -34,6 +34,10 @@ wait_gone() {
 }
 win_path() { local p="Z:$1"; echo "${p//\//\\}"; }
 
+# A Tavrin an earlier script ended may still be taking its window away: a
+# search for the main window must not find that one.
+wait_gone '^Tavrin$' 20 || echo "note: a window titled Tavrin from before is still there"
+
 # Waits for the message box titled "Tavrin" and prints its text (run from the bin folder).
 box_text() {
   local t=$SECONDS text

@@ -49,4 +49,5 @@ for round in 1 2 3 4; do
   leaves 400 100 "255 0 0" || fail "Tab $round did not show the panels again"
 done
 echo "Tab hid and showed the panels 4 times out of 4"
+exit_through_menu
 echo "PASS"
