@@ -38,8 +38,6 @@ public:
     // The run ends normally: its session and lock go.
     void EndCleanly();
 
-    const std::string& SessionPath() const { return session_; }
-
 private:
     HANDLE lock_ = INVALID_HANDLE_VALUE;
     std::string lockPath_, session_;

@@ -35,12 +35,10 @@ void HostApp::RemoveInstance(BlockInstance* instance) {
     if (at == instances.end()) return;
     instances.erase(at);
     BlockModule& module = *instance->owner;
-    const int handle = instance->documentHandle;
     auto release = [&] {
         if (!module.api.MorvaneReleaseQVBInstance) return;
-        // Its document, made current first like every call about one instance.
-        if (module.api.MorvaneSetCurrentDocumentHandle) BLOCK_CALL(module.api, MorvaneSetCurrentDocumentHandle)(handle);
-        BLOCK_CALL(module.api, MorvaneReleaseQVBInstance)(handle);
+        instance->MakeCurrent();  // like every call about one instance
+        BLOCK_CALL(module.api, MorvaneReleaseQVBInstance)(instance->documentHandle);
     };
     module.Guarded(release);
     EndInstance(instance);

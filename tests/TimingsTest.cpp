@@ -32,13 +32,19 @@ std::vector<double> RowNumbers(const std::string& shown, const std::string& bloc
     }
     return {};
 }
+
+// A copy of the recorder under a name of the test's own, in the temporary folder.
+std::string RecorderCopy(const char* name) {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::string path = WideToUtf8(temp) + name;
+    CopyFileW(Utf8ToWide(TestBlockPath("recorder")).c_str(), Utf8ToWide(path).c_str(), FALSE);
+    return path;
+}
 }  // namespace
 
 TEST(Timings, TheWindowShowsWhatEachInstanceCostsAndClosedItQueriesNothing) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::string heavy = WideToUtf8(temp) + "tavrin-gpu-heavy.qvbdll";
-    CopyFileW(Utf8ToWide(TestBlockPath("recorder")).c_str(), Utf8ToWide(heavy).c_str(), FALSE);
+    const std::string heavy = RecorderCopy("tavrin-gpu-heavy.qvbdll");
 
     TestHost test{1900, 1000};
     UiDriver ui{test};
@@ -77,10 +83,7 @@ TEST(Timings, TheWindowShowsWhatEachInstanceCostsAndClosedItQueriesNothing) {
 
 // At its first size the window shows every column whole, the last included.
 TEST(Timings, TheLastColumnIsWholeAtTheWindowsFirstSize) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::string named = WideToUtf8(temp) + "tavrin-timings-column-test.qvbdll";
-    CopyFileW(Utf8ToWide(TestBlockPath("recorder")).c_str(), Utf8ToWide(named).c_str(), FALSE);
+    const std::string named = RecorderCopy("tavrin-timings-column-test.qvbdll");
     TestHost test{1900, 1000};
     UiDriver ui{test};
     ASSERT_TRUE(test.host().LoadBlock(named.c_str()));
