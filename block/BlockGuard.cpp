@@ -11,7 +11,9 @@
 #include <shlobj.h>
 
 #include "block/BlockApiTable.h"
+#include "block/FaultSnapshot.h"
 #include "block/FaultText.h"
+#include "block/MinidumpWriter.h"
 
 const char* volatile g_blockEntryPoint = "";
 
@@ -25,9 +27,22 @@ const char* volatile g_blockEntryPoint = "";
 
 namespace {
 constexpr int kMaxImages = 256;
-// Under Wine with a software rasteriser a minidump takes seconds (its
-// dbghelp reads every loaded Unix library too); on Windows it takes a moment.
-constexpr DWORD kDumpWaitMs = 60000;
+// The innermost part of a faulted stack a dump keeps; a debugger walks the
+// frames near the fault, and an overflowed stack would be all of it.
+constexpr std::size_t kStackCopyBytes = 512 * 1024;
+// Dumps still being written when another fault comes; one more finds no room
+// and goes without.
+constexpr int kDumpSlots = 2;
+
+// One fault's copies, waiting for the dump thread. The frame thread claims a
+// free slot, fills it and queues it; the dump thread writes and frees it.
+enum DumpSlotState : LONG { kSlotFree = 0, kSlotFilling = 1, kSlotQueued = 2 };
+struct DumpSlot {
+    volatile LONG state = kSlotFree;
+    FaultSnapshot snapshot;
+    unsigned char stack[kStackCopyBytes];
+    wchar_t path[MAX_PATH] = {};
+};
 
 // Everything the filter, the watchdog and the frame thread share. Plain
 // stores on the frame thread's path; the other threads only read them, or
@@ -48,19 +63,13 @@ struct GuardState {
     BlockImage image;              // the running section's block
     BlockFault fault;              // what the filter or the watchdog found
 
-    // Minidumps are written by a thread of their own: the faulted thread may
-    // have almost no stack left.
+    // Minidumps are written by a thread of their own from copies taken at
+    // the fault, while the frame thread goes on rendering.
     HANDLE dumpThread = nullptr;
     HANDLE dumpRequest = nullptr;
-    HANDLE dumpDone = nullptr;
-    DWORD dumpThreadId = 0;                 // the thread the dump is about
-    EXCEPTION_POINTERS* dumpPointers = nullptr;
-    // Copies of what the faulted thread was handed, so a dump that outlasts
-    // the wait never reads a stack that has moved on.
-    EXCEPTION_RECORD dumpRecord;
-    CONTEXT dumpContext;
-    EXCEPTION_POINTERS dumpCopies;
-    wchar_t* dumpPathOut = nullptr;
+    std::uintptr_t frameStackBase = 0;
+    wchar_t dumpFolder[MAX_PATH] = {};  // found once: the shell is no place for a filter
+    DumpSlot dumpSlots[kDumpSlots];
 
     HANDLE watchdog = nullptr;
     HANDLE stop = nullptr;
@@ -113,30 +122,33 @@ void ModuleFileName(std::uintptr_t address, wchar_t* out, DWORD size) {
     BlockGuard::ModuleOfAddress(address, out, size, &base);
 }
 
-void WriteDump(DWORD threadId, EXCEPTION_POINTERS* pointers, std::uintptr_t blockAddress, wchar_t* pathOut) {
-    pathOut[0] = L'\0';
-    wchar_t folder[MAX_PATH];
-    if (!g.writeDumps || !BlockGuard::DumpFolder(folder, MAX_PATH)) return;
+// The file a fault's dump goes to: the block's name, the time, the process
+// and a sequence number.
+bool DumpPathFor(std::uintptr_t blockAddress, wchar_t* path) {
+    path[0] = L'\0';
+    if (!g.dumpFolder[0]) return false;
     wchar_t block[64];
     ModuleFileName(blockAddress, block, 64);
     if (!block[0]) std::wcscpy(block, L"block");
     SYSTEMTIME now;
     GetLocalTime(&now);
     static std::atomic<int> sequence{0};
+    return std::swprintf(path, MAX_PATH, L"%ls\\%ls-%04u%02u%02u-%02u%02u%02u-%lu-%d.dmp", g.dumpFolder, block, now.wYear,
+                         now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                         static_cast<unsigned long>(GetCurrentProcessId()), ++sequence) > 0;
+}
+
+// A dump of the whole process, written while the caller waits: only for the
+// faults that end Tavrin anyway.
+void WriteProcessDump(std::uintptr_t blockAddress, wchar_t* pathOut) {
     wchar_t path[MAX_PATH];
-    const int written = std::swprintf(path, MAX_PATH, L"%ls\\%ls-%04u%02u%02u-%02u%02u%02u-%lu-%d.dmp", folder, block,
-                                      now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                                      static_cast<unsigned long>(GetCurrentProcessId()), ++sequence);
-    if (written <= 0) return;
+    pathOut[0] = L'\0';
+    if (!g.writeDumps || !DumpPathFor(blockAddress, path)) return;
+    CreateDirectoryW(g.dumpFolder, nullptr);
     HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    MINIDUMP_EXCEPTION_INFORMATION info = {};
-    info.ThreadId = threadId;
-    info.ExceptionPointers = pointers;
-    info.ClientPointers = FALSE;
     const BOOL ok = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file,
-                                      static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo),
-                                      pointers ? &info : nullptr, nullptr, nullptr);
+                                      static_cast<MINIDUMP_TYPE>(MiniDumpWithThreadInfo), nullptr, nullptr, nullptr);
     CloseHandle(file);
     if (ok)
         std::wcscpy(pathOut, path);
@@ -144,33 +156,54 @@ void WriteDump(DWORD threadId, EXCEPTION_POINTERS* pointers, std::uintptr_t bloc
         DeleteFileW(path);
 }
 
-DWORD WINAPI DumpWriter(void*) {
-    HANDLE waits[2] = {g.dumpRequest, g.stop};
-    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-        WriteDump(g.dumpThreadId, g.dumpPointers, g.image.base, g.dumpPathOut);
-        SetEvent(g.dumpDone);
+// While the frame thread is held at its fault (in the filter, or suspended
+// by the watchdog): copies its registers, exception and stack into a free
+// slot and hands the slot to the dump thread. Allocates nothing; `pathOut`
+// gets the file the dump will be written to, or stays empty without a dump.
+void QueueDump(const CONTEXT& context, const EXCEPTION_RECORD* record, wchar_t* pathOut) {
+    pathOut[0] = L'\0';
+    if (!g.writeDumps || !g.dumpThread) return;
+    DumpSlot* slot = nullptr;
+    for (DumpSlot& s : g.dumpSlots)
+        if (InterlockedCompareExchange(&s.state, kSlotFilling, kSlotFree) == kSlotFree) {
+            slot = &s;
+            break;
+        }
+    if (!slot) return;  // two dumps still being written
+    FaultSnapshot& s = slot->snapshot;
+    s.threadId = g.frameThreadId;
+    s.context = context;
+    s.hasException = record != nullptr;
+    if (record) {
+        s.record = *record;
+        s.record.ExceptionRecord = nullptr;
     }
-    return 0;
+    s.stackBytes = slot->stack;
+    s.stackCapacity = kStackCopyBytes;
+    CopyUsedStack(&s, static_cast<std::uintptr_t>(context.Rsp), g.frameStackBase);
+    if (!DumpPathFor(g.image.base, slot->path)) {
+        InterlockedExchange(&slot->state, kSlotFree);
+        return;
+    }
+    std::wcscpy(pathOut, slot->path);
+    InterlockedExchange(&slot->state, kSlotQueued);
+    SetEvent(g.dumpRequest);
 }
 
-// From the faulted thread: has the dump thread write the dump, and waits.
-void DumpFromOtherThread(EXCEPTION_POINTERS* pointers, wchar_t* pathOut) {
-    pathOut[0] = L'\0';
-    if (!g.dumpThread) return;
-    g.dumpThreadId = GetCurrentThreadId();
-    g.dumpPointers = nullptr;
-    if (pointers) {
-        g.dumpRecord = *pointers->ExceptionRecord;
-        g.dumpRecord.ExceptionRecord = nullptr;
-        g.dumpContext = *pointers->ContextRecord;
-        g.dumpCopies.ExceptionRecord = &g.dumpRecord;
-        g.dumpCopies.ContextRecord = &g.dumpContext;
-        g.dumpPointers = &g.dumpCopies;
+void WriteQueuedDumps() {
+    for (DumpSlot& slot : g.dumpSlots) {
+        if (slot.state != kSlotQueued) continue;
+        CreateDirectoryW(g.dumpFolder, nullptr);
+        WriteSnapshotDump(slot.snapshot, slot.path);
+        InterlockedExchange(&slot.state, kSlotFree);
     }
-    g.dumpPathOut = pathOut;
-    ResetEvent(g.dumpDone);
-    SetEvent(g.dumpRequest);
-    WaitForSingleObject(g.dumpDone, kDumpWaitMs);
+}
+
+DWORD WINAPI DumpWriter(void*) {
+    HANDLE waits[2] = {g.dumpRequest, g.stop};
+    while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) WriteQueuedDumps();
+    WriteQueuedDumps();  // what was queued just before the stop
+    return 0;
 }
 
 // A fault Tavrin cannot take back: a block's code on a thread the block
@@ -193,7 +226,7 @@ LONG WINAPI GuardFilter(EXCEPTION_POINTERS* e) {
     const auto address = reinterpret_cast<std::uintptr_t>(e->ExceptionRecord->ExceptionAddress);
     if (GetCurrentThreadId() == g.frameThreadId && InterlockedCompareExchange(&g.armed, 0, 1) == 1) {
         ClaimFault(code, address);
-        DumpFromOtherThread(e, g.fault.dumpPath);
+        QueueDump(*e->ContextRecord, e->ExceptionRecord, g.fault.dumpPath);
         g.faulted = 1;
         // MSVC raises its C++ exceptions as non-continuable; this resume is
         // no continuation of the faulting code, so the flag must not stop it.
@@ -222,7 +255,7 @@ void OnAbort(int) {
     CONTEXT here;
     RtlCaptureContext(&here);
     ClaimFault(kAbortFaultCode, FirstBlockFrame(here, 64, nullptr));
-    DumpFromOtherThread(nullptr, g.fault.dumpPath);
+    QueueDump(here, nullptr, g.fault.dumpPath);
     g.faulted = 1;
     std::signal(SIGABRT, OnAbort);  // raise() put the default back
     RtlRestoreContext(&g.resume, nullptr);
@@ -250,7 +283,7 @@ bool TryTakeBack(LONG serial) {
         (InImage(c.Rip, g.image) || InDelayCalledFromBlock(c, g.image)) &&
         InterlockedCompareExchange(&g.armed, 0, 1) == 1) {
         ClaimFault(kHangFaultCode, c.Rip);
-        WriteDump(g.frameThreadId, nullptr, g.image.base, g.fault.dumpPath);
+        QueueDump(c, nullptr, g.fault.dumpPath);
         g.faulted = 1;
         CONTEXT back = g.resume;
         back.ContextFlags = CONTEXT_FULL;
@@ -292,7 +325,7 @@ DWORD WINAPI Watchdog(void*) {
         wchar_t block[64];
         ModuleFileName(g.image.base, block, 64);
         wchar_t dump[MAX_PATH];
-        WriteDump(g.frameThreadId, nullptr, g.image.base, dump);
+        WriteProcessDump(g.image.base, dump);
         wchar_t text[1024];
         std::swprintf(text, 1024,
                       L"Tavrin must close: %ls has not returned from %hs for %.0f s, and its thread waits outside the "
@@ -347,7 +380,10 @@ bool Install(const BlockGuardSettings& settings) {
     SetThreadStackGuarantee(&guarantee);
     g.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g.dumpRequest = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    g.dumpDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ULONG_PTR stackLow = 0, stackHigh = 0;
+    GetCurrentThreadStackLimits(&stackLow, &stackHigh);
+    g.frameStackBase = stackHigh;
+    if (!DumpFolder(g.dumpFolder, MAX_PATH)) g.dumpFolder[0] = L'\0';
     g.dumpThread = CreateThread(nullptr, 0, DumpWriter, nullptr, 0, nullptr);
     g.watchdog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
     g.previousFilter = SetUnhandledExceptionFilter(GuardFilter);
@@ -364,7 +400,7 @@ void Uninstall() {
     SetEvent(g.stop);
     HANDLE threads[2] = {g.dumpThread, g.watchdog};
     WaitForMultipleObjects(2, threads, TRUE, 5000);
-    for (HANDLE* h : {&g.dumpThread, &g.watchdog, &g.stop, &g.dumpRequest, &g.dumpDone, &g.frameThread}) {
+    for (HANDLE* h : {&g.dumpThread, &g.watchdog, &g.stop, &g.dumpRequest, &g.frameThread}) {
         if (*h) CloseHandle(*h);
         *h = nullptr;
     }

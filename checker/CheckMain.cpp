@@ -159,6 +159,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // (Wine, a device) before its first report.
 constexpr DWORD kGroupPollMs = 50;
 constexpr DWORD kGroupStartLimitMs = 120000;
+constexpr int kGroupStartAttempts = 5;
+constexpr DWORD kGroupStartRetryMs = 400;
 
 bool FileHasBytes(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -172,6 +174,7 @@ struct GroupRun {
     std::string file;
     PROCESS_INFORMATION process = {};
     bool started = false;
+    DWORD startError = 0;
     DWORD startTicks = 0;
 };
 
@@ -198,8 +201,15 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     run.startTicks = GetTickCount();
-    run.started = CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &run.process) != 0;
+    // Under Wine on a loaded machine a process start now and then fails with
+    // a transient error; a few tries a moment apart ride that out, and the
+    // last error is kept to name a start that truly cannot happen.
+    for (int attempt = 0; attempt < kGroupStartAttempts && !run.started; ++attempt) {
+        if (attempt) Sleep(kGroupStartRetryMs);
+        run.started = CreateProcessW(nullptr, &wideCommand[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                     &run.process) != 0;
+        if (!run.started) run.startError = GetLastError();
+    }
     return run;
 }
 
@@ -210,7 +220,8 @@ bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     DWORD code = 0;
     bool checkerRan = true;
     if (!run.started) {
-        std::fprintf(stderr, "tavrin-check: could not start the process for the group \"%s\"\n", run.group.c_str());
+        std::fprintf(stderr, "tavrin-check: could not start the process for the group \"%s\" (error %lu)\n",
+                     run.group.c_str(), static_cast<unsigned long>(run.startError));
         checkerRan = false;
     } else {
         // The limit is the block's: it counts from the group's first report,

@@ -1,6 +1,7 @@
 // The crash guard on a real device: blocks that fault in every way the guard
 // knows, each next to a healthy block that must go on rendering.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -8,76 +9,141 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 
+#include <windows.h>
+#include <dbghelp.h>
+
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
 #include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
+#include "tests/support/CrasherCopy.h"
 #include "tests/support/UiDriver.h"
 
 namespace {
-typedef void (*CrasherArmFn)(const char* entryPoint, const char* kind, int callsBefore);
-typedef int (*CrasherCountFn)();
-
-// A copy of the crashing block of its own, so every case starts with a block
-// that has never faulted, and the control exports of that very copy.
-struct Crasher {
-    explicit Crasher(const std::string& name) {
-        char temp[MAX_PATH];
-        GetTempPathA(MAX_PATH, temp);
-        const std::string folder = std::string(temp) + "tavrin-guard-tests";
-        CreateDirectoryA(folder.c_str(), nullptr);
-        path = folder + "\\" + name + "-" + std::to_string(GetCurrentProcessId()) + ".qvbdll";
-        CopyFileA(TestBlockPath("crasher").c_str(), path.c_str(), FALSE);
-        HMODULE m = LoadLibraryA(path.c_str());
-        arm = reinterpret_cast<CrasherArmFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_Arm")));
-        callsAfterFault =
-            reinterpret_cast<CrasherCountFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_CallsAfterFault")));
-        handledFaults =
-            reinterpret_cast<CrasherCountFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_HandledFaults")));
-        renders = reinterpret_cast<CrasherCountFn>(reinterpret_cast<void*>(GetProcAddress(m, "Crasher_Renders")));
-    }
-    std::string path;
-    CrasherArmFn arm = nullptr;
-    CrasherCountFn callsAfterFault = nullptr;
-    CrasherCountFn handledFaults = nullptr;
-    CrasherCountFn renders = nullptr;
-};
-
 struct FaultCase {
     const char* name;
     const char* entryPoint;
     const char* kind;
     int callsBefore;
     const char* expected;  // in the fault line
-    // Under Wine a minidump takes seconds: written only where the way to it
-    // differs (the dump thread, a used-up stack, the watchdog).
-    bool dump = false;
+    bool dump = true;  // off for one case, which must then name no dump
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase kFaultCases[] = {
     {"render_access", "MorvaneRenderFrameToRenderTarget", "access", 2,
-     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005) at render_access-", true},
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005) at render_access-"},
     {"pump_setter", "MorvaneSetPropertyValueById", "access", 2,
      "Stopped: MorvaneSetPropertyValueById raised an access violation (0xC0000005)"},
     {"discovery_getter", "MorvaneGetPropertyTypeById", "access", 0,
      "Stopped: MorvaneGetPropertyTypeById raised an access violation"},
-    {"set_time", "MorvaneSetTime", "divide", 1, "Stopped: MorvaneSetTime raised an integer divide by zero (0xC0000094)"},
+    {"set_time", "MorvaneSetTime", "divide", 1, "Stopped: MorvaneSetTime raised an integer divide by zero (0xC0000094)",
+     false},
     {"render_illegal", "MorvaneRenderFrameToRenderTarget", "illegal", 0, "an illegal instruction (0xC000001D)"},
     {"render_privileged", "MorvaneRenderFrameToRenderTarget", "privileged", 0, "a privileged instruction (0xC0000096)"},
     {"render_breakpoint", "MorvaneRenderFrameToRenderTarget", "breakpoint", 0, "a breakpoint (0x80000003)"},
     {"render_throw", "MorvaneRenderFrameToRenderTarget", "throw", 0,
-     "Stopped: MorvaneRenderFrameToRenderTarget raised an abort (0x40000015)", true},
-    {"render_overflow", "MorvaneRenderFrameToRenderTarget", "overflow", 0, "a stack overflow (0xC00000FD)", true},
+     "Stopped: MorvaneRenderFrameToRenderTarget raised an abort (0x40000015)"},
+    {"render_overflow", "MorvaneRenderFrameToRenderTarget", "overflow", 0, "a stack overflow (0xC00000FD)"},
     {"render_busy", "MorvaneRenderFrameToRenderTarget", "busy", 1,
-     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s at render_busy-", true},
+     "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s at render_busy-"},
     {"render_sleeps", "MorvaneRenderFrameToRenderTarget", "sleeps", 1,
      "Stopped: MorvaneRenderFrameToRenderTarget did not return within 0.5 s"},
     // The block takes over the last-chance filter in one call and faults in a later one.
     {"own_filter", "MorvaneSetTime", "filter", 0,
      "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation (0xC0000005)"},
 };
+
+bool EndsWith(const std::wstring& text, const std::wstring& end) {
+    return text.size() >= end.size() && _wcsicmp(text.c_str() + text.size() - end.size(), end.c_str()) == 0;
+}
+
+// What a dump file holds, read back with dbghelp's own reader.
+struct DumpReadBack {
+    bool read = false;
+    ULONG32 threads = 0;
+    CONTEXT context = {};
+    ULONG64 stackStart = 0;
+    std::vector<unsigned char> stack;
+    bool hasException = false;
+    ULONG32 code = 0;
+    ULONG64 address = 0;
+    struct Module {
+        std::wstring name;
+        ULONG64 base, size;
+    };
+    std::vector<Module> modules;
+
+    const Module* ModuleEndingIn(const std::wstring& name) const {
+        for (const Module& m : modules)
+            if (EndsWith(m.name, name)) return &m;
+        return nullptr;
+    }
+    static bool In(const Module* m, ULONG64 address) { return m && address >= m->base && address - m->base < m->size; }
+    // Whether an 8-byte word of the copied stack points into the module: a return address.
+    bool StackPointsInto(const Module* m) const {
+        for (std::size_t i = 0; i + 8 <= stack.size(); i += 8) {
+            ULONG64 word;
+            std::memcpy(&word, &stack[i], 8);
+            if (In(m, word)) return true;
+        }
+        return false;
+    }
+};
+
+DumpReadBack ReadDump(const std::string& path) {
+    DumpReadBack r;
+    HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return r;
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    void* base = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    auto stream = [&](ULONG type, void** data) {
+        ULONG size = 0;
+        return MiniDumpReadDumpStream(base, type, nullptr, data, &size) && *data;
+    };
+    auto at = [&](RVA rva) { return static_cast<const unsigned char*>(base) + rva; };
+    void* data = nullptr;
+    if (base && stream(ThreadListStream, &data)) {
+        const auto* list = static_cast<const MINIDUMP_THREAD_LIST*>(data);
+        r.threads = list->NumberOfThreads;
+        if (r.threads > 0) {
+            const MINIDUMP_THREAD& t = list->Threads[0];
+            std::memcpy(&r.context, at(t.ThreadContext.Rva), sizeof r.context);
+            r.stackStart = t.Stack.StartOfMemoryRange;
+            r.stack.assign(at(t.Stack.Memory.Rva), at(t.Stack.Memory.Rva) + t.Stack.Memory.DataSize);
+        }
+        if (stream(ModuleListStream, &data)) {
+            const auto* modules = static_cast<const MINIDUMP_MODULE_LIST*>(data);
+            for (ULONG32 i = 0; i < modules->NumberOfModules; ++i) {
+                const MINIDUMP_MODULE& m = modules->Modules[i];
+                const auto* name = reinterpret_cast<const MINIDUMP_STRING*>(at(m.ModuleNameRva));
+                r.modules.push_back({std::wstring(name->Buffer, name->Length / 2), m.BaseOfImage, m.SizeOfImage});
+            }
+        }
+        if (stream(ExceptionStream, &data)) {
+            const auto* e = static_cast<const MINIDUMP_EXCEPTION_STREAM*>(data);
+            r.hasException = true;
+            r.code = e->ExceptionRecord.ExceptionCode;
+            r.address = e->ExceptionRecord.ExceptionAddress;
+        }
+        r.read = true;
+    }
+    if (base) UnmapViewOfFile(base);
+    if (mapping) CloseHandle(mapping);
+    CloseHandle(file);
+    return r;
+}
+
+// The dump is written beside the frames that follow the fault.
+bool WaitForFile(const std::string& path) {
+    const ULONGLONG end = GetTickCount64() + 30000;
+    while (GetFileAttributesW(Utf8ToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount64() > end) return false;
+        Sleep(20);
+    }
+    return true;
+}
 
 struct GuardedHost : ::testing::Test {
     GuardedHost() { Install(false); }
@@ -141,7 +207,37 @@ TEST_P(BlockFaults, StopOnlyTheFaultedLibrary) {
     const std::size_t dump = module->faultLine.find(", dump: ");
     if (c.dump) {
         ASSERT_NE(dump, std::string::npos) << module->faultLine;
-        EXPECT_TRUE(FileExists(module->faultLine.substr(dump + 8))) << module->faultLine;
+        const std::string path = module->faultLine.substr(dump + 8);
+        ASSERT_TRUE(WaitForFile(path)) << module->faultLine;
+        // The faulted thread as it stood: its registers, the stack it had
+        // (holding the return addresses that lead to the fault) and the
+        // modules to read them against.
+        const DumpReadBack d = ReadDump(path);
+        ASSERT_TRUE(d.read) << path;
+        EXPECT_EQ(d.threads, 1u);
+        ASSERT_FALSE(d.stack.empty());
+        EXPECT_EQ(d.stackStart, d.context.Rsp);
+        const std::wstring copyName = Utf8ToWide(crasher.path.substr(crasher.path.rfind('\\') + 1));
+        const DumpReadBack::Module* block = d.ModuleEndingIn(copyName);
+        const DumpReadBack::Module* host = d.ModuleEndingIn(L"guard_tests.exe");
+        ASSERT_NE(block, nullptr);
+        ASSERT_NE(host, nullptr);
+        const std::string kind = c.kind;
+        // A hang and an abort raise nothing: the dump holds the thread alone.
+        const bool raised = kind != "busy" && kind != "sleeps" && kind != "throw";
+        EXPECT_EQ(d.hasException, raised);
+        if (raised) {
+            char code[16];
+            std::snprintf(code, sizeof code, "(0x%08lX)", static_cast<unsigned long>(d.code));
+            EXPECT_NE(module->faultLine.find(code), std::string::npos) << code << " " << module->faultLine;
+            // DebugBreak raises inside Windows' own code, called from the block.
+            EXPECT_TRUE(DumpReadBack::In(block, d.address) || (kind == "breakpoint" && d.StackPointsInto(block)));
+        }
+        if (kind == "busy") {
+            EXPECT_TRUE(DumpReadBack::In(block, d.context.Rip));
+        }
+        // An overflowed stack keeps its innermost part: the block's own recursion.
+        EXPECT_TRUE(d.StackPointsInto(std::string(c.kind) == "overflow" ? block : host));
     } else {
         EXPECT_EQ(dump, std::string::npos) << module->faultLine;
     }

@@ -23,6 +23,8 @@ for script in bench soak; do
   expect 2 "'-5' is not a number of frames" bash "$root/scripts/$script.sh" -5
   expect 2 "usage: $script.sh" bash "$root/scripts/$script.sh" 10 20
 done
+expect 0 "usage: fault-stall.sh [ROUNDS]" bash "$root/scripts/fault-stall.sh" --help
+expect 2 "'x' is not a number of rounds" bash "$root/scripts/fault-stall.sh" x
 expect 2 "usage: install-deps.sh [run|test]" bash "$root/scripts/install-deps.sh" everything
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
