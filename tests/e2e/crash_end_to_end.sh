@@ -49,8 +49,13 @@ until [ "$(client_pixel 880 100)" != "$first" ]; do
 done
 echo "the healthy block's tile still animates ($first, then $(client_pixel 880 100))"
 import -window root "$shots/crash.png"
-dump=$(find "$dumps" -name 'crasher.qvbdll-*.dmp' -newer "$shots/crash-start-stamp" 2>/dev/null | head -1)
-[ -n "$dump" ] && [ -s "$dump" ] || fail "no minidump of the crash in $dumps"
+# The dump is written from copies beside the frames that follow the fault.
+t=$SECONDS
+until dump=$(find "$dumps" -name 'crasher.qvbdll-*.dmp' -newer "$shots/crash-start-stamp" 2>/dev/null | head -1) &&
+  [ -n "$dump" ] && [ -s "$dump" ]; do
+  ((SECONDS - t > 30)) && fail "no minidump of the crash in $dumps"
+  sleep 0.2
+done
 echo "minidump: $dump"
 # --log kept what the block said while it opened, and its last words.
 grep -q "crasher.qvbdll  \[0 0\]  crasher.cpp:2  opening" "$log" || fail "the block log file lacks the open's line: $(cat "$log")"
