@@ -5,6 +5,7 @@
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/DeviceLoss.h"
 #include "isolation/BlockProxy.h"
 #include "platform/MessageBox.h"
 #include "ui/HostUi.h"
@@ -85,6 +86,7 @@ void HostApp::UpdateImageSource() {
 
 void HostApp::RenderFrame() {
     if (!renderer) return;
+    if (deviceLost_) RecoverDevice();
     BlockModule::currentFrame = ++frameCount;
     // Closed, the Timings window costs this one branch a frame.
     timingFrame = ui && ui->showTimings;
@@ -95,7 +97,7 @@ void HostApp::RenderFrame() {
     RenderBlocks(FrameDelta(ui ? ui->Framerate() : 0.0f));
     DrawUi();
     if (timingFrame) timings.EndFrame();
-    if (renderer->swapChain) renderer->swapChain->Present(0, 0);
+    if (IsDeviceLoss(renderer->Present())) NoteDeviceLoss(renderer->RemovedReason(), nullptr);
     if (timingFrame) timings.PresentDone();
 }
 
@@ -129,6 +131,12 @@ void HostApp::RenderBlocks(double delta) {
         gpuTimer->Mark();
         gpuTimer->Update();
 
+        // Nothing more is drawn on a lost device; the next frame makes a new one.
+        const HRESULT removed = renderer->RemovedReason();
+        if (FAILED(removed)) {
+            NoteDeviceLoss(removed, &module);
+            break;
+        }
         ResetContextAfterFault();
         // Not the last frame a stopped block drew: nobody should take it for live.
         if (module.faulted) context->ClearRenderTargetView(blockOutput->rtv, kFaultTileColour);

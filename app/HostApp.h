@@ -131,6 +131,12 @@ public:
     bool showMessages = false;
 
     std::string deviceError;
+    // A lost device, survived: what happened, for the Properties window
+    // ("Direct3D device lost at …"); empty until it first happens.
+    std::string deviceLossLine;
+    // The library whose render found the device lost, by its path: the
+    // likely cause, which is not reloaded by itself twice within a minute.
+    static constexpr std::uint64_t kCauseReloadPauseMs = 60000;
     // Why the last LoadBlock failed, when it knows more than that it did.
     std::string loadFailure;
 
@@ -161,6 +167,16 @@ private:
     // Clears the device context after a block faulted since the last call.
     void ResetContextAfterFault();
     std::uint32_t seenFaultCount = 0;
+    // A lost device is noted where it is found (after an instance's render,
+    // or at Present) and survived at the start of the next frame: a new
+    // device on the same adapter, and every library reloaded into it.
+    bool deviceLost_ = false;
+    HRESULT lostReason_ = S_OK;
+    std::string lostCause_;  // the path of the library that was rendering; empty when found at Present
+    std::string lastReloadedCause_;
+    std::uint64_t lastReloadedCauseMs_ = 0;
+    void NoteDeviceLoss(HRESULT reason, const BlockModule* rendering);
+    void RecoverDevice();
 };
 
 // What the tile of a stopped block shows: one flat colour, never its last frame.

@@ -55,7 +55,7 @@ void HostApp::DrawUi() {
     const bool panels = !ui->tiles.panelsHidden;
     float propertiesHeight = 0.0f;
     if (panels)
-        propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, modules, ui->glyphs, ui->loadBlock,
+        propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, deviceLossLine, modules, ui->glyphs, ui->loadBlock,
                                                ui->addInstance, ui->unloadLibrary);
     ApplyOutputSize();
 

@@ -116,14 +116,14 @@ void HostApp::PollWatchedFiles() {
         // GNU ld empties its output early and writes it over most of a
         // second: until the file is a whole DLL, the build is still going.
         if (!FileIsWholePeImage(module.path)) {
-            module.watchLine = "A new build is being written: Tavrin takes it when the file is a whole DLL.";
+            module.noticeLine = "A new build is being written: Tavrin takes it when the file is a whole DLL.";
             continue;
         }
         // Said in the library's line and its instance windows, never in a box
         // that would stop every tile; the next change is tried again.
         if (!ReloadLibrary(i)) {
             module.loadedStamp = stamp;
-            module.watchLine = "The new build did not load; the one before runs on. " +
+            module.noticeLine = "The new build did not load; the one before runs on. " +
                                (loadFailure.empty() ? std::string("The block refused to open.") : loadFailure);
         }
     }

@@ -1,6 +1,9 @@
+#include <cstdlib>
+
 #include <windows.h>
 
 #include "app/CommandLine.h"
+#include "gfx/D3D11Renderer.h"
 #include "app/HostApp.h"
 #include "app/Autosave.h"
 #include "app/MainWindow.h"
@@ -36,6 +39,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     RemoveOldBlockCopies();
     RegisterMainWindowClass(instance);
     if (!CreateMainWindow(instance, showCommand)) return 0;
+    // A GPU reset cannot be caused on a machine without a GPU: the tests
+    // have the device report itself removed at its Nth check instead.
+    if (const char* checks = std::getenv("TAVRIN_TEST_DEVICE_LOSS"))
+        if (g_host->renderer) g_host->renderer->InjectRemoval(DXGI_ERROR_DEVICE_HUNG, static_cast<unsigned>(std::atoi(checks)));
     g_host->SetWatch(options.watch);
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->inputs.dmx.controlDefault = !options.dmx.empty();

@@ -144,6 +144,15 @@ void BlockModule::MarkFaulted(FaultReport report) {
     faultDumpPath = report.dumpPath;
 }
 
+void BlockModule::Stop(const std::string& line) {
+    faulted = true;
+    ++faultCount;
+    faultedRestoring = false;
+    sending = nullptr;
+    faultLine = line;
+    faultDumpPath.clear();
+}
+
 void BlockModule::ReadInfo() {
     auto read = [&] {
         WriteVersionText(versionText, sizeof versionText);

@@ -34,9 +34,10 @@ public:
     FileStamp loadedStamp;
     FileStamp seenStamp;
     std::uint64_t seenSinceMs = 0;
-    // What the watch has to say about the file: a build being written, or
-    // why the last one did not load. Empty while all is well.
-    std::string watchLine;
+    // What Tavrin has to say about the library beside a fault: a build being
+    // written, why the last one did not load, a lost device it likely caused.
+    // Empty while all is well.
+    std::string noticeLine;
     HMODULE library = nullptr;
     // Run in a process of its own (tavrin-blockhost.exe): every entry point
     // in `api` forwards to it. Set before Open.
@@ -97,6 +98,8 @@ public:
     }
     void MarkFaulted(const BlockFault& fault);
     void MarkFaulted(FaultReport report);
+    // Stops the library for a reason of the host's own, with its line.
+    void Stop(const std::string& line);
     // Fills versionText, creatorsText and vramUsage.
     void ReadInfo();
     std::string GetVersionText() const;

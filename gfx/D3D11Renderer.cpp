@@ -44,21 +44,78 @@ bool D3D11Renderer::Create(int width, int height, HWND window) {
     if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory)
         return false;
     IDXGIAdapter1* adapter = ChooseAdapter(factory);
-    if (!adapter) {
-        factory->Release();
-        return false;
-    }
+    factory->Release();
+    if (!adapter) return false;
     DXGI_ADAPTER_DESC1 desc = {};
     adapter->GetDesc1(&desc);
     adapterText += FormatAdapterLine(AdapterDescriptionUtf8(desc), GetDriverVersion(desc));
+    adapterLuid_ = desc.AdapterLuid;
+    const bool made = CreateOn(adapter, width, height, window);
+    adapter->Release();
+    return made;
+}
 
+bool D3D11Renderer::Recreate(int width, int height, HWND window, ID3D11Device** oldDevice,
+                             ID3D11DeviceContext** oldContext) {
+    SafeRelease(backBufferRtv);
+    SafeRelease(backBuffer);
+    if (swapChain) swapChain->SetFullscreenState(FALSE, nullptr);
+    SafeRelease(swapChain);
+    *oldDevice = device;
+    *oldContext = context;
+    device = nullptr;
+    context = nullptr;
+    injected_ = false;
+    checksBeforeInjection_ = 0;
+    IDXGIFactory1* factory = nullptr;
+    if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory)
+        return false;
+    // The adapter the device was on, known by its LUID, which a driver reset keeps.
+    IDXGIAdapter1* adapter = nullptr;
+    for (UINT i = 0; !adapter && factory->EnumAdapters1(i, &adapter) != DXGI_ERROR_NOT_FOUND; ++i) {
+        DXGI_ADAPTER_DESC1 desc = {};
+        if (adapter && SUCCEEDED(adapter->GetDesc1(&desc)) && desc.AdapterLuid.LowPart == adapterLuid_.LowPart &&
+            desc.AdapterLuid.HighPart == adapterLuid_.HighPart)
+            break;
+        SafeRelease(adapter);
+    }
+    if (!adapter) adapter = ChooseAdapter(factory);
+    factory->Release();
+    if (!adapter) return false;
+    const bool made = CreateOn(adapter, width, height, window);
+    adapter->Release();
+    return made;
+}
+
+HRESULT D3D11Renderer::Present() {
+    if (!swapChain) return S_OK;
+    const HRESULT result = swapChain->Present(0, 0);
+    CountInjectionCheck();
+    return injected_ ? DXGI_ERROR_DEVICE_REMOVED : result;
+}
+
+HRESULT D3D11Renderer::RemovedReason() {
+    if (!device) return S_OK;
+    if (!injected_) CountInjectionCheck();
+    if (injected_) return injectedReason_;
+    return device->GetDeviceRemovedReason();
+}
+
+void D3D11Renderer::CountInjectionCheck() {
+    if (checksBeforeInjection_ > 0 && --checksBeforeInjection_ == 0) injected_ = true;
+}
+
+void D3D11Renderer::InjectRemoval(HRESULT reason, unsigned checks) {
+    injectedReason_ = reason;
+    checksBeforeInjection_ = checks > 0 ? checks : 1;
+}
+
+bool D3D11Renderer::CreateOn(IDXGIAdapter1* adapter, int width, int height, HWND window) {
     DXGI_SWAP_CHAIN_DESC swapDesc = MakeSwapChainDesc(width, height, window);
     const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
     const HRESULT hr = D3D11CreateDeviceAndSwapChain(adapter, D3D_DRIVER_TYPE_UNKNOWN, nullptr, 0, &level, 1,
                                                      D3D11_SDK_VERSION, &swapDesc, &swapChain, &device, nullptr,
                                                      &context);
-    adapter->Release();
-    factory->Release();
     if (FAILED(hr) || !device || !context || !swapChain) {
         SafeRelease(context);
         SafeRelease(swapChain);

@@ -32,6 +32,18 @@ public:
     ~D3D11Renderer() { Release(); }
 
     bool Create(int width, int height, HWND window);
+    // Presents the back buffer; the result says whether the device is lost.
+    HRESULT Present();
+    // S_OK while the device lives; once it is lost, why.
+    HRESULT RemovedReason();
+    // After a loss: lets go of the swap chain and its views, hands the old
+    // device and context to the caller (who releases them once everything
+    // made on them is gone) and makes a new device on the same adapter.
+    bool Recreate(int width, int height, HWND window, ID3D11Device** oldDevice, ID3D11DeviceContext** oldContext);
+    // A GPU reset cannot be caused on a software rasteriser: tests make the
+    // device report itself removed with `reason` from its `checks`-th check
+    // on (each RemovedReason and each Present is one), until it is made anew.
+    void InjectRemoval(HRESULT reason, unsigned checks);
     void Resize(unsigned width, unsigned height);
     bool CreateRenderTarget(RenderTarget* target, int width, int height, DXGI_FORMAT format);
     const std::string& GetAdapterDescription() const { return adapterText; }
@@ -39,4 +51,10 @@ public:
 
 private:
     void CreateBackBufferViews();
+    bool CreateOn(IDXGIAdapter1* adapter, int width, int height, HWND window);
+    void CountInjectionCheck();
+    LUID adapterLuid_ = {};
+    HRESULT injectedReason_ = S_OK;
+    unsigned checksBeforeInjection_ = 0;
+    bool injected_ = false;
 };

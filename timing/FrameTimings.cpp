@@ -53,6 +53,11 @@ void FrameTimings::Forget(const std::vector<BlockInstance*>& instances) {
     }
 }
 
+void FrameTimings::ForgetDevice() {
+    delete ring_;
+    ring_ = nullptr;
+}
+
 void FrameTimings::BeginFrame(ID3D11Device* device, ID3D11DeviceContext* context) {
     frameStart_ = BlockCallClock::Now();
     pumpsMs_ = 0.0;

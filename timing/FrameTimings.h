@@ -45,6 +45,8 @@ public:
     // The figures of one instance; null when it was never measured.
     const InstanceTimings* Of(const BlockInstance* instance) const;
     GpuTimingRing* Ring() const { return ring_; }
+    // The device is gone: its queries go, and the next frame makes new ones.
+    void ForgetDevice();
     // Drops the figures of instances no longer in the list.
     void Forget(const std::vector<BlockInstance*>& instances);
     void ResetCounts();

@@ -47,6 +47,14 @@ void HostUi::Shutdown() {
     ImGui::DestroyContext();
 }
 
+void HostUi::ReleaseDeviceObjects() {
+    if (ImGui::GetCurrentContext() && ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Shutdown();
+}
+
+void HostUi::UseDevice(ID3D11Device* device, ID3D11DeviceContext* context) {
+    if (ImGui::GetCurrentContext() && !ImGui::GetIO().BackendRendererUserData) ImGui_ImplDX11_Init(device, context);
+}
+
 float HostUi::Framerate() const { return ImGui::GetCurrentContext() ? ImGui::GetIO().Framerate : 0.0f; }
 
 // Dear ImGui's atlas can change only between frames: characters noted in one

@@ -62,6 +62,10 @@ public:
     // Dear ImGui's context with its Win32 and Direct3D 11 back ends, dark.
     void Init(HWND window, ID3D11Device* device, ID3D11DeviceContext* context);
     void Shutdown();
+    // A lost device: the renderer back end lets go of everything it made on
+    // the old one, then makes it again on the new one.
+    void ReleaseDeviceObjects();
+    void UseDevice(ID3D11Device* device, ID3D11DeviceContext* context);
     // The frame rate Dear ImGui averaged when the last frame's windows began.
     float Framerate() const;
 

@@ -44,10 +44,10 @@ void ModuleLines(BlockModule& module, GlyphCoverage& glyphs) {
         glyphs.Note(module.pathNote);
         ImGui::TextWrapped("    %s", module.pathNote.c_str());
     }
-    if (!module.watchLine.empty()) {
-        glyphs.Note(module.watchLine);
+    if (!module.noticeLine.empty()) {
+        glyphs.Note(module.noticeLine);
         ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
-        ImGui::TextWrapped("    %s", module.watchLine.c_str());
+        ImGui::TextWrapped("    %s", module.noticeLine.c_str());
         ImGui::PopStyleColor();
     }
     if (module.faulted) {
@@ -104,7 +104,7 @@ float FittedWindowHeight() {
 int VramMegabytes(std::uint64_t bytes) { return static_cast<int>(bytes >> 10); }
 
 float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer,
-                             std::vector<BlockModule*>& modules, GlyphCoverage& glyphs,
+                             const std::string& deviceLossLine, std::vector<BlockModule*>& modules, GlyphCoverage& glyphs,
                              const std::function<void()>& loadBlock,
                              const std::function<void(BlockModule*)>& addInstance,
                              const std::function<void(BlockModule*)>& unloadLibrary) {
@@ -122,6 +122,12 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
     if (renderer) {
         glyphs.Note(renderer->GetAdapterDescription());
         ImGui::TextUnformatted(renderer->GetAdapterDescription().c_str());
+    }
+    if (!deviceLossLine.empty()) {
+        glyphs.Note(deviceLossLine);
+        ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
+        ImGui::TextWrapped("%s", deviceLossLine.c_str());
+        ImGui::PopStyleColor();
     }
     for (std::size_t m = 0; m < modules.size(); ++m) {
         // Every module has a "Purge VRAM.." button: the ID keeps them apart.
@@ -154,10 +160,10 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
     }
     ImGui::Text("Block: %s", instance.owner->path.c_str());
     if (!instance.reloadLine.empty()) ImGui::TextUnformatted(instance.reloadLine.c_str());
-    if (!instance.owner->watchLine.empty()) {
+    if (!instance.owner->noticeLine.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWrapWidth);
-        ImGui::TextUnformatted(instance.owner->watchLine.c_str());
+        ImGui::TextUnformatted(instance.owner->noticeLine.c_str());
         ImGui::PopTextWrapPos();
         ImGui::PopStyleColor();
     }

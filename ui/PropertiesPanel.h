@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class BlockInstance;
@@ -21,7 +22,8 @@ public:
     // Returns the window's height, which the instance windows are placed below.
     // Under each library, "Add Instance" and "Unload Library" ask for what
     // `addInstance` and `unloadLibrary` do.
-    float Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer, std::vector<BlockModule*>& modules,
+    float Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer, const std::string& deviceLossLine,
+               std::vector<BlockModule*>& modules,
                GlyphCoverage& glyphs, const std::function<void()>& loadBlock,
                const std::function<void(BlockModule*)>& addInstance,
                const std::function<void(BlockModule*)>& unloadLibrary);
