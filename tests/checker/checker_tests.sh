@@ -29,9 +29,8 @@ cases=(
   "faulty_writes_nan|fuzz:fuzz rounds:failed|1|--float-target"
   "faulty_one_pixel||0"
   "recorder||0"
-  "colour_field||0"
-  "demo_scene||0"
 )
+# The blocks we ship pass too: checker_shipped_blocks_repeat runs them ten times.
 for entry in "${cases[@]}"; do
   IFS='|' read -r block want code_wanted options <<<"$entry"
   name=$block${options:+$options}

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The blocks we ship pass every group of tavrin-check, ten runs in a row, each
-# with a new fuzz seed, a float target for the fuzz frames, and a golden image
-# written before the first run: a check that passes them only sometimes would
-# teach authors to ignore it.
+# with a new fuzz seed and a golden image written before the first run, every
+# other run with a float target for the fuzz frames: a check that passes them
+# only sometimes would teach authors to ignore it.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checker-lib.sh" "$1" "$2" checker-repeat
 for block in demo_scene colour_field; do
@@ -10,7 +10,9 @@ for block in demo_scene colour_field; do
     { failed=$((failed + 1)); echo "FAIL  $block: the golden image could not be written"; cat "$out/$block-golden.txt"; continue; }
   for run in 1 2 3 4 5 6 7 8 9 10; do
     start=$SECONDS
-    wine "$checker" "$block.qvbdll" --frames 10 --float-target --golden "$(win "$out/$block.png")" \
+    target=()
+    ((run % 2)) && target=(--float-target)
+    wine "$checker" "$block.qvbdll" --frames 10 "${target[@]}" --golden "$(win "$out/$block.png")" \
       --json "$(win "$out/$block-$run.json")" >"$out/$block-$run.txt" 2>&1 </dev/null
     code=$?
     verdict=$(python3 - "$out/$block-$run.json" <<'PY'
