@@ -41,6 +41,11 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.logFile = WideToUtf8(arguments[++i]);
             else
                 options.problems.push_back("--log takes the file to append the block log to.");
+        } else if (std::wcscmp(argument, L"--image") == 0) {
+            if (i + 1 < count)
+                options.imageFile = WideToUtf8(arguments[++i]);
+            else
+                options.problems.push_back("--image takes the picture to feed every image input of the blocks loaded.");
         } else if (std::wcscmp(argument, L"--frame-count") == 0) {
             if (i + 1 < count)
                 options.frameCountFile = WideToUtf8(arguments[++i]);

@@ -22,6 +22,8 @@ struct StartupOptions {
     // 30 frames, so a script can wait for what the window must show.
     std::string frameCountFile;
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
+    // --image FILE: the picture every image input of the blocks loaded here gets.
+    std::string imageFile;
     std::vector<std::string> problems;    // options that could not be read, one text each
 };
 

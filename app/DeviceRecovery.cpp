@@ -57,6 +57,7 @@ void HostApp::RecoverDevice() {
     // of theirs as each is reloaded.
     if (ui) ui->ReleaseDeviceObjects();
     timings.ForgetDevice();
+    inputs.ForgetDevice(instances);
     delete gpuTimer;
     gpuTimer = nullptr;
     ReleaseTarget(imageSource);

@@ -93,7 +93,13 @@ void HostApp::RenderFrame() {
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
     ApplyAskedChanges();
-    inputs.ApplyAtFrameStart(instances);
+    FrameStart start;
+    start.device = renderer->device;
+    start.context = renderer->context;
+    start.time = time;
+    start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
+    start.outputHeight = blockOutput ? blockOutput->height : outputHeight;
+    inputs.ApplyAtFrameStart(instances, start);
     RenderBlocks(FrameDelta(ui ? ui->Framerate() : 0.0f));
     DrawUi();
     if (timingFrame) timings.EndFrame();
@@ -160,10 +166,18 @@ void HostApp::FeedImageProperties(BlockInstance& instance) {
         // Made current even when the block cannot take textures: the block
         // sees the same sequence of documents either way.
         instance.MakeCurrent();
+        // The input's own source when it has a picture, else the test colour.
+        ID3D11Texture2D* texture = imageSource ? imageSource->texture : nullptr;
+        ID3D11ShaderResourceView* view = imageSource ? imageSource->srv : nullptr;
+        if (instance.inputs)
+            if (const ImageInput* input = instance.inputs->images.Find(property->id))
+                if (input->source && input->source->texture() && input->source->view()) {
+                    texture = input->source->texture();
+                    view = input->source->view();
+                }
         // A block is never handed a texture that is not there.
-        if (api.MorvaneSetPropertyDX11TextureSRVValueById && imageSource && imageSource->texture && imageSource->srv)
-            BLOCK_CALL(api, MorvaneSetPropertyDX11TextureSRVValueById)(imageSource->texture, imageSource->srv,
-                                                                      property->id.c_str());
+        if (api.MorvaneSetPropertyDX11TextureSRVValueById && texture && view)
+            BLOCK_CALL(api, MorvaneSetPropertyDX11TextureSRVValueById)(texture, view, property->id.c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "block/BlockModule.h"
 #include "block/ValuePump.h"
 #include "dmx/DmxReceiver.h"
+#include "platform/TextConversion.h"
 #include "platform/Utf8Files.h"
 
 namespace {
@@ -78,6 +79,12 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
             }
             RestoreSavedValues(*instances.back(), saved.saved);
             if (instances.back()->inputs) RestoreInputs(saved.inputs, instances.back()->inputs);
+            // A picture that is gone is said now; its input shows the test colour.
+            for (const SavedImageInput& image : saved.inputs.images)
+                if (image.settings.kind == ImageSourceKind::File &&
+                    GetFileAttributesW(Utf8ToWide(image.settings.path).c_str()) == INVALID_FILE_ATTRIBUTES)
+                    skipped += "\n" + block.path + ", image input \"" + image.propertyId + "\": the picture " +
+                               image.settings.path + " is not there; the input shows the test colour.";
             SendRestoredValues(*instances.back(), generatedValues);
         }
     }

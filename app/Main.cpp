@@ -63,7 +63,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     }
     Autosave::ForgetLeftBehind();
     if (g_host->renderer) autosave.Start();
-    if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom);
+    if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom, options.imageFile);
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
 
     // Poll: at most one message, then one frame, so the frame rate is bound

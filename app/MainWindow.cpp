@@ -9,6 +9,7 @@
 #include "app/resource.h"
 #include "ui/HostUi.h"
 #include "block/BlockGuard.h"
+#include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "platform/TextConversion.h"
@@ -96,8 +97,27 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
 }
 
-void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom) {
+namespace {
+void FeedPicture(BlockInstance& instance, const std::string& imageFile) {
+    if (!instance.inputs) return;
+    for (const VornalExposedProperty* property : instance.properties) {
+        if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
+        ImageSourceSettings& settings = instance.inputs->images.For(property->id).settings;
+        settings.kind = ImageSourceKind::File;
+        settings.path = imageFile;
+    }
+}
+
+std::string FullPath(const std::string& path) {
+    wchar_t full[MAX_PATH];
+    const DWORD n = GetFullPathNameW(Utf8ToWide(path).c_str(), MAX_PATH, full, nullptr);
+    return n > 0 && n < MAX_PATH ? WideToUtf8(full) : path;
+}
+}  // namespace
+
+void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom, const std::string& imageFile) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
+    const std::size_t firstNew = g_host->instances.size();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         if (IsSessionPath(path)) {
@@ -109,6 +129,10 @@ void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolat
         if (!g_host->LoadBlock(path.c_str(), i >= isolateFrom))
             ShowMessage(g_host->window, BlockLoadFailureText(path, g_host->loadFailure));
     }
+    if (imageFile.empty()) return;
+    // A relative path is the caller's: taken against the folder Tavrin started in.
+    const std::string picture = FullPath(imageFile);
+    for (std::size_t i = firstNew; i < g_host->instances.size(); ++i) FeedPicture(*g_host->instances[i], picture);
 }
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -11,7 +11,8 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand);
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Loads the blocks named at start-up; each one that fails is named in a message box.
 // Paths from `isolateFrom` on run each library in a process of its own.
-void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom);
+// With `imageFile`, every image input of the instances loaded here shows that picture.
+void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom, const std::string& imageFile);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 extern wchar_t g_windowTitle[100];

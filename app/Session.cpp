@@ -101,7 +101,7 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         if (!IsAbsolute(block.path)) block.path = sessionFolder + "\\" + block.path;
         for (const json& i : b["instances"]) {
             SessionInstance instance;
-            if (!SavedInstanceFromJson(i, &instance.saved, error) || !ReadSavedInputs(i, &instance.inputs, error))
+            if (!SavedInstanceFromJson(i, &instance.saved, error) || !ReadSavedInputs(i, sessionFolder, &instance.inputs, error))
                 return false;
             block.instances.push_back(instance);
         }

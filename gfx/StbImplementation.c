@@ -1,6 +1,13 @@
-/* The one place stb_image and stb_image_write are compiled: PNG only. */
+/* The one place stb_image and stb_image_write are compiled: the image
+   formats image inputs read (PNG, JPEG, BMP, TGA, GIF's first frame,
+   Radiance HDR), from memory, and PNG out. */
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_TGA
+#define STBI_ONLY_GIF
+#define STBI_ONLY_HDR
 #define STBI_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO

@@ -9,11 +9,20 @@ InstanceInputs* HostInputs::MakeRecord() const {
     return record;
 }
 
-void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances) {
+void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances, const FrameStart& frame) {
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         dmx.Apply(*instance, instance->inputs->dmx);
     }
+    for (BlockInstance* instance : instances) {
+        if (!instance->inputs || instance->owner->faulted) continue;
+        instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight);
+    }
+}
+
+void HostInputs::ForgetDevice(const std::vector<BlockInstance*>& instances) {
+    for (BlockInstance* instance : instances)
+        if (instance->inputs) instance->inputs->images.ForgetDevice();
 }
 
 bool HostInputs::StartUniverse(const DmxUniverseId& id, const std::vector<BlockInstance*>& instances) {

@@ -8,6 +8,18 @@
 #include "inputs/InstanceInputs.h"
 
 class BlockInstance;
+struct ID3D11Device;
+struct ID3D11DeviceContext;
+
+// What the frame-start step needs of the frame: the device sources make
+// their textures on, the clock, and the output size sources may follow.
+struct FrameStart {
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    double time = 0.0;
+    int outputWidth = 0;
+    int outputHeight = 0;
+};
 
 class HostInputs {
 public:
@@ -19,10 +31,14 @@ public:
     // Writes what the inputs say into each instance's property objects, in
     // this order, so a later input wins where two drive one property:
     //   1. DMX: the newest frame of the universe the instance follows.
+    //   2. Image sources: each image input's picture for the frame's time
+    //      (the host hands it to the block just before the block renders).
     // The editors change values after this step, and the value pump sends
     // everything once the panel has run. Instances whose library stopped are
-    // left alone. Allocates nothing.
-    void ApplyAtFrameStart(const std::vector<BlockInstance*>& instances);
+    // left alone. Allocates nothing once every source is made.
+    void ApplyAtFrameStart(const std::vector<BlockInstance*>& instances, const FrameStart& frame = FrameStart());
+    // The device is gone: the sources let go of what they made on it.
+    void ForgetDevice(const std::vector<BlockInstance*>& instances);
 
     // Starts a universe; instances that follow none yet follow it.
     bool StartUniverse(const DmxUniverseId& id, const std::vector<BlockInstance*>& instances);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "dmx/DmxInstanceSettings.h"
+#include "sources/ImageInputs.h"
 
 struct InstanceInputs {
     DmxInstanceSettings dmx;
+    ImageInputs images;  // a source per image property
 };

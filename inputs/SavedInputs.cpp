@@ -17,18 +17,85 @@ SavedInputs SaveInputs(const InstanceInputs& inputs) {
     SavedInputs saved;
     saved.hasDmx = true;
     saved.dmx = inputs.dmx;
+    for (const std::unique_ptr<ImageInput>& input : inputs.images.All())
+        if (input->settings.kind != ImageSourceKind::TestColour) saved.images.push_back({input->propertyId, input->settings});
     return saved;
 }
 
+namespace {
+json ImageInputJson(const SavedImageInput& input) {
+    const ImageSourceSettings& s = input.settings;
+    json entry = {{"property", input.propertyId}, {"source", ImageSourceKindKey(s.kind)}};
+    if (s.kind == ImageSourceKind::Pattern) {
+        entry["pattern"] = TestPatternKey(s.pattern);
+        entry["width"] = s.width;
+        entry["height"] = s.height;
+    } else if (s.kind == ImageSourceKind::File) {
+        entry["path"] = s.path;
+        entry["fit"] = s.fit;
+        entry["eightBit"] = s.eightBit;
+    }
+    return entry;
+}
+
+bool IsAbsolutePath(const std::string& path) {
+    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
+
+bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedImageInput* out, std::string* error) {
+    if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
+        !entry.contains("source") || !entry["source"].is_string() ||
+        !ImageSourceKindFromKey(entry["source"].get<std::string>(), &out->settings.kind))
+        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\" or \"file\")", error);
+    out->propertyId = entry["property"].get<std::string>();
+    ImageSourceSettings& s = out->settings;
+    if (s.kind == ImageSourceKind::Pattern) {
+        if (!entry.contains("pattern") || !entry["pattern"].is_string() ||
+            !TestPatternFromKey(entry["pattern"].get<std::string>(), &s.pattern))
+            return Fail("pattern (\"bars\", \"grid\", \"ramp\", \"checker\", \"sweep\")", error);
+        for (const char* side : {"width", "height"}) {
+            if (!entry.contains(side)) continue;
+            const json& v = entry[side];
+            if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 16384)
+                return Fail("pattern size (0 to 16384)", error);
+            (side[0] == 'w' ? s.width : s.height) = v.get<int>();
+        }
+    } else if (s.kind == ImageSourceKind::File) {
+        if (!entry.contains("path") || !entry["path"].is_string()) return Fail("picture path", error);
+        s.path = entry["path"].get<std::string>();
+        if (!s.path.empty() && !IsAbsolutePath(s.path)) s.path = sessionFolder + "\\" + s.path;
+        for (const char* flag : {"fit", "eightBit"}) {
+            if (!entry.contains(flag)) continue;
+            if (!entry[flag].is_boolean()) return Fail("image input switch (true or false)", error);
+            (flag[0] == 'f' ? s.fit : s.eightBit) = entry[flag].get<bool>();
+        }
+    }
+    return true;
+}
+}  // namespace
+
 void WriteSavedInputs(const SavedInputs& saved, json* entry) {
+    if (!saved.images.empty()) {
+        json images = json::array();
+        for (const SavedImageInput& input : saved.images) images.push_back(ImageInputJson(input));
+        (*entry)["images"] = images;
+    }
     if (!saved.hasDmx) return;
     json dmx = {{"control", saved.dmx.control}, {"startAddress", saved.dmx.startAddress}};
     if (saved.dmx.hasUniverse) dmx["universe"] = DmxUniverseText(saved.dmx.universe);
     (*entry)["dmx"] = dmx;
 }
 
-bool ReadSavedInputs(const json& entry, SavedInputs* saved, std::string* error) {
+bool ReadSavedInputs(const json& entry, const std::string& sessionFolder, SavedInputs* saved, std::string* error) {
     SavedInputs read;
+    if (entry.contains("images")) {
+        if (!entry["images"].is_array()) return Fail("list of image inputs", error);
+        for (const json& image : entry["images"]) {
+            SavedImageInput input;
+            if (!ReadImageInput(image, sessionFolder, &input, error)) return false;
+            read.images.push_back(input);
+        }
+    }
     if (entry.contains("dmx")) {
         const json& dmx = entry["dmx"];
         if (!dmx.is_object()) return Fail("\"dmx\"", error);
@@ -54,6 +121,7 @@ bool ReadSavedInputs(const json& entry, SavedInputs* saved, std::string* error) 
 }
 
 void RestoreInputs(const SavedInputs& saved, InstanceInputs* inputs) {
+    for (const SavedImageInput& input : saved.images) inputs->images.For(input.propertyId).settings = input.settings;
     if (!saved.hasDmx) return;
     inputs->dmx = saved.dmx;
     inputs->dmx.frameNumber = 0;

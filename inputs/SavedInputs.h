@@ -1,23 +1,35 @@
 // An instance's inputs as a session keeps them, inside its entry:
-//   "dmx": {"control": true, "startAddress": 17, "universe": "artnet:1"}
-// An entry without them opens with what a new instance gets.
+//   "dmx": {"control": true, "startAddress": 17, "universe": "artnet:1"},
+//   "images": [{"property": "portal", "source": "file", "path": "shots\\a.png",
+//               "fit": false, "eightBit": false},
+//              {"property": "mask", "source": "pattern", "pattern": "grid", "width": 0, "height": 0}]
+// An entry without them opens with what a new instance gets. A relative
+// picture path is read against the session file's folder, as block paths are.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "inputs/InstanceInputs.h"
 
+struct SavedImageInput {
+    std::string propertyId;
+    ImageSourceSettings settings;
+};
+
 struct SavedInputs {
     bool hasDmx = false;
     DmxInstanceSettings dmx;
+    std::vector<SavedImageInput> images;  // inputs on the test colour are left out
 };
 
 SavedInputs SaveInputs(const InstanceInputs& inputs);
 // Adds the inputs' members to an instance entry.
 void WriteSavedInputs(const SavedInputs& saved, nlohmann::json* entry);
 // Reads them from an instance entry; false with `error` naming what is wrong.
-bool ReadSavedInputs(const nlohmann::json& entry, SavedInputs* saved, std::string* error);
+bool ReadSavedInputs(const nlohmann::json& entry, const std::string& sessionFolder, SavedInputs* saved,
+                     std::string* error);
 // Gives an instance's record what the session kept of it.
 void RestoreInputs(const SavedInputs& saved, InstanceInputs* inputs);

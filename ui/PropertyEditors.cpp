@@ -9,6 +9,7 @@
 #include "properties/ExposedProperty.h"
 #include "properties/FloatLists.h"
 #include "ui/GlyphCoverage.h"
+#include "ui/ImageInputEditor.h"
 
 namespace {
 using Float = VornalExposedPropertyFloat;
@@ -80,17 +81,15 @@ void EditInt(Int& p, const char* label) { ImGui::InputInt(label, &p.value); }
 
 void EditString(String& p, const char* label) { ImGui::InputText(label, p.editBuffer, sizeof p.editBuffer); }
 
-void ShowImage(const VornalExposedProperty& p) { ImGui::Text("Exposed Image: %s", p.name.c_str()); }
-
 void EditList(Int& p) { ListBox(p.name.c_str(), p); }
 
-void DrawWidget(VornalExposedProperty& p, const char* label) {
+void DrawWidget(BlockInstance& instance, VornalExposedProperty& p, const char* label) {
     switch (static_cast<ExposedPropertyType>(p.GetType())) {
         case ExposedPropertyType::Float: EditFloat(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Colour: EditColour(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Int: EditInt(static_cast<Int&>(p), label); break;
         case ExposedPropertyType::String: EditString(static_cast<String&>(p), label); break;
-        case ExposedPropertyType::Image: ShowImage(p); break;
+        case ExposedPropertyType::Image: DrawImageInput(instance, p); break;
         case ExposedPropertyType::Resource:
         case ExposedPropertyType::Enum: EditList(static_cast<Int&>(p)); break;
         case ExposedPropertyType::PosQuat: EditPosQuat(static_cast<Float&>(p), label); break;
@@ -103,14 +102,14 @@ bool IsFloatArray(const VornalExposedProperty& p) {
     return p.GetValueKind() == KindCode(ExposedValueKind::Float) && static_cast<const Float&>(p).arrayCount > 0;
 }
 
-void DrawPropertyRow(VornalExposedProperty& p) {
+void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p) {
     char label[kPropertyLabelSize];
     FormatPropertyLabel(label, sizeof label, p);
     if (p.readable != 0) {
         ShowReadout(p, label);
         return;
     }
-    if (!IsFloatArray(p)) DrawWidget(p, label);
+    if (!IsFloatArray(p)) DrawWidget(instance, p, label);
 }
 }  // namespace
 
@@ -148,7 +147,7 @@ void DrawInstanceEditors(BlockInstance& instance) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // Properties may share group and name; each widget still edits its own.
         ImGui::PushID(static_cast<int>(i));
-        DrawPropertyRow(*rows[i]);
+        DrawPropertyRow(instance, *rows[i]);
         ImGui::PopID();
     }
 }

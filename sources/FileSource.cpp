@@ -1,0 +1,90 @@
+#include "sources/FileSource.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "sources/ImageDecoding.h"
+
+struct FileDecodeJob {
+    std::string path;
+    bool eightBit = false;
+    int fitWidth = 0, fitHeight = 0;
+    DecodedImage image;
+    std::atomic<bool> done{false};
+};
+
+namespace {
+// Nearest-neighbour scaling: the fit is for trying a block at its output
+// size, and it keeps every value the file had.
+void Scale(DecodedImage* image, int width, int height) {
+    const std::size_t pixel = image->halfFloat ? 8 : 4;
+    std::vector<std::uint8_t> scaled(static_cast<std::size_t>(width) * height * pixel);
+    for (int y = 0; y < height; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y) * image->height / height);
+        for (int x = 0; x < width; ++x) {
+            const int sx = static_cast<int>(static_cast<long long>(x) * image->width / width);
+            std::memcpy(&scaled[(static_cast<std::size_t>(y) * width + x) * pixel],
+                        &image->pixels[(static_cast<std::size_t>(sy) * image->width + sx) * pixel], pixel);
+        }
+    }
+    image->pixels.swap(scaled);
+    image->width = width;
+    image->height = height;
+}
+
+void Decode(const std::shared_ptr<FileDecodeJob>& job) {
+    job->image = DecodeImageFile(job->path, job->eightBit);
+    if (job->image.ok() && job->fitWidth > 0 && job->fitHeight > 0 &&
+        (job->fitWidth != job->image.width || job->fitHeight != job->image.height))
+        Scale(&job->image, job->fitWidth, job->fitHeight);
+    job->done.store(true, std::memory_order_release);
+}
+}  // namespace
+
+FileSource::FileSource(const std::string& path, bool eightBit, int fitWidth, int fitHeight)
+    : job_(std::make_shared<FileDecodeJob>()) {
+    job_->path = path;
+    job_->eightBit = eightBit;
+    job_->fitWidth = fitWidth;
+    job_->fitHeight = fitHeight;
+    SetProblem("");
+    std::shared_ptr<FileDecodeJob> job = job_;
+    std::thread([job] { Decode(job); }).detach();
+}
+
+FileSource::~FileSource() = default;
+
+void FileSource::Update(ID3D11Device* device, ID3D11DeviceContext*, double) {
+    if (taken_ || !job_->done.load(std::memory_order_acquire)) return;
+    taken_ = true;
+    DecodedImage& image = job_->image;
+    if (!image.ok()) {
+        SetProblem(image.problem);
+        return;
+    }
+    D3D11_TEXTURE2D_DESC desc = {};
+    desc.Width = static_cast<UINT>(image.width);
+    desc.Height = static_cast<UINT>(image.height);
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = image.halfFloat ? DXGI_FORMAT_R16G16B16A16_FLOAT : DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_IMMUTABLE;
+    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    D3D11_SUBRESOURCE_DATA data = {};
+    data.pSysMem = image.pixels.data();
+    data.SysMemPitch = static_cast<UINT>(image.width) * (image.halfFloat ? 8 : 4);
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    if (FAILED(device->CreateTexture2D(&desc, &data, &texture)) ||
+        FAILED(device->CreateShaderResourceView(texture, nullptr, &view))) {
+        if (texture) texture->Release();
+        SetProblem("the device would not make a " + std::to_string(image.width) + " x " +
+                   std::to_string(image.height) + " texture for " + job_->path);
+    } else {
+        Replace(texture, view);
+    }
+    // The pixels live on in the texture alone.
+    std::vector<std::uint8_t>().swap(image.pixels);
+}

@@ -1,0 +1,112 @@
+#include "sources/ImageDecoding.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <windows.h>
+
+#include "platform/TextConversion.h"
+#include "platform/Utf8Files.h"
+#include "stb_image.h"
+
+namespace {
+// A picture file larger than this is not read at all.
+constexpr std::uint64_t kMaxFileBytes = 512ull * 1024 * 1024;
+// Nor is one whose pixels would take more than this.
+constexpr std::uint64_t kMaxPixelBytes = 1024ull * 1024 * 1024;
+
+DecodedImage Failed(const std::string& why) {
+    DecodedImage image;
+    image.problem = why;
+    return image;
+}
+
+std::uint8_t ClampedByte(float v) {
+    if (!(v > 0.0f)) return 0;  // NaN too
+    if (v >= 1.0f) return 255;
+    return static_cast<std::uint8_t>(std::lround(v * 255.0f));
+}
+}  // namespace
+
+std::uint16_t HalfFromFloat(float value) {
+    std::uint32_t f;
+    std::memcpy(&f, &value, 4);
+    const std::uint32_t sign = (f >> 16) & 0x8000u;
+    const std::uint32_t exponent = (f >> 23) & 0xFFu;
+    std::uint32_t mantissa = f & 0x7FFFFFu;
+    if (exponent == 0xFF) return static_cast<std::uint16_t>(sign | 0x7C00u | (mantissa ? 0x200u : 0u));
+    const int e = static_cast<int>(exponent) - 127 + 15;
+    if (e >= 31) return static_cast<std::uint16_t>(sign | 0x7C00u);
+    if (e <= 0) {
+        if (e < -10) return static_cast<std::uint16_t>(sign);
+        mantissa |= 0x800000u;
+        const int shift = 14 - e;
+        std::uint32_t half = mantissa >> shift;
+        const std::uint32_t rest = mantissa & ((1u << shift) - 1);
+        const std::uint32_t halfway = 1u << (shift - 1);
+        if (rest > halfway || (rest == halfway && (half & 1))) ++half;
+        return static_cast<std::uint16_t>(sign | half);
+    }
+    std::uint32_t half = (static_cast<std::uint32_t>(e) << 10) | (mantissa >> 13);
+    const std::uint32_t rest = mantissa & 0x1FFFu;
+    if (rest > 0x1000u || (rest == 0x1000u && (half & 1))) ++half;  // may carry into the exponent: still right
+    return static_cast<std::uint16_t>(sign | half);
+}
+
+DecodedImage DecodeImageBytes(const std::string& bytes, bool eightBit) {
+    if (bytes.empty()) return Failed("the file is empty");
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Failed("the file is too large");
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    // The header first: its claimed size is checked before a pixel is decoded.
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+        return Failed("not a picture Tavrin reads (PNG, JPEG, BMP, TGA, GIF, HDR), or a damaged one");
+    if (width <= 0 || height <= 0) return Failed("the picture has no pixels");
+    if (width > kMaxTextureSide || height > kMaxTextureSide)
+        return Failed("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                      " pixels; Direct3D 11 takes at most " + std::to_string(kMaxTextureSide) + " on a side");
+    const bool hdr = stbi_is_hdr_from_memory(data, length) != 0;
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(width) * height * (hdr && !eightBit ? 8 : 4);
+    if (pixelBytes > kMaxPixelBytes) return Failed("the picture is too large to hold");
+
+    DecodedImage image;
+    if (hdr) {
+        float* floats = stbi_loadf_from_memory(data, length, &width, &height, &channels, 4);
+        if (!floats) return Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason());
+        const std::size_t count = static_cast<std::size_t>(width) * height * 4;
+        if (eightBit) {
+            image.pixels.resize(count);
+            for (std::size_t i = 0; i < count; ++i) image.pixels[i] = ClampedByte(floats[i]);
+        } else {
+            image.halfFloat = true;
+            image.pixels.resize(count * 2);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint16_t h = HalfFromFloat(floats[i]);
+                std::memcpy(&image.pixels[i * 2], &h, 2);
+            }
+        }
+        stbi_image_free(floats);
+    } else {
+        stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+        if (!pixels) return Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason());
+        image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+        stbi_image_free(pixels);
+    }
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+DecodedImage DecodeImageFile(const std::string& path, bool eightBit) {
+    if (path.empty()) return Failed("no file chosen");
+    const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed("the file " + path + " is not there");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failed(path + " is a folder, not a picture");
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes, kMaxFileBytes))
+        return Failed("the file " + path + " cannot be read, or is larger than 512 MB");
+    DecodedImage image = DecodeImageBytes(bytes, eightBit);
+    if (!image.ok()) image.problem = path + ": " + image.problem;
+    return image;
+}

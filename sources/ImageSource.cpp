@@ -1,0 +1,39 @@
+#include "sources/ImageSource.h"
+
+#include "sources/FileSource.h"
+#include "sources/PatternSource.h"
+
+ImageSource::~ImageSource() {
+    ReleaseRetired();
+    if (view_) view_->Release();
+    if (texture_) texture_->Release();
+}
+
+void ImageSource::ReleaseRetired() {
+    if (retiredView_) retiredView_->Release();
+    if (retiredTexture_) retiredTexture_->Release();
+    retiredView_ = nullptr;
+    retiredTexture_ = nullptr;
+}
+
+void ImageSource::Replace(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view) {
+    ReleaseRetired();
+    retiredTexture_ = texture_;
+    retiredView_ = view_;
+    texture_ = texture;
+    view_ = view;
+    Touched();
+}
+
+std::unique_ptr<ImageSource> MakeImageSource(const ImageSourceSettings& settings, int outputWidth, int outputHeight) {
+    switch (settings.kind) {
+        case ImageSourceKind::Pattern:
+            return std::unique_ptr<ImageSource>(new PatternSource(settings.pattern, settings.width > 0 ? settings.width : outputWidth,
+                                                                  settings.height > 0 ? settings.height : outputHeight));
+        case ImageSourceKind::File:
+            return std::unique_ptr<ImageSource>(
+                new FileSource(settings.path, settings.eightBit, settings.fit ? outputWidth : 0, settings.fit ? outputHeight : 0));
+        case ImageSourceKind::TestColour: break;
+    }
+    return nullptr;
+}

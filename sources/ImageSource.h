@@ -1,0 +1,52 @@
+// One picture source for one image input: a pattern, a file, and the kinds
+// to come (sequences, video), behind one face. A source gives the texture
+// for a clock time at the start of each frame, may work ahead on a thread of
+// its own but never makes the frame wait, and says what went wrong.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <d3d11.h>
+
+#include "sources/ImageSourceSettings.h"
+
+class ImageSource {
+public:
+    virtual ~ImageSource();
+    ImageSource() = default;
+    ImageSource(const ImageSource&) = delete;
+    ImageSource& operator=(const ImageSource&) = delete;
+
+    // On the frame thread, before any instance renders: brings the texture
+    // up to `time`. Allocates nothing once the source is made.
+    virtual void Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) = 0;
+
+    // Null until there is a picture (or when there is none: then `problem` says why).
+    ID3D11Texture2D* texture() const { return texture_; }
+    ID3D11ShaderResourceView* view() const { return view_; }
+    const std::string& problem() const { return problem_; }
+    // Counts the pictures made; the same number means the same pixels.
+    unsigned version() const { return version_; }
+
+protected:
+    // Takes over a new texture and its view. The one handed out before stays
+    // alive one more frame: a block keeps it until it is given the next.
+    void Replace(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view);
+    void SetProblem(const std::string& problem) { problem_ = problem; }
+    void Touched() { ++version_; }
+
+private:
+    void ReleaseRetired();
+    ID3D11Texture2D* texture_ = nullptr;
+    ID3D11ShaderResourceView* view_ = nullptr;
+    ID3D11Texture2D* retiredTexture_ = nullptr;
+    ID3D11ShaderResourceView* retiredView_ = nullptr;
+    std::string problem_;
+    unsigned version_ = 0;
+};
+
+// The source a setting asks for, at the instance's output size where the
+// setting leaves the size to it; null for the test colour, which the host
+// draws for every input alike.
+std::unique_ptr<ImageSource> MakeImageSource(const ImageSourceSettings& settings, int outputWidth, int outputHeight);

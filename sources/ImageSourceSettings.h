@@ -1,0 +1,40 @@
+// What feeds one image input of an instance, as the user chose it in the
+// instance window and as a session keeps it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2 };
+constexpr int kImageSourceKindCount = 3;
+
+enum class TestPattern : int { Bars = 0, Grid = 1, Ramp = 2, Checker = 3, Sweep = 4 };
+constexpr int kTestPatternCount = 5;
+
+struct ImageSourceSettings {
+    ImageSourceKind kind = ImageSourceKind::TestColour;
+    TestPattern pattern = TestPattern::Bars;
+    // A pattern's size; 0 takes the instance's output size.
+    int width = 0;
+    int height = 0;
+    std::string path;  // an image file, UTF-8
+    // Stretch the picture to the output size instead of handing it over at its own.
+    bool fit = false;
+    // Hand a floating-point file (HDR) over as 8-bit, clamped to 0..1: blocks
+    // are written against format 28.
+    bool eightBit = false;
+
+    bool operator==(const ImageSourceSettings& o) const {
+        return kind == o.kind && pattern == o.pattern && width == o.width && height == o.height && path == o.path &&
+               fit == o.fit && eightBit == o.eightBit;
+    }
+    bool operator!=(const ImageSourceSettings& o) const { return !(*this == o); }
+};
+
+// The names the instance window and sessions use: "Test colour", "Grid", ...
+const char* ImageSourceKindName(ImageSourceKind kind);
+const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file"
+bool ImageSourceKindFromKey(const std::string& key, ImageSourceKind* kind);
+const char* TestPatternName(TestPattern pattern);
+const char* TestPatternKey(TestPattern pattern);  // "bars", "grid", ...
+bool TestPatternFromKey(const std::string& key, TestPattern* pattern);

@@ -1,0 +1,90 @@
+#include "ui/ImageInputEditor.h"
+
+#include <d3d11.h>
+
+#include "block/BlockInstance.h"
+#include "imgui.h"
+#include "inputs/InstanceInputs.h"
+#include "platform/FileDialog.h"
+#include "properties/ExposedProperty.h"
+#include "sources/TestPatterns.h"
+
+namespace {
+const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
+constexpr float kThumbnailHeight = 54.0f;
+constexpr float kProblemWrapWidth = 480.0f;
+const char kPictureFilter[] =
+    "Pictures (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr)\0*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr\0"
+    "All Files (*.*)\0*.*\0";
+
+bool KindItem(void*, int index, const char** text) {
+    *text = ImageSourceKindName(static_cast<ImageSourceKind>(index));
+    return true;
+}
+
+bool PatternItem(void*, int index, const char** text) {
+    *text = TestPatternName(static_cast<TestPattern>(index));
+    return true;
+}
+
+// The settings are edited in a copy and written back only when they change:
+// an input is made for a property the first time the user picks something.
+void EditSettings(ImageSourceSettings& s) {
+    int kind = static_cast<int>(s.kind);
+    if (ImGui::Combo("Source", &kind, &KindItem, nullptr, kImageSourceKindCount))
+        s.kind = static_cast<ImageSourceKind>(kind);
+    if (s.kind == ImageSourceKind::Pattern) {
+        int pattern = static_cast<int>(s.pattern);
+        if (ImGui::Combo("Pattern", &pattern, &PatternItem, nullptr, kTestPatternCount))
+            s.pattern = static_cast<TestPattern>(pattern);
+        int size[2] = {s.width, s.height};
+        if (ImGui::InputInt2("Size (0: output size)", size)) {
+            s.width = size[0] < 0 ? 0 : size[0];
+            s.height = size[1] < 0 ? 0 : size[1];
+        }
+    } else if (s.kind == ImageSourceKind::File) {
+        if (ImGui::Button("Choose..")) {
+            const std::string path = AskForFile(GetActiveWindow(), false, kPictureFilter, "Choose a Picture",
+                                                OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+            if (!path.empty()) s.path = path;
+        }
+        ImGui::SameLine();
+        ImGui::TextUnformatted(s.path.empty() ? "(no file)" : s.path.c_str());
+        ImGui::Checkbox("Fit to output size", &s.fit);
+        ImGui::SameLine();
+        ImGui::Checkbox("8-bit for this block", &s.eightBit);
+    }
+}
+}  // namespace
+
+void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property) {
+    ImGui::Text("Exposed Image: %s", property.name.c_str());
+    if (!instance.inputs) return;
+    ImageInputs& images = instance.inputs->images;
+    ImageInput* input = images.Find(property.id);
+    ImageSourceSettings settings = input ? input->settings : ImageSourceSettings();
+    ImGui::PushID(property.id.c_str());
+    ImGui::Indent();
+    EditSettings(settings);
+    if (input ? settings != input->settings : settings != ImageSourceSettings()) images.For(property.id).settings = settings;
+    if (input && input->source) {
+        const ImageSource& source = *input->source;
+        D3D11_TEXTURE2D_DESC desc = {};
+        if (source.texture() && source.view()) {
+            source.texture()->GetDesc(&desc);
+            const float width = desc.Height ? kThumbnailHeight * static_cast<float>(desc.Width) / static_cast<float>(desc.Height) : 0.0f;
+            ImGui::Image(reinterpret_cast<ImTextureID>(source.view()), ImVec2(width, kThumbnailHeight));
+            ImGui::SameLine();
+            ImGui::Text("%u x %u", desc.Width, desc.Height);
+        }
+        if (!source.problem().empty()) {
+            ImGui::PushStyleColor(ImGuiCol_Text, kProblem);
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kProblemWrapWidth);
+            ImGui::Text("%s; the input shows the test colour.", source.problem().c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+        }
+    }
+    ImGui::Unindent();
+    ImGui::PopID();
+}

@@ -1,0 +1,9 @@
+// An image property's row in the instance window: its caption, the source
+// that feeds it (test colour, a pattern, a file) with that source's
+// settings, a small live thumbnail, and what went wrong when something did.
+#pragma once
+
+class BlockInstance;
+class VornalExposedProperty;
+
+void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property);
