@@ -21,6 +21,28 @@ DecodedImage Failed(const std::string& why) {
     return image;
 }
 
+DecodedImage TooLarge(long long width, long long height) {
+    return Failed("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels; Direct3D 11 takes at most " + std::to_string(kMaxTextureSide) + " on a side");
+}
+
+// The width and height a PNG's IHDR chunk claims: the signature, the
+// chunk's length and name, then two big-endian numbers.
+bool ClaimedPngSize(const std::string& bytes, int* width, int* height) {
+    static const char kStart[16] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (bytes.size() < 24 || bytes.compare(0, 16, kStart, 16) != 0) return false;
+    const auto number = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    const std::uint32_t w = number(16), h = number(20);
+    if (w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
 std::uint8_t ClampedByte(float v) {
     if (!(v > 0.0f)) return 0;  // NaN too
     if (v >= 1.0f) return 255;
@@ -60,12 +82,15 @@ DecodedImage DecodeImageBytes(const std::string& bytes, bool eightBit) {
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
     // The header first: its claimed size is checked before a pixel is decoded.
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        // stb_image refuses a PNG header whose size would overflow what it
+        // can hold without saying so: the size is read here to say it.
+        if (ClaimedPngSize(bytes, &width, &height) && (width > kMaxTextureSide || height > kMaxTextureSide))
+            return TooLarge(width, height);
         return Failed("not a picture Tavrin reads (PNG, JPEG, BMP, TGA, GIF, HDR), or a damaged one");
+    }
     if (width <= 0 || height <= 0) return Failed("the picture has no pixels");
-    if (width > kMaxTextureSide || height > kMaxTextureSide)
-        return Failed("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                      " pixels; Direct3D 11 takes at most " + std::to_string(kMaxTextureSide) + " on a side");
+    if (width > kMaxTextureSide || height > kMaxTextureSide) return TooLarge(width, height);
     const bool hdr = stbi_is_hdr_from_memory(data, length) != 0;
     const std::uint64_t pixelBytes = static_cast<std::uint64_t>(width) * height * (hdr && !eightBit ? 8 : 4);
     if (pixelBytes > kMaxPixelBytes) return Failed("the picture is too large to hold");

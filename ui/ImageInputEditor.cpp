@@ -27,8 +27,6 @@ bool PatternItem(void*, int index, const char** text) {
     return true;
 }
 
-// The settings are edited in a copy and written back only when they change:
-// an input is made for a property the first time the user picks something.
 void EditSettings(ImageSourceSettings& s) {
     int kind = static_cast<int>(s.kind);
     if (ImGui::Combo("Source", &kind, &KindItem, nullptr, kImageSourceKindCount))
@@ -62,11 +60,17 @@ void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& proper
     if (!instance.inputs) return;
     ImageInputs& images = instance.inputs->images;
     ImageInput* input = images.Find(property.id);
-    ImageSourceSettings settings = input ? input->settings : ImageSourceSettings();
     ImGui::PushID(property.id.c_str());
     ImGui::Indent();
-    EditSettings(settings);
-    if (input ? settings != input->settings : settings != ImageSourceSettings()) images.For(property.id).settings = settings;
+    // Edited in place (a copy would copy the path every frame); a property
+    // gets an input the first time the user picks something for it.
+    if (input) {
+        EditSettings(input->settings);
+    } else {
+        ImageSourceSettings fresh;
+        EditSettings(fresh);
+        if (fresh != ImageSourceSettings()) images.For(property.id).settings = fresh;
+    }
     if (input && input->source) {
         const ImageSource& source = *input->source;
         D3D11_TEXTURE2D_DESC desc = {};

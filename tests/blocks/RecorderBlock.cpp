@@ -35,6 +35,7 @@ struct State {
     bool logging = true;
     std::map<std::string, long long> results;
     std::map<std::string, std::string> texts;
+    std::map<std::string, ID3D11Texture2D*> images;  // the last texture each image input was handed
     std::vector<Property> properties;
     std::vector<Layer> layers;
     int changedCount = 0;
@@ -273,6 +274,57 @@ MORVANE_EXPORT void MorvaneRelease() {
     Record("MorvaneRelease");
     if (S().releaseHook) S().releaseHook();
 }
+// With the text "sample-image" set to "id:x,y;x,y...", each render logs the
+// pixels of the texture that input was last handed: "image id x,y RRGGBBAA"
+// for format 28 (R in the low byte of the number), "image id x,y h:R,G,B,A"
+// (half floats in hex) for format 10, and the size: "image id size W x H".
+static void SampleImages() {
+    const auto text = S().texts.find("sample-image");
+    if (text == S().texts.end() || !S().context) return;
+    const std::string& spec = text->second;
+    const std::size_t colon = spec.find(':');
+    const auto image = S().images.find(spec.substr(0, colon));
+    if (colon == std::string::npos || image == S().images.end() || !image->second) return;
+    ID3D11Texture2D* source = image->second;
+    D3D11_TEXTURE2D_DESC desc;
+    source->GetDesc(&desc);
+    Record("image %s size %u x %u", image->first.c_str(), desc.Width, desc.Height);
+    ID3D11Device* device = nullptr;
+    S().context->GetDevice(&device);
+    D3D11_TEXTURE2D_DESC one = desc;
+    one.Width = one.Height = 1;
+    one.MipLevels = one.ArraySize = 1;
+    one.Usage = D3D11_USAGE_STAGING;
+    one.BindFlags = 0;
+    one.MiscFlags = 0;
+    one.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (device) device->CreateTexture2D(&one, nullptr, &staging);
+    for (std::size_t at = colon + 1; staging && at < spec.size();) {
+        std::size_t end = spec.find(';', at);
+        if (end == std::string::npos) end = spec.size();
+        unsigned x = 0, y = 0;
+        if (std::sscanf(spec.c_str() + at, "%u,%u", &x, &y) == 2 && x < desc.Width && y < desc.Height) {
+            const D3D11_BOX box = {x, y, 0, x + 1, y + 1, 1};
+            S().context->CopySubresourceRegion(staging, 0, 0, 0, 0, source, 0, &box);
+            D3D11_MAPPED_SUBRESOURCE mapped;
+            if (SUCCEEDED(S().context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+                if (desc.Format == DXGI_FORMAT_R16G16B16A16_FLOAT) {
+                    const auto* h = static_cast<const unsigned short*>(mapped.pData);
+                    Record("image %s %u,%u h:%04X,%04X,%04X,%04X", image->first.c_str(), x, y, h[0], h[1], h[2], h[3]);
+                } else {
+                    Record("image %s %u,%u %08X", image->first.c_str(), x, y,
+                           *static_cast<const unsigned*>(mapped.pData));
+                }
+                S().context->Unmap(staging, 0);
+            }
+        }
+        at = end + 1;
+    }
+    if (staging) staging->Release();
+    if (device) device->Release();
+}
+
 #ifndef RECORDER_NO_INIT_DEVICE
 MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11DeviceContext* context) {
     Record("MorvaneInitRenderDeviceD3D11 %s %s", Ptr(device), Ptr(context));
@@ -306,6 +358,7 @@ MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
 }
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
+    SampleImages();
     // A known CPU cost: a busy wait of "render-busy-us" microseconds.
     if (const long long busy = Result("render-busy-us", 0)) {
         LARGE_INTEGER start, now, frequency;
@@ -414,6 +467,7 @@ MORVANE_EXPORT void MorvaneSetPropertyDX11TextureSRVValueById(ID3D11Texture2D* t
                                                             const char* id) {
     Record("MorvaneSetPropertyDX11TextureSRVValueById %p %p \"%s\"", static_cast<void*>(texture),
            static_cast<void*>(srv), id);
+    S().images[id] = texture;
 }
 MORVANE_EXPORT int MorvaneIsPropertyActiveInLayer(const char* id, const char* guid) {
     Record("MorvaneIsPropertyActiveInLayer \"%s\" \"%s\"", id, guid);

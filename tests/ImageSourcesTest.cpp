@@ -1,0 +1,280 @@
+// Image inputs fed from real pictures: the patterns' arithmetic, files read
+// (and refused) by the real decoder, and the pixels a block actually samples
+// from what it was handed, on a real device.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "gfx/D3D11Renderer.h"
+#include "imgui.h"
+#include "sources/ImageDecoding.h"
+#include "sources/TestPatterns.h"
+#include "stb_image_write.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/BlockTestHelpers.h"
+
+namespace {
+std::uint32_t At(const std::vector<std::uint32_t>& pixels, int width, int x, int y) {
+    return pixels[static_cast<std::size_t>(y) * width + x];
+}
+
+void Append(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+// A 4 x 2 RGBA picture with a half-transparent pixel, as PNG bytes.
+const unsigned char kPicture[4 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 128,
+                                           1,   2, 3, 255, 4, 5,   6, 255, 7, 8, 9,   255, 250, 251, 252, 255};
+std::string PicturePng() {
+    std::string png;
+    stbi_write_png_to_func(&Append, &png, 4, 2, 4, kPicture, 16);
+    return png;
+}
+
+std::string WriteFixture(const std::string& name, const std::string& bytes) {
+    const std::string path = TestTempFile("tavrin-sources", name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+// One Radiance HDR pixel of (2, 0.5, 0.25), written out by hand: a mantissa
+// byte per channel and a shared exponent, 130 - 136 giving 2^-6.
+std::string LightHdr() {
+    return std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n") + "\x80\x20\x10\x82";
+}
+
+// A PNG whose header claims a size; the rest of the file is missing.
+std::string PngHeader(std::uint32_t width, std::uint32_t height) {
+    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xFF);
+    png += std::string("\x08\x06\0\0\0", 5);
+    png += std::string(4, '\0');  // a CRC nobody checks
+    return png;
+}
+}  // namespace
+
+TEST(TestPatterns, EachPatternHasTheValuesItPromises) {
+    std::vector<std::uint32_t> p;
+    FillPattern(TestPattern::Bars, 160, 10, &p);
+    for (int bar = 0; bar < 8; ++bar) EXPECT_EQ(At(p, 160, bar * 20 + 10, 5), kColourBars[bar]) << bar;
+
+    FillPattern(TestPattern::Grid, 300, 200, &p);
+    EXPECT_EQ(At(p, 300, 0, 77), kGridBorder);
+    EXPECT_EQ(At(p, 300, 299, 5), kGridBorder);
+    EXPECT_EQ(At(p, 300, 150, 33), kGridCross);
+    EXPECT_EQ(At(p, 300, 128, 77), kGridLine);
+    EXPECT_EQ(At(p, 300, 100, 30), kGridBackground);
+    // "64,64" written beside its crossing: the 6's top row, three pixels wide.
+    for (int x = 66; x < 69; ++x) EXPECT_EQ(At(p, 300, x, 66), kGridLabel) << x;
+    EXPECT_EQ(At(p, 300, 69, 66), kGridBackground);
+
+    FillPattern(TestPattern::Ramp, 512, 1, &p);
+    for (int x : {0, 1, 2, 255, 256, 511}) EXPECT_EQ(At(p, 512, x, 0), Rgba(x / 2, x / 2, x / 2)) << x;
+
+    FillPattern(TestPattern::Checker, 32, 32, &p);
+    EXPECT_NE(At(p, 32, 0, 0), At(p, 32, 1, 0));   // one-pixel squares above
+    EXPECT_EQ(At(p, 32, 16, 16), At(p, 32, 23, 23));  // eight-pixel squares below
+    EXPECT_NE(At(p, 32, 16, 16), At(p, 32, 24, 16));
+
+    EXPECT_EQ(SweepBarX(0.0, 640), 0);
+    EXPECT_EQ(SweepBarX(0.5, 640), 320);
+    EXPECT_EQ(SweepBarX(3.25, 640), 160);
+    EXPECT_EQ(SweepBarX(-0.25, 640), 480);
+    EXPECT_EQ(SweepBarWidth(640), 20);
+    EXPECT_EQ(SweepBarWidth(8), 1);
+}
+
+TEST(ImageDecoding, HalfFloatsRoundAsTheFormatDoes) {
+    const struct {
+        float value;
+        std::uint16_t half;
+    } cases[] = {{0.0f, 0x0000}, {1.0f, 0x3C00},     {0.5f, 0x3800},  {-2.0f, 0xC000},     {65504.0f, 0x7BFF},
+                 {1e6f, 0x7C00}, {6.1035156e-5f, 0x0400}, {5.9604645e-8f, 0x0001}, {1.0009766f, 0x3C01}};
+    for (const auto& c : cases) EXPECT_EQ(HalfFromFloat(c.value), c.half) << c.value;
+}
+
+TEST(ImageDecoding, FilesArriveWithTheirPixelsAlphaAndFormat) {
+    DecodedImage png = DecodeImageFile(WriteFixture("picture.png", PicturePng()), false);
+    ASSERT_TRUE(png.ok()) << png.problem;
+    EXPECT_EQ(png.width, 4);
+    EXPECT_EQ(png.height, 2);
+    EXPECT_FALSE(png.halfFloat);
+    EXPECT_EQ(std::memcmp(png.pixels.data(), kPicture, sizeof kPicture), 0);
+
+    // No alpha in the file: opaque.
+    std::string bmp;
+    stbi_write_bmp_to_func(&Append, &bmp, 2, 1, 3, "\x10\x20\x30\x40\x50\x60");
+    DecodedImage opaque = DecodeImageFile(WriteFixture("picture.bmp", bmp), false);
+    ASSERT_TRUE(opaque.ok()) << opaque.problem;
+    EXPECT_EQ(std::vector<std::uint8_t>(opaque.pixels.begin(), opaque.pixels.end()),
+              (std::vector<std::uint8_t>{0x10, 0x20, 0x30, 255, 0x40, 0x50, 0x60, 255}));
+
+    // Radiance HDR: half floats, or clamped bytes for a block that wants format 28.
+    const std::string hdrPath = WriteFixture("light.hdr", LightHdr());
+    DecodedImage wide = DecodeImageFile(hdrPath, false);
+    ASSERT_TRUE(wide.ok()) << wide.problem;
+    ASSERT_TRUE(wide.halfFloat);
+    std::uint16_t halves[4];
+    std::memcpy(halves, wide.pixels.data(), 8);
+    EXPECT_EQ(halves[0], HalfFromFloat(2.0f));
+    EXPECT_EQ(halves[1], HalfFromFloat(0.5f));
+    EXPECT_EQ(halves[2], HalfFromFloat(0.25f));
+    EXPECT_EQ(halves[3], HalfFromFloat(1.0f));
+    DecodedImage narrow = DecodeImageFile(hdrPath, true);
+    ASSERT_TRUE(narrow.ok()) << narrow.problem;
+    EXPECT_FALSE(narrow.halfFloat);
+    EXPECT_EQ(std::vector<std::uint8_t>(narrow.pixels.begin(), narrow.pixels.end()),
+              (std::vector<std::uint8_t>{255, 128, 64, 255}));
+}
+
+TEST(ImageDecoding, BadFilesGiveAReasonNeverACrash) {
+    const std::string png = PicturePng();
+    const std::string folder = TestTempFile("tavrin-sources", "a-folder.png");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing", TestTempFile("tavrin-sources", "never-written.png"), "is not there"},
+        {"a folder", folder, "is a folder, not a picture"},
+        {"empty", WriteFixture("empty.png", ""), "the file is empty"},
+        {"text", WriteFixture("text.png", "just some words, no picture"), "not a picture Tavrin reads"},
+        {"truncated", WriteFixture("truncated.png", png.substr(0, png.size() / 2)), "could not be decoded"},
+        {"header only", WriteFixture("header.png", png.substr(0, 33)), "could not be decoded"},
+        {"huge claim", WriteFixture("huge.png", PngHeader(100000, 100000)), "100000 x 100000 pixels"},
+        {"one too wide", WriteFixture("wide.png", PngHeader(16385, 1)), "at most 16384 on a side"},
+    };
+    for (const auto& c : cases) {
+        const DecodedImage image = DecodeImageFile(c.path, false);
+        EXPECT_FALSE(image.ok()) << c.name;
+        EXPECT_NE(image.problem.find(c.reason), std::string::npos) << c.name << ": " << image.problem;
+        EXPECT_TRUE(image.pixels.empty()) << c.name;
+    }
+}
+
+namespace {
+// The recorder with one image input, on a real device; what it samples of
+// the texture it was handed is in its log.
+struct ImageInputHost : ::testing::Test {
+    ImageInputHost() : recorder(TestBlockPath("recorder")) {
+        recorder.AddProperty(Spec("portal", "image"));
+        host().LoadBlock(TestBlockPath("recorder").c_str());
+    }
+    HostApp& host() { return test.host(); }
+    BlockInstance& instance() { return *host().instances.at(0); }
+    ImageSourceSettings& Settings() { return instance().inputs->images.For("portal").settings; }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ImGui::GetIO().Framerate = 50.0f;
+            host().RenderFrame();
+        }
+    }
+    // Frames until the input's source has a picture or a problem (a file decodes on its own thread).
+    bool FramesUntilSettled() {
+        const ULONGLONG end = GetTickCount64() + 20000;
+        while (GetTickCount64() < end) {
+            Frames(1);
+            const ImageInput* input = instance().inputs->images.Find("portal");
+            if (input && input->source && (input->source->texture() || !input->source->problem().empty())) return true;
+        }
+        return false;
+    }
+    // The pixels the block sampled in the last frame, "x,y value" each.
+    Log Sampled(const char* points) {
+        recorder.SetText("sample-image", (std::string("portal:") + points).c_str());
+        recorder.ClearLog();
+        Frames(1);
+        Log lines;
+        for (const std::string& line : recorder.Log())
+            if (line.rfind("image portal ", 0) == 0) lines.push_back(line.substr(13));
+        return lines;
+    }
+    static std::string Hex(std::uint32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", v);
+        return text;
+    }
+    Recorder recorder;
+    TestHost test{640, 480};
+};
+}  // namespace
+
+TEST_F(ImageInputHost, APatternReachesTheBlockPixelForPixelAtTheOutputSize) {
+    Settings().kind = ImageSourceKind::Pattern;
+    Settings().pattern = TestPattern::Grid;
+    ASSERT_TRUE(FramesUntilSettled());
+    std::vector<std::uint32_t> grid;
+    FillPattern(TestPattern::Grid, 320, 240, &grid);
+    EXPECT_EQ(Sampled("0,0;64,100;160,7;66,66;100,30"),
+              (Log{"size 320 x 240", "0,0 " + Hex(At(grid, 320, 0, 0)), "64,100 " + Hex(At(grid, 320, 64, 100)),
+                   "160,7 " + Hex(At(grid, 320, 160, 7)), "66,66 " + Hex(kGridLabel), "100,30 " + Hex(kGridBackground)}));
+
+    // The moving bar follows the clock: where the clock stands, the bar is.
+    Settings().pattern = TestPattern::Sweep;
+    Settings().width = 64;
+    Settings().height = 4;
+    ASSERT_TRUE(FramesUntilSettled());
+    for (int round = 0; round < 3; ++round) {
+        // The source draws at frame start, at the clock the frame starts with.
+        const int bar = SweepBarX(host().time, 64);
+        const std::string on = std::to_string(bar) + ",1", off = std::to_string((bar + 32) % 64) + ",1";
+        EXPECT_EQ(Sampled((on + ";" + off).c_str()),
+                  (Log{"size 64 x 4", on + " " + Hex(kSweepBar), off + " " + Hex(kSweepBackground)}));
+        for (int i = 0; i < 7; ++i) Frames(1);
+    }
+}
+
+TEST_F(ImageInputHost, AFileReachesTheBlockAtItsOwnSizeOrFittedAndABadOneFallsBack) {
+    Settings().kind = ImageSourceKind::File;
+    Settings().path = WriteFixture("portal.png", PicturePng());
+    ASSERT_TRUE(FramesUntilSettled());
+    EXPECT_EQ(Sampled("0,0;3,0;3,1"), (Log{"size 4 x 2", "0,0 FF0000FF", "3,0 801E140A", "3,1 FFFCFBFA"}));
+
+    Settings().fit = true;
+    ASSERT_TRUE(FramesUntilSettled());
+    EXPECT_EQ(Sampled("0,0;319,0;319,239"), (Log{"size 320 x 240", "0,0 FF0000FF", "319,0 801E140A", "319,239 FFFCFBFA"}));
+
+    // A picture that cannot be read: the reason, and the test colour as before.
+    Settings().path = WriteFixture("broken.png", PicturePng().substr(0, 40));
+    ASSERT_TRUE(FramesUntilSettled());
+    const ImageInput* input = instance().inputs->images.Find("portal");
+    EXPECT_NE(input->source->problem().find("could not be decoded"), std::string::npos) << input->source->problem();
+    EXPECT_EQ(Sampled("0,0").at(0), "size 640 x 480");
+    EXPECT_FALSE(host().modules[0]->faulted);
+}
+
+TEST_F(ImageInputHost, HalfFloatFilesArriveAsHalfFloatsUnlessTheBlockWantsBytes) {
+    Settings().kind = ImageSourceKind::File;
+    Settings().path = WriteFixture("portal.hdr", LightHdr());
+    ASSERT_TRUE(FramesUntilSettled());
+    EXPECT_EQ(Sampled("0,0"), (Log{"size 1 x 1", "0,0 h:4000,3800,3400,3C00"}));
+    Settings().eightBit = true;
+    ASSERT_TRUE(FramesUntilSettled());
+    EXPECT_EQ(Sampled("0,0"), (Log{"size 1 x 1", "0,0 FF4080FF"}));
+}
+
+TEST_F(ImageInputHost, UntouchedInputsGetTheTestColourWithTheSameCallsAndNoFrameAllocates) {
+    Frames(2);
+    recorder.ClearLog();
+    Frames(1);
+    const Log feeds = Calls(recorder.Log(), "MorvaneSetPropertyDX11TextureSRVValueById");
+    ASSERT_EQ(feeds.size(), 1u);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "MorvaneSetPropertyDX11TextureSRVValueById %p %p \"portal\"",
+                  static_cast<void*>(host().imageSource->texture), static_cast<void*>(host().imageSource->srv));
+    EXPECT_EQ(feeds[0], expected);
+
+    // Every kind of source settled, then frames in steady state allocate nothing.
+    Settings().kind = ImageSourceKind::Pattern;
+    Settings().pattern = TestPattern::Sweep;
+    ASSERT_TRUE(FramesUntilSettled());
+    recorder.SetLogging(false);  // the block's own log would allocate
+    Frames(3);
+    const long long before = AllocationCount();
+    Frames(20);
+    EXPECT_EQ(AllocationCount(), before);
+}
