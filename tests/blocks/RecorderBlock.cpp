@@ -36,6 +36,8 @@ struct State {
     std::map<std::string, long long> results;
     std::map<std::string, std::string> texts;
     std::map<std::string, ID3D11Texture2D*> images;  // the last texture each image input was handed
+    bool sampledFirst = false;  // the first point sampled this render, as RGBA8
+    unsigned sampledColour = 0;
     std::vector<Property> properties;
     std::vector<Layer> layers;
     int changedCount = 0;
@@ -218,6 +220,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 //   layer <tab> guid <tab> active ids or -
 //   result <tab> entry point <tab> value
 //   changed <tab> count
+//   text <tab> key <tab> text         (as Recorder_SetText)
 MORVANE_EXPORT void Recorder_ApplySetup(const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return;
@@ -245,6 +248,8 @@ MORVANE_EXPORT void Recorder_ApplySetup(const char* path) {
             Recorder_AddLayer(f[1].c_str(), f[2] == "-" ? nullptr : f[2].c_str());
         } else if (f[0] == "result" && f.size() >= 3) {
             Recorder_SetResult(f[1].c_str(), std::atoll(f[2].c_str()));
+        } else if (f[0] == "text" && f.size() >= 3) {
+            Recorder_SetText(f[1].c_str(), f[2].c_str());
         } else if (f[0] == "changed" && f.size() >= 2) {
             Recorder_SetChangedCount(std::atoi(f[1].c_str()));
         }
@@ -313,8 +318,12 @@ static void SampleImages() {
                     const auto* h = static_cast<const unsigned short*>(mapped.pData);
                     Record("image %s %u,%u h:%04X,%04X,%04X,%04X", image->first.c_str(), x, y, h[0], h[1], h[2], h[3]);
                 } else {
-                    Record("image %s %u,%u %08X", image->first.c_str(), x, y,
-                           *static_cast<const unsigned*>(mapped.pData));
+                    const unsigned pixel = *static_cast<const unsigned*>(mapped.pData);
+                    Record("image %s %u,%u %08X", image->first.c_str(), x, y, pixel);
+                    if (at == colon + 1) {
+                        S().sampledFirst = true;
+                        S().sampledColour = pixel;
+                    }
                 }
                 S().context->Unmap(staging, 0);
             }
@@ -370,6 +379,9 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
     if (S().context && rtv) {
         float colour[4];
         DocumentColour(S().currentDocument, colour);
+        // With "paint-sampled", the tile shows the first pixel sampled from the image input.
+        if (S().sampledFirst && S().texts.count("paint-sampled"))
+            for (int c = 0; c < 4; ++c) colour[c] = static_cast<float>((S().sampledColour >> (8 * c)) & 0xFF) / 255.0f;
         S().context->ClearRenderTargetView(rtv, colour);
         // A known GPU load: the whole target copied to a texture of the same
         // kind and back, "render-copies" times each way.
