@@ -30,9 +30,13 @@ json ImageInputJson(const SavedImageInput& input) {
         entry["pattern"] = TestPatternKey(s.pattern);
         entry["width"] = s.width;
         entry["height"] = s.height;
-    } else if (s.kind == ImageSourceKind::File) {
+    } else if (s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Sequence) {
         entry["path"] = s.path;
-        entry["fit"] = s.fit;
+        if (s.kind == ImageSourceKind::File) entry["fit"] = s.fit;
+        if (s.kind == ImageSourceKind::Sequence) {
+            entry["rate"] = s.rate;
+            entry["offset"] = s.offsetSeconds;
+        }
         entry["eightBit"] = s.eightBit;
     }
     return entry;
@@ -46,7 +50,7 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
     if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
         !entry.contains("source") || !entry["source"].is_string() ||
         !ImageSourceKindFromKey(entry["source"].get<std::string>(), &out->settings.kind))
-        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\" or \"file\")", error);
+        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\", \"file\" or \"sequence\")", error);
     out->propertyId = entry["property"].get<std::string>();
     ImageSourceSettings& s = out->settings;
     if (s.kind == ImageSourceKind::Pattern) {
@@ -60,7 +64,7 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
                 return Fail("pattern size (0 to 16384)", error);
             (side[0] == 'w' ? s.width : s.height) = v.get<int>();
         }
-    } else if (s.kind == ImageSourceKind::File) {
+    } else if (s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Sequence) {
         if (!entry.contains("path") || !entry["path"].is_string()) return Fail("picture path", error);
         s.path = entry["path"].get<std::string>();
         if (!s.path.empty() && !IsAbsolutePath(s.path)) s.path = sessionFolder + "\\" + s.path;
@@ -68,6 +72,15 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
             if (!entry.contains(flag)) continue;
             if (!entry[flag].is_boolean()) return Fail("image input switch (true or false)", error);
             (flag[0] == 'f' ? s.fit : s.eightBit) = entry[flag].get<bool>();
+        }
+        if (entry.contains("rate")) {
+            if (!entry["rate"].is_number() || !(entry["rate"].get<double>() > 0.0) || entry["rate"].get<double>() > 1000.0)
+                return Fail("sequence rate (above 0, at most 1000 frames a second)", error);
+            s.rate = entry["rate"].get<double>();
+        }
+        if (entry.contains("offset")) {
+            if (!entry["offset"].is_number()) return Fail("sequence offset (seconds)", error);
+            s.offsetSeconds = entry["offset"].get<double>();
         }
     }
     return true;

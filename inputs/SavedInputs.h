@@ -2,7 +2,9 @@
 //   "dmx": {"control": true, "startAddress": 17, "universe": "artnet:1"},
 //   "images": [{"property": "portal", "source": "file", "path": "shots\\a.png",
 //               "fit": false, "eightBit": false},
-//              {"property": "mask", "source": "pattern", "pattern": "grid", "width": 0, "height": 0}]
+//              {"property": "mask", "source": "pattern", "pattern": "grid", "width": 0, "height": 0},
+//              {"property": "plate", "source": "sequence", "path": "shot_0001.png", "rate": 30,
+//               "offset": 0, "eightBit": false}]
 // An entry without them opens with what a new instance gets. A relative
 // picture path is read against the session file's folder, as block paths are.
 #pragma once

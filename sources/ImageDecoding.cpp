@@ -75,9 +75,17 @@ std::uint16_t HalfFromFloat(float value) {
     return static_cast<std::uint16_t>(sign | half);
 }
 
-DecodedImage DecodeImageBytes(const std::string& bytes, bool eightBit) {
-    if (bytes.empty()) return Failed("the file is empty");
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return Failed("the file is too large");
+namespace {
+// Decodes into `image`, reusing its pixel buffer; a failure leaves the buffer
+// empty (its room kept) and the reason in `problem`.
+void DecodeInto(const std::string& bytes, bool eightBit, DecodedImage* image) {
+    image->width = image->height = 0;
+    image->halfFloat = false;
+    image->pixels.clear();
+    image->problem.clear();
+    const auto fail = [&](const DecodedImage& failed) { image->problem = failed.problem; };
+    if (bytes.empty()) return fail(Failed("the file is empty"));
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail(Failed("the file is too large"));
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
@@ -86,52 +94,68 @@ DecodedImage DecodeImageBytes(const std::string& bytes, bool eightBit) {
         // stb_image refuses a PNG header whose size would overflow what it
         // can hold without saying so: the size is read here to say it.
         if (ClaimedPngSize(bytes, &width, &height) && (width > kMaxTextureSide || height > kMaxTextureSide))
-            return TooLarge(width, height);
-        return Failed("not a picture Tavrin reads (PNG, JPEG, BMP, TGA, GIF, HDR), or a damaged one");
+            return fail(TooLarge(width, height));
+        return fail(Failed("not a picture Tavrin reads (PNG, JPEG, BMP, TGA, GIF, HDR), or a damaged one"));
     }
-    if (width <= 0 || height <= 0) return Failed("the picture has no pixels");
-    if (width > kMaxTextureSide || height > kMaxTextureSide) return TooLarge(width, height);
+    if (width <= 0 || height <= 0) return fail(Failed("the picture has no pixels"));
+    if (width > kMaxTextureSide || height > kMaxTextureSide) return fail(TooLarge(width, height));
     const bool hdr = stbi_is_hdr_from_memory(data, length) != 0;
     const std::uint64_t pixelBytes = static_cast<std::uint64_t>(width) * height * (hdr && !eightBit ? 8 : 4);
-    if (pixelBytes > kMaxPixelBytes) return Failed("the picture is too large to hold");
+    if (pixelBytes > kMaxPixelBytes) return fail(Failed("the picture is too large to hold"));
 
-    DecodedImage image;
     if (hdr) {
         float* floats = stbi_loadf_from_memory(data, length, &width, &height, &channels, 4);
-        if (!floats) return Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason());
+        if (!floats) return fail(Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason()));
         const std::size_t count = static_cast<std::size_t>(width) * height * 4;
         if (eightBit) {
-            image.pixels.resize(count);
-            for (std::size_t i = 0; i < count; ++i) image.pixels[i] = ClampedByte(floats[i]);
+            image->pixels.resize(count);
+            for (std::size_t i = 0; i < count; ++i) image->pixels[i] = ClampedByte(floats[i]);
         } else {
-            image.halfFloat = true;
-            image.pixels.resize(count * 2);
+            image->halfFloat = true;
+            image->pixels.resize(count * 2);
             for (std::size_t i = 0; i < count; ++i) {
                 const std::uint16_t h = HalfFromFloat(floats[i]);
-                std::memcpy(&image.pixels[i * 2], &h, 2);
+                std::memcpy(&image->pixels[i * 2], &h, 2);
             }
         }
         stbi_image_free(floats);
     } else {
         stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-        if (!pixels) return Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason());
-        image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 4);
+        if (!pixels) return fail(Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason()));
+        image->pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        std::memcpy(image->pixels.data(), pixels, image->pixels.size());
         stbi_image_free(pixels);
     }
-    image.width = width;
-    image.height = height;
+    image->width = width;
+    image->height = height;
+}
+}  // namespace
+
+DecodedImage DecodeImageBytes(const std::string& bytes, bool eightBit) {
+    DecodedImage image;
+    DecodeInto(bytes, eightBit, &image);
     return image;
 }
 
-DecodedImage DecodeImageFile(const std::string& path, bool eightBit) {
-    if (path.empty()) return Failed("no file chosen");
+void DecodeImageFileInto(const std::string& path, bool eightBit, std::string* fileBuffer, DecodedImage* image) {
+    const auto fail = [&](const std::string& why) {
+        image->width = image->height = 0;
+        image->pixels.clear();
+        image->problem = why;
+    };
+    if (path.empty()) return fail("no file chosen");
     const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return Failed("the file " + path + " is not there");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failed(path + " is a folder, not a picture");
-    std::string bytes;
-    if (!ReadWholeFile(path, &bytes, kMaxFileBytes))
-        return Failed("the file " + path + " cannot be read, or is larger than 512 MB");
-    DecodedImage image = DecodeImageBytes(bytes, eightBit);
-    if (!image.ok()) image.problem = path + ": " + image.problem;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fail("the file " + path + " is not there");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(path + " is a folder, not a picture");
+    if (!ReadWholeFile(path, fileBuffer, kMaxFileBytes))
+        return fail("the file " + path + " cannot be read, or is larger than 512 MB");
+    DecodeInto(*fileBuffer, eightBit, image);
+    if (!image->ok()) image->problem = path + ": " + image->problem;
+}
+
+DecodedImage DecodeImageFile(const std::string& path, bool eightBit) {
+    std::string buffer;
+    DecodedImage image;
+    DecodeImageFileInto(path, eightBit, &buffer, &image);
     return image;
 }

@@ -24,6 +24,9 @@ struct DecodedImage {
 // come as RGBA8, opaque where the file has no alpha; HDR comes as half
 // floats, or clamped to 0..1 as RGBA8 with `eightBit`.
 DecodedImage DecodeImageFile(const std::string& path, bool eightBit);
+// The same into an image whose pixel buffer, and a file buffer, are reused:
+// frame after frame of a sequence allocates nothing once they are large enough.
+void DecodeImageFileInto(const std::string& path, bool eightBit, std::string* fileBuffer, DecodedImage* image);
 DecodedImage DecodeImageBytes(const std::string& bytes, bool eightBit);
 
 // IEEE half from float, rounded to nearest even; what RGBA16F holds.

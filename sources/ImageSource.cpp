@@ -2,6 +2,7 @@
 
 #include "sources/FileSource.h"
 #include "sources/PatternSource.h"
+#include "sources/SequenceSource.h"
 
 ImageSource::~ImageSource() {
     ReleaseRetired();
@@ -33,6 +34,9 @@ std::unique_ptr<ImageSource> MakeImageSource(const ImageSourceSettings& settings
         case ImageSourceKind::File:
             return std::unique_ptr<ImageSource>(
                 new FileSource(settings.path, settings.eightBit, settings.fit ? outputWidth : 0, settings.fit ? outputHeight : 0));
+        case ImageSourceKind::Sequence:
+            return std::unique_ptr<ImageSource>(
+                new SequenceSource(settings.path, settings.rate, settings.offsetSeconds, settings.eightBit));
         case ImageSourceKind::TestColour: break;
     }
     return nullptr;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2 };
-constexpr int kImageSourceKindCount = 3;
+enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2, Sequence = 3 };
+constexpr int kImageSourceKindCount = 4;
 
 enum class TestPattern : int { Bars = 0, Grid = 1, Ramp = 2, Checker = 3, Sweep = 4 };
 constexpr int kTestPatternCount = 5;
@@ -17,7 +17,10 @@ struct ImageSourceSettings {
     // A pattern's size; 0 takes the instance's output size.
     int width = 0;
     int height = 0;
-    std::string path;  // an image file, UTF-8
+    std::string path;  // an image file, or any file of a sequence; UTF-8
+    // A sequence's frames a second, and where in it the clock's 0 falls.
+    double rate = 30.0;
+    double offsetSeconds = 0.0;
     // Stretch the picture to the output size instead of handing it over at its own.
     bool fit = false;
     // Hand a floating-point file (HDR) over as 8-bit, clamped to 0..1: blocks
@@ -26,14 +29,14 @@ struct ImageSourceSettings {
 
     bool operator==(const ImageSourceSettings& o) const {
         return kind == o.kind && pattern == o.pattern && width == o.width && height == o.height && path == o.path &&
-               fit == o.fit && eightBit == o.eightBit;
+               rate == o.rate && offsetSeconds == o.offsetSeconds && fit == o.fit && eightBit == o.eightBit;
     }
     bool operator!=(const ImageSourceSettings& o) const { return !(*this == o); }
 };
 
 // The names the instance window and sessions use: "Test colour", "Grid", ...
 const char* ImageSourceKindName(ImageSourceKind kind);
-const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file"
+const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file", "sequence"
 bool ImageSourceKindFromKey(const std::string& key, ImageSourceKind* kind);
 const char* TestPatternName(TestPattern pattern);
 const char* TestPatternKey(TestPattern pattern);  // "bars", "grid", ...

@@ -10,6 +10,7 @@
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
 #include "sources/ImageDecoding.h"
+#include "sources/ImageSequence.h"
 #include "sources/TestPatterns.h"
 #include "stb_image_write.h"
 #include "tests/support/AllocationCounter.h"
@@ -268,13 +269,122 @@ TEST_F(ImageInputHost, UntouchedInputsGetTheTestColourWithTheSameCallsAndNoFrame
                   static_cast<void*>(host().imageSource->texture), static_cast<void*>(host().imageSource->srv));
     EXPECT_EQ(feeds[0], expected);
 
-    // Every kind of source settled, then frames in steady state allocate nothing.
-    Settings().kind = ImageSourceKind::Pattern;
-    Settings().pattern = TestPattern::Sweep;
-    ASSERT_TRUE(FramesUntilSettled());
+}
+
+TEST(ImageInputsSteadyState, TheFrameLoopAllocatesNothingWithEverySourceKindActive) {
+    Recorder recorder(TestBlockPath("recorder"));
+    for (const char* id : {"colour", "bar", "still", "plate"}) recorder.AddProperty(Spec(id, "image"));
+    TestHost test(640, 480);
+    HostApp& host = test.host();
+    ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
+    const std::string folder = TestTempFile("tavrin-sources", "steady");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int i = 1; i <= 3; ++i) std::ofstream(folder + "\\f_" + std::to_string(i) + ".png", std::ios::binary) << PicturePng();
+    ImageInputs& images = host.instances[0]->inputs->images;
+    images.For("bar").settings.kind = ImageSourceKind::Pattern;
+    images.For("bar").settings.pattern = TestPattern::Sweep;
+    images.For("still").settings.kind = ImageSourceKind::File;
+    images.For("still").settings.path = WriteFixture("steady.png", PicturePng());
+    images.For("plate").settings.kind = ImageSourceKind::Sequence;
+    images.For("plate").settings.path = folder + "\\f_1.png";
+    images.For("plate").settings.rate = 50.0;  // a new frame every frame
     recorder.SetLogging(false);  // the block's own log would allocate
-    Frames(3);
-    const long long before = AllocationCount();
-    Frames(20);
-    EXPECT_EQ(AllocationCount(), before);
+    const auto frame = [&] {
+        ImGui::GetIO().Framerate = 50.0f;
+        host.RenderFrame();
+    };
+    const auto shows = [&](const char* id) {
+        const ImageInput* input = images.Find(id);
+        return input && input->source && input->source->texture();
+    };
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (GetTickCount64() < end && !(shows("still") && shows("plate"))) frame();
+    ASSERT_TRUE(shows("still"));
+    ASSERT_TRUE(shows("plate")) << (images.Find("plate")->source ? images.Find("plate")->source->problem() : "no source");
+    for (int i = 0; i < 10; ++i) frame();
+    // The frame thread's own: the sequence's thread decodes (and allocates) beside it.
+    const long long before = ThisThreadAllocationCount();
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(ThisThreadAllocationCount(), before);
+}
+
+TEST(ImageSequence, NumberingIsFoundFromOneNameAndTheClockPicksTheFrame) {
+    const struct {
+        const char* name;
+        const char* prefix;
+        int digits, number;
+        const char* suffix;
+    } names[] = {{"shot_0001.png", "shot_", 4, 1, ".png"},
+                 {"render.0120.exr", "render.", 4, 120, ".exr"},
+                 {"take2_v3_17.jpg", "take2_v3_", 2, 17, ".jpg"},
+                 {"frame9", "frame", 1, 9, ""}};
+    for (const auto& n : names) {
+        std::string prefix, suffix;
+        int digits = 0, number = 0;
+        ASSERT_TRUE(SplitNumberedName(n.name, &prefix, &digits, &number, &suffix)) << n.name;
+        EXPECT_EQ(prefix, n.prefix) << n.name;
+        EXPECT_EQ(digits, n.digits) << n.name;
+        EXPECT_EQ(number, n.number) << n.name;
+        EXPECT_EQ(suffix, n.suffix) << n.name;
+    }
+    std::string prefix, suffix;
+    int digits = 0, number = 0;
+    EXPECT_FALSE(SplitNumberedName("still.png", &prefix, &digits, &number, &suffix));
+
+    // 30 frames a second over 4 frames, looping, with an offset; the same time
+    // always gives the same frame, and a clock run back plays it backwards.
+    const struct {
+        double t, rate, offset;
+        int frame;
+    } times[] = {{0.0, 30, 0, 0},       {0.1, 30, 0, 3},   {0.1334, 30, 0, 0}, {1.0 / 30, 30, 0, 1},
+                 {0.0, 30, 1.0 / 15, 2}, {-0.01, 30, 0, 3}, {5.0, 0, 0, 0},     {2.0, 1, 0, 2}};
+    for (const auto& c : times) EXPECT_EQ(SequenceFrameAt(c.t, c.rate, c.offset, 4), c.frame) << c.t << " " << c.offset;
+}
+
+TEST(ImageSequence, TheFolderGivesTheFramesThatExistGapsAllowed) {
+    const std::string folder = TestTempFile("tavrin-sources", "sequence");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (const char* name : {"shot_0001.png", "shot_0002.png", "shot_0005.png", "shot_001.png", "shot_0003.jpg",
+                             "other_0004.png"})
+        std::ofstream(folder + "\\" + name) << "x";
+    const SequenceFiles files = FindSequence(folder + "\\shot_0002.png");
+    EXPECT_EQ(files.Pattern(), "shot_%04d.png");
+    EXPECT_EQ(files.numbers, (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(files.PathOf(5), folder + "\\shot_0005.png");
+    EXPECT_TRUE(FindSequence(folder + "\\still.png").numbers.empty());
+}
+
+TEST_F(ImageInputHost, ASequencePlaysInStepWithTheClockAndLoops) {
+    const std::string folder = TestTempFile("tavrin-sources", "plate");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const unsigned char colours[3][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 3; ++i) {
+        std::string png;
+        unsigned char pixels[2 * 2 * 4];
+        for (int p = 0; p < 4; ++p) std::memcpy(pixels + p * 4, colours[i], 4);
+        stbi_write_png_to_func(&Append, &png, 2, 2, 4, pixels, 8);
+        std::ofstream(folder + "\\plate_" + std::to_string(10 + i) + ".png", std::ios::binary) << png;
+    }
+    Settings().kind = ImageSourceKind::Sequence;
+    Settings().path = folder + "\\plate_11.png";
+    Settings().rate = 1.0;
+    recorder.SetText("sample-image", "portal:1,1");
+    const struct {
+        double time;
+        const char* pixel;
+    } steps[] = {{0.0, "1,1 FF0000FF"}, {1.5, "1,1 FF00FF00"}, {2.2, "1,1 FFFF0000"}, {3.1, "1,1 FF0000FF"},
+                 {1.0, "1,1 FF00FF00"}};
+    for (const auto& step : steps) {
+        host().time = step.time;
+        // The frame decodes on its own thread: frames go by, showing the
+        // last good one, until it is there.
+        const ULONGLONG end = GetTickCount64() + 20000;
+        std::string seen;
+        while (GetTickCount64() < end) {
+            const Log lines = Sampled("1,1");
+            seen = lines.size() == 2 ? lines[1] : "";
+            if (seen == step.pixel) break;
+        }
+        EXPECT_EQ(seen, step.pixel) << "at " << step.time << " s";
+    }
 }

@@ -1,5 +1,7 @@
 #include "ui/ImageInputEditor.h"
 
+#include <cmath>
+
 #include <d3d11.h>
 
 #include "block/BlockInstance.h"
@@ -40,16 +42,25 @@ void EditSettings(ImageSourceSettings& s) {
             s.width = size[0] < 0 ? 0 : size[0];
             s.height = size[1] < 0 ? 0 : size[1];
         }
-    } else if (s.kind == ImageSourceKind::File) {
+    } else if (s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Sequence) {
+        const bool sequence = s.kind == ImageSourceKind::Sequence;
         if (ImGui::Button("Choose..")) {
-            const std::string path = AskForFile(GetActiveWindow(), false, kPictureFilter, "Choose a Picture",
-                                                OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+            const std::string path =
+                AskForFile(GetActiveWindow(), false, kPictureFilter,
+                           sequence ? "Choose Any Frame of the Sequence" : "Choose a Picture", OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
             if (!path.empty()) s.path = path;
         }
         ImGui::SameLine();
         ImGui::TextUnformatted(s.path.empty() ? "(no file)" : s.path.c_str());
-        ImGui::Checkbox("Fit to output size", &s.fit);
-        ImGui::SameLine();
+        if (sequence) {
+            double rate = s.rate;
+            if (ImGui::InputDouble("Frames a second", &rate, 1.0, 10.0, "%.3f") && rate > 0.0 && rate <= 1000.0) s.rate = rate;
+            ImGui::InputDouble("Start offset (s)", &s.offsetSeconds, 0.1, 1.0, "%.3f");
+            if (!std::isfinite(s.offsetSeconds)) s.offsetSeconds = 0.0;
+        } else {
+            ImGui::Checkbox("Fit to output size", &s.fit);
+            ImGui::SameLine();
+        }
         ImGui::Checkbox("8-bit for this block", &s.eightBit);
     }
 }
@@ -84,7 +95,10 @@ void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& proper
         if (!source.problem().empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, kProblem);
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kProblemWrapWidth);
-            ImGui::Text("%s; the input shows the test colour.", source.problem().c_str());
+            if (source.texture())
+                ImGui::TextUnformatted(source.problem().c_str());
+            else
+                ImGui::Text("%s; the input shows the test colour.", source.problem().c_str());
             ImGui::PopTextWrapPos();
             ImGui::PopStyleColor();
         }

@@ -6,18 +6,22 @@
 
 namespace {
 std::atomic<long long> g_allocations{0};
+thread_local long long t_allocations = 0;
 }
 
 long long AllocationCount() { return g_allocations.load(); }
+long long ThisThreadAllocationCount() { return t_allocations; }
 
 void* operator new(std::size_t size) {
     ++g_allocations;
+    ++t_allocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     ++g_allocations;
+    ++t_allocations;
     return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }

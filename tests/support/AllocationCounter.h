@@ -2,3 +2,6 @@
 #pragma once
 
 long long AllocationCount();
+// This thread's alone: the frame loop's, without what worker threads (a
+// picture decoding ahead) allocate beside it.
+long long ThisThreadAllocationCount();
