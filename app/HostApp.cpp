@@ -146,6 +146,7 @@ void HostApp::RenderBlocks(double delta) {
         ResetContextAfterFault();
         // Not the last frame a stopped block drew: nobody should take it for live.
         if (module.faulted) context->ClearRenderTargetView(blockOutput->rtv, kFaultTileColour);
+        else inputs.OfferOutput(instances, *instance, context, blockOutput->texture);
         TakeInstanceOutput(static_cast<int>(i));
         if (soloInstance < 0) CopyTile(static_cast<int>(i));
     }

@@ -60,6 +60,7 @@ void HostApp::DrawUi() {
     ApplyOutputSize();
 
     if (!modules.empty() && !instances.empty()) {
+        ui->instanceWindows.all = &instances;
         float y = propertiesHeight + 10 + 10;
         for (std::size_t k = 0; k < instances.size(); ++k) {
             BlockInstance& instance = *instances[k];

@@ -1,4 +1,6 @@
 // Saving and opening sessions through the host.
+#include <algorithm>
+
 #include <windows.h>
 
 #include "platform/FileDialog.h"
@@ -28,6 +30,7 @@ Session HostApp::CurrentSession() const {
     session.outputWidth = outputWidth;
     session.outputHeight = outputHeight;
     if (const DmxReceiver* receiver = inputs.dmx.Receiver()) session.dmxUniverses = receiver->Universes();
+    std::vector<std::uint64_t> places;  // the instances' serials in the session's order
     for (BlockModule* module : modules) {
         SessionBlock block;
         block.path = module->path;
@@ -37,11 +40,20 @@ Session HostApp::CurrentSession() const {
             SessionInstance saved;
             saved.saved = SaveChangedValues(*instance);
             if (instance->inputs) saved.inputs = SaveInputs(*instance->inputs);
+            places.push_back(instance->inputs ? instance->inputs->serial : 0);
             block.instances.push_back(saved);
         }
         // A library that stopped while opening has nothing to bring back.
         if (!block.instances.empty()) session.blocks.push_back(block);
     }
+    // An image input that follows another instance names it by its place in the session.
+    for (SessionBlock& block : session.blocks)
+        for (SessionInstance& instance : block.instances)
+            for (SavedImageInput& image : instance.inputs.images) {
+                if (image.settings.kind != ImageSourceKind::Instance) continue;
+                const auto at = std::find(places.begin(), places.end(), image.settings.instanceSerial);
+                image.settings.instancePlace = at == places.end() ? -1 : static_cast<int>(at - places.begin());
+            }
     return session;
 }
 
@@ -69,14 +81,19 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)
         if (!inputs.StartUniverse(id, instances)) skipped += "\n" + DmxUniverseName(id) + ": " + inputs.dmx.error;
+    // The session's instances in its own order, null where one did not open,
+    // for the image inputs that name another by its place.
+    std::vector<BlockInstance*> made;
     for (const SessionBlock& block : session.blocks) {
         for (const SessionInstance& saved : block.instances) {
             const std::size_t before = instances.size();
             if (!LoadBlock(block.path.c_str(), block.isolated) || instances.size() == before) {
                 skipped += "\n" + block.path + ": " +
                            (loadFailure.empty() ? std::string("the block did not open.") : loadFailure);
+                made.resize(made.size() + block.instances.size() - (&saved - block.instances.data()), nullptr);
                 break;
             }
+            made.push_back(instances.back());
             RestoreSavedValues(*instances.back(), saved.saved);
             if (instances.back()->inputs) RestoreInputs(saved.inputs, instances.back()->inputs);
             // A picture that is gone is said now; its input shows the test colour.
@@ -86,6 +103,17 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
                     skipped += "\n" + block.path + ", image input \"" + image.propertyId + "\": the picture " +
                                image.settings.path + " is not there; the input shows the test colour.";
             SendRestoredValues(*instances.back(), generatedValues);
+        }
+    }
+    for (BlockInstance* instance : made) {
+        if (!instance || !instance->inputs) continue;
+        for (const std::unique_ptr<ImageInput>& input : instance->inputs->images.All()) {
+            ImageSourceSettings& s = input->settings;
+            if (s.kind != ImageSourceKind::Instance) continue;
+            const bool there = s.instancePlace >= 0 && static_cast<std::size_t>(s.instancePlace) < made.size() &&
+                               made[static_cast<std::size_t>(s.instancePlace)] &&
+                               made[static_cast<std::size_t>(s.instancePlace)]->inputs;
+            s.instanceSerial = there ? made[static_cast<std::size_t>(s.instancePlace)]->inputs->serial : 0;
         }
     }
     if (!skipped.empty()) *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + skipped;

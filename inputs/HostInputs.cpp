@@ -2,9 +2,33 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "sources/InstanceOutputSource.h"
 
-InstanceInputs* HostInputs::MakeRecord() const {
+namespace {
+// An input that follows an instance which has gone or stopped keeps its last
+// frame and says why.
+void NoteStillInstances(const BlockInstance& follower, const std::vector<BlockInstance*>& instances) {
+    for (const std::unique_ptr<ImageInput>& input : follower.inputs->images.All()) {
+        if (input->settings.kind != ImageSourceKind::Instance || !input->source) continue;
+        const BlockInstance* followed = nullptr;
+        for (const BlockInstance* candidate : instances)
+            if (candidate->inputs && candidate->inputs->serial == input->settings.instanceSerial) followed = candidate;
+        auto* source = static_cast<InstanceOutputSource*>(input->source.get());
+        if (input->settings.instanceSerial == 0)
+            source->SetStill("no instance chosen");
+        else if (!followed)
+            source->SetStill("the instance it followed is gone; its last frame stays");
+        else if (followed->owner->faulted)
+            source->SetStill("the instance it follows has stopped; its last frame stays");
+        else
+            source->SetStill(nullptr);
+    }
+}
+}  // namespace
+
+InstanceInputs* HostInputs::MakeRecord() {
     auto* record = new InstanceInputs();
+    record->serial = ++lastSerial_;
     record->dmx = dmx.NewSettings();
     return record;
 }
@@ -17,6 +41,17 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight);
+        NoteStillInstances(*instance, instances);
+    }
+}
+
+void HostInputs::OfferOutput(const std::vector<BlockInstance*>& instances, const BlockInstance& rendered,
+                             ID3D11DeviceContext* context, ID3D11Texture2D* output) {
+    if (!rendered.inputs || !output) return;
+    for (BlockInstance* instance : instances) {
+        if (!instance->inputs) continue;
+        for (const std::unique_ptr<ImageInput>& input : instance->inputs->images.All())
+            if (input->source && input->source->Follows(rendered.inputs->serial)) input->source->TakeOutput(context, output);
     }
 }
 

@@ -10,6 +10,7 @@
 class BlockInstance;
 struct ID3D11Device;
 struct ID3D11DeviceContext;
+struct ID3D11Texture2D;
 
 // What the frame-start step needs of the frame: the device sources make
 // their textures on, the clock, and the output size sources may follow.
@@ -26,7 +27,7 @@ public:
     DmxInput dmx;
 
     // A new instance's record, with what each input gives new instances.
-    InstanceInputs* MakeRecord() const;
+    InstanceInputs* MakeRecord();
 
     // Writes what the inputs say into each instance's property objects, in
     // this order, so a later input wins where two drive one property:
@@ -39,7 +40,14 @@ public:
     void ApplyAtFrameStart(const std::vector<BlockInstance*>& instances, const FrameStart& frame = FrameStart());
     // The device is gone: the sources let go of what they made on it.
     void ForgetDevice(const std::vector<BlockInstance*>& instances);
+    // Right after `rendered` drew into `output`: the image inputs that follow
+    // it take their copy. Allocates nothing.
+    void OfferOutput(const std::vector<BlockInstance*>& instances, const BlockInstance& rendered,
+                     ID3D11DeviceContext* context, ID3D11Texture2D* output);
 
     // Starts a universe; instances that follow none yet follow it.
     bool StartUniverse(const DmxUniverseId& id, const std::vector<BlockInstance*>& instances);
+
+private:
+    std::uint64_t lastSerial_ = 0;
 };

@@ -5,10 +5,15 @@
 // its step to HostInputs::ApplyAtFrameStart and its fields to SavedInputs.
 #pragma once
 
+#include <cstdint>
+
 #include "dmx/DmxInstanceSettings.h"
 #include "sources/ImageInputs.h"
 
 struct InstanceInputs {
+    // Names the instance for as long as Tavrin runs, whatever its place:
+    // what another instance's image input follows it by.
+    std::uint64_t serial = 0;
     DmxInstanceSettings dmx;
     ImageInputs images;  // a source per image property
 };

@@ -38,6 +38,8 @@ json ImageInputJson(const SavedImageInput& input) {
             entry["offset"] = s.offsetSeconds;
         }
         entry["eightBit"] = s.eightBit;
+    } else if (s.kind == ImageSourceKind::Instance) {
+        entry["instance"] = s.instancePlace;
     }
     return entry;
 }
@@ -50,7 +52,7 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
     if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
         !entry.contains("source") || !entry["source"].is_string() ||
         !ImageSourceKindFromKey(entry["source"].get<std::string>(), &out->settings.kind))
-        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\", \"file\" or \"sequence\")", error);
+        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\", \"file\", \"sequence\" or \"instance\")", error);
     out->propertyId = entry["property"].get<std::string>();
     ImageSourceSettings& s = out->settings;
     if (s.kind == ImageSourceKind::Pattern) {
@@ -82,6 +84,11 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
             if (!entry["offset"].is_number()) return Fail("sequence offset (seconds)", error);
             s.offsetSeconds = entry["offset"].get<double>();
         }
+    } else if (s.kind == ImageSourceKind::Instance) {
+        if (!entry.contains("instance") || !entry["instance"].is_number_integer() || entry["instance"].get<long long>() < -1 ||
+            entry["instance"].get<long long>() > 1000000)
+            return Fail("instance an image input follows (its place in the session)", error);
+        s.instancePlace = entry["instance"].get<int>();
     }
     return true;
 }

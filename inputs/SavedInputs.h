@@ -4,7 +4,10 @@
 //               "fit": false, "eightBit": false},
 //              {"property": "mask", "source": "pattern", "pattern": "grid", "width": 0, "height": 0},
 //              {"property": "plate", "source": "sequence", "path": "shot_0001.png", "rate": 30,
-//               "offset": 0, "eightBit": false}]
+//               "offset": 0, "eightBit": false},
+//              {"property": "feedback", "source": "instance", "instance": 0}]
+// An input that follows another instance names it by its place among the
+// session's instances (blocks in order, each block's instances in order).
 // An entry without them opens with what a new instance gets. A relative
 // picture path is read against the session file's folder, as block paths are.
 #pragma once

@@ -1,6 +1,7 @@
 #include "sources/ImageSource.h"
 
 #include "sources/FileSource.h"
+#include "sources/InstanceOutputSource.h"
 #include "sources/PatternSource.h"
 #include "sources/SequenceSource.h"
 
@@ -37,6 +38,8 @@ std::unique_ptr<ImageSource> MakeImageSource(const ImageSourceSettings& settings
         case ImageSourceKind::Sequence:
             return std::unique_ptr<ImageSource>(
                 new SequenceSource(settings.path, settings.rate, settings.offsetSeconds, settings.eightBit));
+        case ImageSourceKind::Instance:
+            return std::unique_ptr<ImageSource>(new InstanceOutputSource(settings.instanceSerial));
         case ImageSourceKind::TestColour: break;
     }
     return nullptr;

@@ -4,6 +4,7 @@
 // its own but never makes the frame wait, and says what went wrong.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,10 @@ public:
     // On the frame thread, before any instance renders: brings the texture
     // up to `time`. Allocates nothing once the source is made.
     virtual void Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) = 0;
+    // For a source that follows another instance: whether it follows the
+    // one with this serial, and that instance's frame just after it rendered.
+    virtual bool Follows(std::uint64_t) const { return false; }
+    virtual void TakeOutput(ID3D11DeviceContext*, ID3D11Texture2D*) {}
 
     // Null until there is a picture (or when there is none: then `problem` says why).
     ID3D11Texture2D* texture() const { return texture_; }

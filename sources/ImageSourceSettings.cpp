@@ -1,8 +1,9 @@
 #include "sources/ImageSourceSettings.h"
 
 namespace {
-const char* const kKindNames[kImageSourceKindCount] = {"Test colour", "Test pattern", "Image file", "Image sequence"};
-const char* const kKindKeys[kImageSourceKindCount] = {"test-colour", "pattern", "file", "sequence"};
+const char* const kKindNames[kImageSourceKindCount] = {"Test colour", "Test pattern", "Image file", "Image sequence",
+                                                       "Another instance"};
+const char* const kKindKeys[kImageSourceKindCount] = {"test-colour", "pattern", "file", "sequence", "instance"};
 const char* const kPatternNames[kTestPatternCount] = {"Colour bars", "Grid", "Greyscale ramp", "Checkerboard",
                                                       "Moving bar"};
 const char* const kPatternKeys[kTestPatternCount] = {"bars", "grid", "ramp", "checker", "sweep"};

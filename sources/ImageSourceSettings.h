@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2, Sequence = 3 };
-constexpr int kImageSourceKindCount = 4;
+enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2, Sequence = 3, Instance = 4 };
+constexpr int kImageSourceKindCount = 5;
 
 enum class TestPattern : int { Bars = 0, Grid = 1, Ramp = 2, Checker = 3, Sweep = 4 };
 constexpr int kTestPatternCount = 5;
@@ -26,17 +26,23 @@ struct ImageSourceSettings {
     // Hand a floating-point file (HDR) over as 8-bit, clamped to 0..1: blocks
     // are written against format 28.
     bool eightBit = false;
+    // The instance whose output this input shows, by the serial of its
+    // inputs record (kept over reloads, never reused); a session keeps its
+    // place in the session instead.
+    std::uint64_t instanceSerial = 0;
+    int instancePlace = -1;
 
     bool operator==(const ImageSourceSettings& o) const {
         return kind == o.kind && pattern == o.pattern && width == o.width && height == o.height && path == o.path &&
-               rate == o.rate && offsetSeconds == o.offsetSeconds && fit == o.fit && eightBit == o.eightBit;
+               rate == o.rate && offsetSeconds == o.offsetSeconds && fit == o.fit && eightBit == o.eightBit &&
+               instanceSerial == o.instanceSerial;
     }
     bool operator!=(const ImageSourceSettings& o) const { return !(*this == o); }
 };
 
 // The names the instance window and sessions use: "Test colour", "Grid", ...
 const char* ImageSourceKindName(ImageSourceKind kind);
-const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file", "sequence"
+const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file", "sequence", "instance"
 bool ImageSourceKindFromKey(const std::string& key, ImageSourceKind* kind);
 const char* TestPatternName(TestPattern pattern);
 const char* TestPatternKey(TestPattern pattern);  // "bars", "grid", ...

@@ -388,3 +388,66 @@ TEST_F(ImageInputHost, ASequencePlaysInStepWithTheClockAndLoops) {
         EXPECT_EQ(seen, step.pixel) << "at " << step.time << " s";
     }
 }
+
+TEST(InstanceOutputs, AnInstanceShowsAnothersFrameKeepsItWhenItGoesAndSessionsKeepWhichOne) {
+    Recorder recorder(TestBlockPath("recorder"));
+    recorder.AddProperty(Spec("portal", "image"));
+    TestHost test(640, 480);
+    HostApp& host = test.host();
+    const std::string block = TestBlockPath("recorder");
+    ASSERT_TRUE(host.LoadBlock(block.c_str()));
+    ASSERT_TRUE(host.LoadBlock(block.c_str()));  // two documents of one library: red, then green
+    recorder.SetText("sample-image", "portal:5,5");
+    // The recorder paints each document in a colour of its handle's.
+    const auto colourOf = [](const BlockInstance* instance) {
+        static const char* const palette[] = {"FF0000FF", "FF00FF00", "FFFF0000", "FF00FFFF", "FFFF00FF"};
+        return std::string("5,5 ") + palette[(instance->documentHandle - 1) % 5];
+    };
+    // What each instance sampled of its input in one frame, in creation order.
+    const auto sampled = [&] {
+        recorder.ClearLog();
+        ImGui::GetIO().Framerate = 50.0f;
+        host.RenderFrame();
+        Log lines;
+        for (const std::string& line : recorder.Log())
+            if (line.rfind("image portal 5,5 ", 0) == 0) lines.push_back(line.substr(13));
+        return lines;
+    };
+    const auto follow = [&](BlockInstance* follower, BlockInstance* followed) {
+        ImageSourceSettings& s = follower->inputs->images.For("portal").settings;
+        s.kind = ImageSourceKind::Instance;
+        s.instanceSerial = followed->inputs->serial;
+    };
+    BlockInstance* first = host.instances[0];
+    BlockInstance* second = host.instances[1];
+
+    // The second follows the first, which renders before it: this frame's picture.
+    follow(second, first);
+    EXPECT_EQ(sampled().at(1), colourOf(first));
+    // The first follows the second, which renders after it: the last frame's,
+    // so the loop between them works one frame late.
+    follow(first, second);
+    EXPECT_NE(sampled().at(0), colourOf(second));
+    EXPECT_EQ(sampled(), (Log{colourOf(second), colourOf(first)}));
+
+    // A session names the followed instance by its place, and opening it
+    // follows the new instance in that place.
+    const std::string path = TestTempFile("tavrin-sources", "follow.tavrin");
+    std::string error;
+    ASSERT_TRUE(host.SaveSession(path, &error)) << error;
+    std::string message;
+    ASSERT_TRUE(host.OpenSession(path, true, &message)) << message;
+    ASSERT_EQ(host.instances.size(), 2u);
+    EXPECT_EQ(host.instances[0]->inputs->images.Find("portal")->settings.instanceSerial, host.instances[1]->inputs->serial);
+    EXPECT_EQ(host.instances[1]->inputs->images.Find("portal")->settings.instanceSerial, host.instances[0]->inputs->serial);
+    sampled();
+    BlockInstance* survivor = host.instances[0];
+    const std::string lastOfSecond = colourOf(host.instances[1]);
+    EXPECT_EQ(sampled(), (Log{lastOfSecond, colourOf(survivor)}));
+
+    // The followed instance goes: its last frame stays, and the line says why.
+    host.RemoveInstance(host.instances[1]);
+    EXPECT_EQ(sampled(), (Log{lastOfSecond}));
+    const ImageInput* input = survivor->inputs->images.Find("portal");
+    EXPECT_NE(input->source->problem().find("is gone; its last frame stays"), std::string::npos) << input->source->problem();
+}

@@ -1,6 +1,7 @@
 #include "ui/ImageInputEditor.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <d3d11.h>
 
@@ -29,7 +30,15 @@ bool PatternItem(void*, int index, const char** text) {
     return true;
 }
 
-void EditSettings(ImageSourceSettings& s) {
+// "Instance k" for the instance with this serial, or "(none)".
+void InstanceLabel(const std::vector<BlockInstance*>* all, std::uint64_t serial, char* out, std::size_t size) {
+    std::snprintf(out, size, "(none)");
+    if (!all) return;
+    for (std::size_t i = 0; i < all->size(); ++i)
+        if ((*all)[i]->inputs && (*all)[i]->inputs->serial == serial) std::snprintf(out, size, "Instance %d", static_cast<int>(i));
+}
+
+void EditSettings(ImageSourceSettings& s, const std::vector<BlockInstance*>* all) {
     int kind = static_cast<int>(s.kind);
     if (ImGui::Combo("Source", &kind, &KindItem, nullptr, kImageSourceKindCount))
         s.kind = static_cast<ImageSourceKind>(kind);
@@ -62,11 +71,24 @@ void EditSettings(ImageSourceSettings& s) {
             ImGui::SameLine();
         }
         ImGui::Checkbox("8-bit for this block", &s.eightBit);
+    } else if (s.kind == ImageSourceKind::Instance) {
+        char label[32];
+        InstanceLabel(all, s.instanceSerial, label, sizeof label);
+        if (ImGui::BeginCombo("Instance", label)) {
+            for (std::size_t i = 0; all && i < all->size(); ++i) {
+                const InstanceInputs* inputs = (*all)[i]->inputs;
+                if (!inputs) continue;
+                std::snprintf(label, sizeof label, "Instance %d", static_cast<int>(i));
+                if (ImGui::Selectable(label, inputs->serial == s.instanceSerial)) s.instanceSerial = inputs->serial;
+            }
+            ImGui::EndCombo();
+        }
     }
 }
 }  // namespace
 
-void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property) {
+void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property,
+                    const std::vector<BlockInstance*>* all) {
     ImGui::Text("Exposed Image: %s", property.name.c_str());
     if (!instance.inputs) return;
     ImageInputs& images = instance.inputs->images;
@@ -76,10 +98,10 @@ void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& proper
     // Edited in place (a copy would copy the path every frame); a property
     // gets an input the first time the user picks something for it.
     if (input) {
-        EditSettings(input->settings);
+        EditSettings(input->settings, all);
     } else {
         ImageSourceSettings fresh;
-        EditSettings(fresh);
+        EditSettings(fresh, all);
         if (fresh != ImageSourceSettings()) images.For(property.id).settings = fresh;
     }
     if (input && input->source) {

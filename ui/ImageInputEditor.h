@@ -3,7 +3,11 @@
 // settings, a small live thumbnail, and what went wrong when something did.
 #pragma once
 
+#include <vector>
+
 class BlockInstance;
 class VornalExposedProperty;
 
-void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property);
+// `all`: every instance, in creation order, for "Another instance".
+void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property,
+                    const std::vector<BlockInstance*>* all);

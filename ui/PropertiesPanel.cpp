@@ -186,7 +186,7 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
     } else {
         DurationLines(instance);
         NoteInstanceTexts(instance, glyphs);
-        DrawInstanceEditors(instance);
+        DrawInstanceEditors(instance, all);
     }
     const float height = FittedWindowHeight();
     ImGui::End();

@@ -32,6 +32,8 @@ public:
 // "Instance k Properties": the block, durations and an editor per property.
 class InstanceWindows {
 public:
+    // Every instance, in creation order: what an image input may follow.
+    const std::vector<BlockInstance*>* all = nullptr;
     // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.

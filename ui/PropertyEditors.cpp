@@ -83,13 +83,14 @@ void EditString(String& p, const char* label) { ImGui::InputText(label, p.editBu
 
 void EditList(Int& p) { ListBox(p.name.c_str(), p); }
 
-void DrawWidget(BlockInstance& instance, VornalExposedProperty& p, const char* label) {
+void DrawWidget(BlockInstance& instance, VornalExposedProperty& p, const char* label,
+                const std::vector<BlockInstance*>* all) {
     switch (static_cast<ExposedPropertyType>(p.GetType())) {
         case ExposedPropertyType::Float: EditFloat(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Colour: EditColour(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Int: EditInt(static_cast<Int&>(p), label); break;
         case ExposedPropertyType::String: EditString(static_cast<String&>(p), label); break;
-        case ExposedPropertyType::Image: DrawImageInput(instance, p); break;
+        case ExposedPropertyType::Image: DrawImageInput(instance, p, all); break;
         case ExposedPropertyType::Resource:
         case ExposedPropertyType::Enum: EditList(static_cast<Int&>(p)); break;
         case ExposedPropertyType::PosQuat: EditPosQuat(static_cast<Float&>(p), label); break;
@@ -102,14 +103,14 @@ bool IsFloatArray(const VornalExposedProperty& p) {
     return p.GetValueKind() == KindCode(ExposedValueKind::Float) && static_cast<const Float&>(p).arrayCount > 0;
 }
 
-void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p) {
+void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, const std::vector<BlockInstance*>* all) {
     char label[kPropertyLabelSize];
     FormatPropertyLabel(label, sizeof label, p);
     if (p.readable != 0) {
         ShowReadout(p, label);
         return;
     }
-    if (!IsFloatArray(p)) DrawWidget(instance, p, label);
+    if (!IsFloatArray(p)) DrawWidget(instance, p, label, all);
 }
 }  // namespace
 
@@ -141,13 +142,13 @@ void NoteInstanceTexts(const BlockInstance& instance, GlyphCoverage& glyphs) {
     }
 }
 
-void DrawInstanceEditors(BlockInstance& instance) {
+void DrawInstanceEditors(BlockInstance& instance, const std::vector<BlockInstance*>* all) {
     if (instance.layerProperty) EditLayerSelector(instance);
     const std::vector<VornalExposedProperty*>& rows = instance.CurrentProperties();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // Properties may share group and name; each widget still edits its own.
         ImGui::PushID(static_cast<int>(i));
-        DrawPropertyRow(instance, *rows[i]);
+        DrawPropertyRow(instance, *rows[i], all);
         ImGui::PopID();
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class BlockInstance;
 class GlyphCoverage;
@@ -25,4 +26,5 @@ void NoteInstanceTexts(const BlockInstance& instance, GlyphCoverage& glyphs);
 
 // The widgets of one instance window, editing the property objects the next
 // frame's pump sends.
-void DrawInstanceEditors(BlockInstance& instance);
+// `all` (every instance) offers the instances an image input may follow.
+void DrawInstanceEditors(BlockInstance& instance, const std::vector<BlockInstance*>* all = nullptr);
