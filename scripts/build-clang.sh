@@ -11,6 +11,6 @@ if [ ! -f "$out/build.ninja" ]; then
   cmake -S "$root" -B "$out" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/clang-mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DTAVRIN_WARNINGS_AS_ERRORS=ON \
-    -DTAVRIN_IMGUI_DIR="$deps/imgui" -DTAVRIN_JSON_DIR="$deps/json" -DTAVRIN_STB_DIR="$deps/stb" >/dev/null
+    -DTAVRIN_IMGUI_DIR="$deps/imgui" -DTAVRIN_JSON_DIR="$deps/json" -DTAVRIN_STB_DIR="$deps/stb" -DTAVRIN_TINYEXR_DIR="$deps/tinyexr" >/dev/null
 fi
 cmake --build "$out" -- -j"$(nproc)"

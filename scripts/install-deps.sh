@@ -13,14 +13,16 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # checker): the compilers, Wine, an X server for a display-less run and the
 # screenshot tools. "test" adds what only the tests call: the 32-bit and clang
 # compilers, GoogleTest, OLA (olad, ola_set_dmx), ip (iproute2), unshare and
-# setpriv (util-linux), pgrep (procps), xwininfo (x11-utils) and python3.
+# setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3 and ffmpeg
+# (pictures the image-source tests read).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool imagemagick
-          cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev fonts-wqy-microhei)
+          cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev libtinyexr-dev libz-mingw-w64-dev
+          fonts-wqy-microhei)
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
-                                    ola iproute2 util-linux procps)
+                                    ola iproute2 util-linux procps ffmpeg)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -79,11 +81,16 @@ if [ ! -f "$json_dir/nlohmann/json.hpp" ] || ! cmp -s /usr/include/nlohmann/json
   cp -r /usr/include/nlohmann "$json_dir/"
 fi
 
-# stb_image and stb_image_write (PNG in and out) are header-only too, and get
-# a folder of their own for the same reason.
+# stb_image and stb_image_write (the picture formats in, PNG out) are
+# header-only too, and get a folder of their own for the same reason; so does
+# tinyexr (OpenEXR in), which the Windows build compiles against mingw's zlib.
 stb_dir="$third_party/stb"
 for header in stb_image.h stb_image_write.h; do
   if [ ! -f "$stb_dir/$header" ] || ! cmp -s "/usr/include/stb/$header" "$stb_dir/$header"; then
     mkdir -p "$stb_dir" && cp "/usr/include/stb/$header" "$stb_dir/"
   fi
 done
+exr_dir="$third_party/tinyexr"
+if [ ! -f "$exr_dir/tinyexr.h" ] || ! cmp -s /usr/include/tinyexr.h "$exr_dir/tinyexr.h"; then
+  mkdir -p "$exr_dir" && cp /usr/include/tinyexr.h "$exr_dir/"
+fi

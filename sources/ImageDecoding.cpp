@@ -1,6 +1,7 @@
 #include "sources/ImageDecoding.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include "platform/TextConversion.h"
 #include "platform/Utf8Files.h"
 #include "stb_image.h"
+#include "tinyexr.h"
 
 namespace {
 // A picture file larger than this is not read at all.
@@ -76,6 +78,71 @@ std::uint16_t HalfFromFloat(float value) {
 }
 
 namespace {
+// RGBA floats into the image: half floats, or clamped bytes.
+void TakeFloats(const float* floats, int width, int height, bool eightBit, DecodedImage* image) {
+    const std::size_t count = static_cast<std::size_t>(width) * height * 4;
+    if (eightBit) {
+        image->pixels.resize(count);
+        for (std::size_t i = 0; i < count; ++i) image->pixels[i] = ClampedByte(floats[i]);
+    } else {
+        image->halfFloat = true;
+        image->pixels.resize(count * 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint16_t h = HalfFromFloat(floats[i]);
+            std::memcpy(&image->pixels[i * 2], &h, 2);
+        }
+    }
+    image->width = width;
+    image->height = height;
+}
+
+bool IsExr(const std::string& bytes) { return bytes.size() >= 4 && bytes.compare(0, 4, "\x76\x2f\x31\x01", 4) == 0; }
+
+// OpenEXR through tinyexr: the header's data window is checked before a
+// pixel is decoded.
+void DecodeExr(const std::string& bytes, bool eightBit, DecodedImage* image) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    EXRVersion version;
+    if (ParseEXRVersionFromMemory(&version, data, bytes.size()) != TINYEXR_SUCCESS) {
+        image->problem = "a damaged OpenEXR file";
+        return;
+    }
+    if (version.multipart || version.non_image) {
+        image->problem = "a multi-part or deep OpenEXR file, which Tavrin does not read";
+        return;
+    }
+    EXRHeader header;
+    InitEXRHeader(&header);
+    const char* error = nullptr;
+    if (ParseEXRHeaderFromMemory(&header, &version, data, bytes.size(), &error) != TINYEXR_SUCCESS) {
+        image->problem = std::string("a damaged OpenEXR file: ") + (error ? error : "its header cannot be read");
+        FreeEXRErrorMessage(error);
+        return;
+    }
+    const long long width = static_cast<long long>(header.data_window.max_x) - header.data_window.min_x + 1;
+    const long long height = static_cast<long long>(header.data_window.max_y) - header.data_window.min_y + 1;
+    FreeEXRHeader(&header);
+    if (width <= 0 || height <= 0) {
+        image->problem = "the picture has no pixels";
+        return;
+    }
+    if (width > kMaxTextureSide || height > kMaxTextureSide) {
+        image->problem = TooLarge(width, height).problem;
+        return;
+    }
+    float* rgba = nullptr;
+    int w = 0, h = 0;
+    if (LoadEXRFromMemory(&rgba, &w, &h, data, bytes.size(), &error) != TINYEXR_SUCCESS || !rgba || w <= 0 || h <= 0 ||
+        w > kMaxTextureSide || h > kMaxTextureSide) {
+        image->problem = std::string("the picture could not be decoded: ") + (error ? error : "tinyexr refused it");
+        FreeEXRErrorMessage(error);
+        std::free(rgba);
+        return;
+    }
+    TakeFloats(rgba, w, h, eightBit, image);
+    std::free(rgba);
+}
+
 // Decodes into `image`, reusing its pixel buffer; a failure leaves the buffer
 // empty (its room kept) and the reason in `problem`.
 void DecodeInto(const std::string& bytes, bool eightBit, DecodedImage* image) {
@@ -86,6 +153,7 @@ void DecodeInto(const std::string& bytes, bool eightBit, DecodedImage* image) {
     const auto fail = [&](const DecodedImage& failed) { image->problem = failed.problem; };
     if (bytes.empty()) return fail(Failed("the file is empty"));
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return fail(Failed("the file is too large"));
+    if (IsExr(bytes)) return DecodeExr(bytes, eightBit, image);
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
@@ -95,7 +163,7 @@ void DecodeInto(const std::string& bytes, bool eightBit, DecodedImage* image) {
         // can hold without saying so: the size is read here to say it.
         if (ClaimedPngSize(bytes, &width, &height) && (width > kMaxTextureSide || height > kMaxTextureSide))
             return fail(TooLarge(width, height));
-        return fail(Failed("not a picture Tavrin reads (PNG, JPEG, BMP, TGA, GIF, HDR), or a damaged one"));
+        return fail(Failed("not a picture Tavrin reads (PNG, JPEG, BMP, TGA, GIF, HDR, EXR), or a damaged one"));
     }
     if (width <= 0 || height <= 0) return fail(Failed("the picture has no pixels"));
     if (width > kMaxTextureSide || height > kMaxTextureSide) return fail(TooLarge(width, height));
@@ -106,19 +174,9 @@ void DecodeInto(const std::string& bytes, bool eightBit, DecodedImage* image) {
     if (hdr) {
         float* floats = stbi_loadf_from_memory(data, length, &width, &height, &channels, 4);
         if (!floats) return fail(Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason()));
-        const std::size_t count = static_cast<std::size_t>(width) * height * 4;
-        if (eightBit) {
-            image->pixels.resize(count);
-            for (std::size_t i = 0; i < count; ++i) image->pixels[i] = ClampedByte(floats[i]);
-        } else {
-            image->halfFloat = true;
-            image->pixels.resize(count * 2);
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::uint16_t h = HalfFromFloat(floats[i]);
-                std::memcpy(&image->pixels[i * 2], &h, 2);
-            }
-        }
+        TakeFloats(floats, width, height, eightBit, image);
         stbi_image_free(floats);
+        return;
     } else {
         stbi_uc* pixels = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
         if (!pixels) return fail(Failed(std::string("the picture could not be decoded: ") + stbi_failure_reason()));

@@ -1,6 +1,7 @@
 // Image inputs fed from real pictures: the patterns' arithmetic, files read
 // (and refused) by the real decoder, and the pixels a block actually samples
 // from what it was handed, on a real device.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -131,6 +132,40 @@ TEST(ImageDecoding, FilesArriveWithTheirPixelsAlphaAndFormat) {
               (std::vector<std::uint8_t>{255, 128, 64, 255}));
 }
 
+// A picture make_picture_fixtures.sh made beside the test program.
+std::string Fixture(const char* name) {
+    const std::string block = TestBlockPath("x");
+    return block.substr(0, block.find_last_of('\\') + 1) + "picture-fixtures\\" + name;
+}
+
+TEST(ImageDecoding, PicturesFromOtherEncodersArriveAsTheyWereWritten) {
+    // OpenEXR from ffmpeg, ZIP-compressed 32-bit float, against the floats
+    // ffmpeg itself reads back from it.
+    float truth[3] = {};
+    std::ifstream(Fixture("colour.exr.txt")) >> truth[0] >> truth[1] >> truth[2];
+    ASSERT_GT(truth[0], 0.4f);
+    DecodedImage exr = DecodeImageFile(Fixture("colour.exr"), false);
+    ASSERT_TRUE(exr.ok()) << exr.problem;
+    EXPECT_EQ(exr.width, 4);
+    EXPECT_EQ(exr.height, 2);
+    ASSERT_TRUE(exr.halfFloat);
+    std::uint16_t halves[4];
+    std::memcpy(halves, exr.pixels.data(), 8);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(halves[c], HalfFromFloat(truth[c])) << c;
+    EXPECT_EQ(halves[3], HalfFromFloat(1.0f));
+    DecodedImage narrow = DecodeImageFile(Fixture("colour.exr"), true);
+    ASSERT_TRUE(narrow.ok()) << narrow.problem;
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(narrow.pixels[c], static_cast<std::uint8_t>(std::lround(truth[c] * 255.0f))) << c;
+    // JPEG from ImageMagick: #336699 within the codec's rounding.
+    DecodedImage jpeg = DecodeImageFile(Fixture("colour.jpg"), false);
+    ASSERT_TRUE(jpeg.ok()) << jpeg.problem;
+    EXPECT_EQ(jpeg.width, 16);
+    EXPECT_NEAR(jpeg.pixels[0], 0x33, 2);
+    EXPECT_NEAR(jpeg.pixels[1], 0x66, 2);
+    EXPECT_NEAR(jpeg.pixels[2], 0x99, 2);
+    EXPECT_EQ(jpeg.pixels[3], 255);
+}
+
 TEST(ImageDecoding, BadFilesGiveAReasonNeverACrash) {
     const std::string png = PicturePng();
     const std::string folder = TestTempFile("tavrin-sources", "a-folder.png");
@@ -148,6 +183,8 @@ TEST(ImageDecoding, BadFilesGiveAReasonNeverACrash) {
         {"header only", WriteFixture("header.png", png.substr(0, 33)), "could not be decoded"},
         {"huge claim", WriteFixture("huge.png", PngHeader(100000, 100000)), "100000 x 100000 pixels"},
         {"one too wide", WriteFixture("wide.png", PngHeader(16385, 1)), "at most 16384 on a side"},
+        {"truncated EXR", Fixture("truncated.exr"), "OpenEXR"},
+        {"EXR magic alone", WriteFixture("magic.exr", std::string("\x76\x2f\x31\x01", 4)), "a damaged OpenEXR file"},
     };
     for (const auto& c : cases) {
         const DecodedImage image = DecodeImageFile(c.path, false);
