@@ -17,7 +17,7 @@ const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
 constexpr float kThumbnailHeight = 54.0f;
 constexpr float kProblemWrapWidth = 480.0f;
 const char kPictureFilter[] =
-    "Pictures (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr)\0*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr\0"
+    "Pictures (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr;*.exr)\0*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr;*.exr\0"
     "All Files (*.*)\0*.*\0";
 
 bool KindItem(void*, int index, const char** text) {
