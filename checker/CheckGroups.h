@@ -26,6 +26,7 @@ struct CheckOptions {
     std::string golden;               // --golden FILE.png: the golden frame is compared with it
     int tolerance = 0;                // --tolerance T: the largest channel difference that still matches
     std::string values;               // --values FILE.json: the golden frame's values instead of the defaults
+    std::string image;                // --image FILE: the picture image inputs get in the rendering, fuzz and golden groups
 };
 
 // Where the golden comparison's difference image goes: beside the JSON or

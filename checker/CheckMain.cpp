@@ -7,7 +7,7 @@
 //                [--junit FILE] [--screenshot FILE.png] [--groups a,b,c]
 //                [--max-size] [--rounds N] [--seed S] [--float-target]
 //                [--write-golden FILE.png | --golden FILE.png [--tolerance T]]
-//                [--values FILE.json]
+//                [--values FILE.json] [--image FILE]
 //
 // Exit code: 0 no check failed, 1 a check failed, 2 the check could not run.
 #include <algorithm>
@@ -28,13 +28,14 @@
 #include "checker/ValuesFile.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/PngFile.h"
+#include "sources/ImageDecoding.h"
 #include "platform/TextConversion.h"
 
 namespace {
 const char* const kUsage =
     "usage: tavrin-check BLOCK.qvbdll [--frames N] [--timeout SECONDS] [--json FILE] [--junit FILE]"
     " [--screenshot FILE.png] [--groups a,b,c] [--max-size] [--rounds N] [--seed S] [--float-target]"
-    " [--write-golden FILE.png | --golden FILE.png [--tolerance T]] [--values FILE.json]\n";
+    " [--write-golden FILE.png | --golden FILE.png [--tolerance T]] [--values FILE.json] [--image FILE]\n";
 
 int CannotRun(const std::string& why) {
     std::fprintf(stderr, "tavrin-check: %s\n", why.c_str());
@@ -56,10 +57,12 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 // The options that name a file.
-const char* const kPathOptions[] = {"--screenshot", "--json", "--junit", "--golden", "--write-golden", "--values"};
+const char* const kPathOptions[] = {"--screenshot", "--json", "--junit", "--golden", "--write-golden", "--values",
+                                    "--image"};
 
 const std::string* PathOption(const CheckOptions& o, const std::string& name) {
-    const std::string* const paths[] = {&o.screenshot, &o.json, &o.junit, &o.golden, &o.writeGolden, &o.values};
+    const std::string* const paths[] = {&o.screenshot, &o.json, &o.junit, &o.golden, &o.writeGolden, &o.values,
+                                        &o.image};
     for (std::size_t i = 0; i < sizeof paths / sizeof paths[0]; ++i)
         if (name == kPathOptions[i]) return paths[i];
     return nullptr;
@@ -406,6 +409,10 @@ int main(int, char**) {
         return CannotRun("cannot read the golden image " + options.golden + " (a PNG file is needed)");
     SavedInstance values;
     if (!options.values.empty() && !ReadValuesFile(options.values, &values, &why)) return CannotRun(why);
+    if (!options.image.empty()) {
+        const DecodedImage picture = DecodeImageFile(options.image, false);
+        if (!picture.ok()) return CannotRun("cannot read the picture for --image: " + picture.problem);
+    }
     {
         HWND window = CreateWindowExA(0, "STATIC", "tavrin-check", WS_POPUP, 0, 0, 64, 64, nullptr, nullptr,
                                       GetModuleHandleA(nullptr), nullptr);

@@ -3,6 +3,7 @@
 #include "checker/CheckReporter.h"
 #include "checker/CheckTexts.h"
 #include "block/ValuePump.h"
+#include "sources/PictureTexture.h"
 
 namespace {
 LRESULT CALLBACK PlainWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
@@ -30,8 +31,28 @@ CheckSession::~CheckSession() {
         module->EndInstances();
         module->Destroy();
     }
+    if (pictureView) pictureView->Release();
+    if (picture) picture->Release();
     renderer.Release();
     if (window) DestroyWindow(window);
+}
+
+void CheckSession::UsePicture(const std::string& path) {
+    if (path.empty()) return;
+    const DecodedImage image = DecodeImageFile(path, false);
+    std::string problem = image.problem;
+    if (!image.ok() || !MakePictureTexture(renderer.device, image, &picture, &pictureView, &problem))
+        ChildCannotRun("the picture for --image cannot be used: " + problem);
+}
+
+void CheckSession::FeedPicture(BlockInstance& instance) {
+    const auto feed = instance.owner->api.MorvaneSetPropertyDX11TextureSRVValueById;
+    if (!picture || !feed) return;
+    for (VornalExposedProperty* p : instance.CurrentProperties()) {
+        if (p->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
+        instance.MakeCurrent();
+        feed(picture, pictureView, p->id.c_str());
+    }
 }
 
 BlockInstance* CheckSession::Instance() {

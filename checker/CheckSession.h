@@ -24,6 +24,12 @@ struct CheckSession {
     CheckSession& operator=(const CheckSession&) = delete;
     // The first instance, made on first use; null when the block did not open.
     BlockInstance* Instance();
+    // --image: the picture every image input is handed before each render.
+    ID3D11Texture2D* picture = nullptr;
+    ID3D11ShaderResourceView* pictureView = nullptr;
+    void UsePicture(const std::string& path);
+    // Hands the picture to each image input of the instance's current layer.
+    void FeedPicture(BlockInstance& instance);
     const BlockApiTable& api() const { return module->api; }
 };
 

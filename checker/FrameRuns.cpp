@@ -23,6 +23,7 @@ RenderRun RenderFrames(CheckSession& s, BlockInstance& instance, int width, int 
     const float cleared[4] = {1.0f, 0.0f, 1.0f, 0.0f};  // kClearedPixel
     for (int i = 0; i < frames && target->rtv; ++i) {
         context->ClearRenderTargetView(target->rtv, cleared);
+        s.FeedPicture(instance);
         instance.MakeCurrent();
         if (instance.owner->api.MorvaneSetTime) instance.owner->api.MorvaneSetTime(firstTime + i / 60.0, 1.0 / 60.0);
         if (disjoint && begin && end) {

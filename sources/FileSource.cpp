@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "sources/ImageDecoding.h"
+#include "sources/PictureTexture.h"
 
 struct FileDecodeJob {
     std::string path;
@@ -63,28 +64,13 @@ void FileSource::Update(ID3D11Device* device, ID3D11DeviceContext*, double) {
         SetProblem(image.problem);
         return;
     }
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(image.width);
-    desc.Height = static_cast<UINT>(image.height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = image.halfFloat ? DXGI_FORMAT_R16G16B16A16_FLOAT : DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_IMMUTABLE;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-    D3D11_SUBRESOURCE_DATA data = {};
-    data.pSysMem = image.pixels.data();
-    data.SysMemPitch = static_cast<UINT>(image.width) * (image.halfFloat ? 8 : 4);
     ID3D11Texture2D* texture = nullptr;
     ID3D11ShaderResourceView* view = nullptr;
-    if (FAILED(device->CreateTexture2D(&desc, &data, &texture)) ||
-        FAILED(device->CreateShaderResourceView(texture, nullptr, &view))) {
-        if (texture) texture->Release();
-        SetProblem("the device would not make a " + std::to_string(image.width) + " x " +
-                   std::to_string(image.height) + " texture for " + job_->path);
-    } else {
+    std::string problem;
+    if (MakePictureTexture(device, image, &texture, &view, &problem))
         Replace(texture, view);
-    }
+    else
+        SetProblem(problem + " for " + job_->path);
     // The pixels live on in the texture alone.
     std::vector<std::uint8_t>().swap(image.pixels);
 }

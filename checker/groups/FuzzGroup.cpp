@@ -126,6 +126,7 @@ std::string FuzzRound(FuzzRandom& random, BlockInstance& instance, const std::se
 // reads back as numbers fails the round.
 void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
     CheckSession s(o.block);
+    s.UsePicture(o.image);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "fuzz rounds", "the block did not open");
@@ -155,6 +156,8 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
         const std::string values = FuzzRound(random, *instance, lists, &exact);
         r.Detail(values, exact.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         SendEditableValues(*instance, generated);
+        s.FeedPicture(*instance);
+        instance->MakeCurrent();
         instance->Render(target->texture, target->rtv);
         std::vector<std::string> unreadable;
         for (VornalExposedProperty* p : instance->CurrentProperties()) {

@@ -47,6 +47,7 @@ void CheckGolden(const CheckOptions& o, CheckReporter& r) {
     if (!o.values.empty() && !ReadValuesFile(o.values, &values, &error)) ChildCannotRun(error);
 
     CheckSession s(o.block);
+    s.UsePicture(o.image);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "golden image", "the block did not open");

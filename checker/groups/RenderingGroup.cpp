@@ -56,6 +56,7 @@ void SweepSizes(const CheckOptions& o, CheckReporter& r, CheckSession& s, BlockI
 
 void CheckRendering(const CheckOptions& o, CheckReporter& r) {
     CheckSession s(o.block);
+    s.UsePicture(o.image);
     BlockInstance* instance = s.Instance();
     if (!instance) {
         r.Add(CheckStatus::Skip, "renders", "the block did not open");

@@ -165,6 +165,15 @@ golden_run faulty_crash_out_of_range round-again --write-golden "$(win "$out/unu
 check "the failing round's listed values crash the block again" \
   check_reason round-again "ran to the end" failed "during 'golden frame'"
 
+# --image: the golden frame made on a real picture. The recording block is
+# told to sample its image input and paint its frame with the first pixel.
+convert -size 32x16 xc:'rgb(255,0,255)' "$out/magenta.png"
+printf 'property\tportal\timage\t\t-\t0\t-\ntext\tsample-image\tportal:0,0\ntext\tpaint-sampled\t1\n' >"$out/picture-setup.txt"
+TAVRIN_RECORDER_SETUP="$(win "$out/picture-setup.txt")" golden_run recorder picture --image "$(win "$out/magenta.png")" \
+  --write-golden "$(win "$out/picture.png")" >/dev/null
+check "--image gives the golden frame the picture (#FF00FF: $(convert "$out/picture.png" -format '%[hex:p{5,5}]' info: 2>&1))" \
+  test "$(convert "$out/picture.png" -format '%[hex:p{5,5}]' info: 2>/dev/null)" = FF00FFFF
+
 # A transform list one round gives 0 entries stays a list in the rounds after
 # it: with this seed the demo block's "rows_m4" gets 0 entries in round 20,
 # which once failed round 21 as a value that no longer parses.
@@ -198,6 +207,8 @@ bad_case "both golden options" "one at a time" recorder.qvbdll --golden a.png --
 bad_case "a values file that is not JSON" "is not JSON" recorder.qvbdll --write-golden "$(win "$out/unused.png")" \
   --values "$(win "$out/not-a-block.qvbdll")"
 bad_case "a tolerance out of range" "--tolerance takes" recorder.qvbdll --tolerance 300
+bad_case "a picture that is not one" "cannot read the picture for --image" recorder.qvbdll \
+  --image "$(win "$out/not-a-block.qvbdll")"
 # An open step that returns 0 is named, not guessed among three.
 printf 'result\tMorvaneLoadQVB\t0\n' >"$out/refuses-load.txt"
 TAVRIN_RECORDER_SETUP="$(win "$out/refuses-load.txt")" wine "$checker" recorder.qvbdll --groups "open and instances" \
