@@ -6,6 +6,7 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/DeviceLoss.h"
+#include "block/ImageFeedNote.h"
 #include "isolation/BlockProxy.h"
 #include "platform/MessageBox.h"
 #include "ui/HostUi.h"
@@ -170,11 +171,19 @@ void HostApp::FeedImageProperties(BlockInstance& instance) {
         // The input's own source when it has a picture, else the test colour.
         ID3D11Texture2D* texture = imageSource ? imageSource->texture : nullptr;
         ID3D11ShaderResourceView* view = imageSource ? imageSource->srv : nullptr;
+        ImageFeedNote& note = g_imageFeedNote;
+        note.texture = texture;
+        note.testColour = true;
+        note.version = 0;
+        ImageSourceColour(time, note.colour);
         if (instance.inputs)
             if (const ImageInput* input = instance.inputs->images.Find(property->id))
                 if (input->source && input->source->texture() && input->source->view()) {
                     texture = input->source->texture();
                     view = input->source->view();
+                    note.texture = texture;
+                    note.testColour = false;
+                    note.version = input->source->version();
                 }
         // A block is never handed a texture that is not there.
         if (api.MorvaneSetPropertyDX11TextureSRVValueById && texture && view)

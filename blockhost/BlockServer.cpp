@@ -77,8 +77,7 @@ void ForwardBlockLog(int level, int category, const char* source, int line, cons
 BlockServer::BlockServer(HANDLE logPipe) { SetBlockLogPipe(logPipe); }
 
 BlockServer::~BlockServer() {
-    ReleaseAll(feedView_);
-    ReleaseAll(feed_);
+    pictures_.clear();
     ReleaseAll(targetView_);
     ReleaseAll(target_);
     frames_.clear();
@@ -174,37 +173,69 @@ int BlockServer::Render(PayloadReader& in, PayloadWriter& out) {
     return result;
 }
 
+BlockServer::InputPicture::~InputPicture() {
+    ReleaseAll(target);
+    ReleaseAll(view);
+    ReleaseAll(texture);
+}
+
+BlockServer::InputPicture* BlockServer::PictureFor(const char* id, std::uint32_t width, std::uint32_t height,
+                                                   DXGI_FORMAT format) {
+    InputPicture* picture = nullptr;
+    for (const std::unique_ptr<InputPicture>& p : pictures_)
+        if (p->id == id) picture = p.get();
+    if (!picture) {
+        pictures_.emplace_back(new InputPicture());
+        picture = pictures_.back().get();
+        picture->id = id;
+    }
+    if (picture->texture && picture->desc.Width == width && picture->desc.Height == height &&
+        picture->desc.Format == format)
+        return picture;
+    ReleaseAll(picture->target);
+    ReleaseAll(picture->view);
+    ReleaseAll(picture->texture);
+    picture->serial = 0;
+    for (float& c : picture->colour) c = -1.0f;
+    picture->desc = MakeRenderTargetDesc(static_cast<int>(width), static_cast<int>(height), format);
+    if (!device_ || FAILED(device_->CreateTexture2D(&picture->desc, nullptr, &picture->texture)) ||
+        FAILED(device_->CreateShaderResourceView(picture->texture, nullptr, &picture->view)) ||
+        FAILED(device_->CreateRenderTargetView(picture->texture, nullptr, &picture->target))) {
+        ReleaseAll(picture->target);
+        ReleaseAll(picture->view);
+        ReleaseAll(picture->texture);
+    }
+    return picture;
+}
+
 void BlockServer::Feed(PayloadReader& in) {
-    std::uint32_t hasTexture = 0, hasView = 0, width = 0, height = 0, format = 0;
+    std::uint32_t hasTexture = 0, hasView = 0, kind = 0, width = 0, height = 0, format = 0;
     std::uint64_t serial = 0;
+    float colour[4] = {};
     const char* area = nullptr;
     const char* id = nullptr;
-    if (!in.Get(&hasTexture) || !in.Get(&hasView) || !in.Get(&width) || !in.Get(&height) || !in.Get(&format) ||
-        !in.Get(&serial) || !in.GetText(&area) || !in.GetText(&id))
+    if (!in.Get(&hasTexture) || !in.Get(&hasView) || !in.Get(&kind) || !in.Get(&width) || !in.Get(&height) ||
+        !in.Get(&format) || !in.Get(&serial) || !in.Get(&colour[0]) || !in.Get(&colour[1]) || !in.Get(&colour[2]) ||
+        !in.Get(&colour[3]) || !in.GetText(&area) || !in.GetText(&id))
         return;
     const DXGI_FORMAT dxgiFormat = static_cast<DXGI_FORMAT>(format);
     const std::size_t bytes = PackedImageBytes(width, height, dxgiFormat);
-    bool ready = feed_ != nullptr && feedDesc_.Width == width && feedDesc_.Height == height && feedDesc_.Format == dxgiFormat;
-    if (hasTexture && device_ && bytes && !ready) {
-        ReleaseAll(feedView_);
-        ReleaseAll(feed_);
-        feedDesc_ = MakeRenderTargetDesc(static_cast<int>(width), static_cast<int>(height), dxgiFormat);
-        feedDesc_.BindFlags = D3D11_BIND_SHADER_RESOURCE;
-        if (SUCCEEDED(device_->CreateTexture2D(&feedDesc_, nullptr, &feed_)))
-            device_->CreateShaderResourceView(feed_, nullptr, &feedView_);
-        else
-            feed_ = nullptr;
-        ready = feed_ != nullptr;
-        feedSerial_ = 0;
-    }
-    if (ready && serial != feedSerial_ && area[0] && feedArea_.Attach(area, bytes)) {
-        context_->UpdateSubresource(feed_, 0, nullptr, feedArea_.Data(), static_cast<UINT>(width * PixelBytes(dxgiFormat)),
-                                    0);
-        feedSerial_ = serial;
+    InputPicture* picture = hasTexture && kind != kImageFeedNone && bytes ? PictureFor(id, width, height, dxgiFormat) : nullptr;
+    const bool ready = picture && picture->texture;
+    if (ready && kind == kImageFeedColour && std::memcmp(colour, picture->colour, sizeof colour) != 0) {
+        context_->ClearRenderTargetView(picture->target, colour);
+        std::memcpy(picture->colour, colour, sizeof colour);
+        picture->serial = 0;
+    } else if (ready && kind == kImageFeedPixels && serial != picture->serial && area[0] &&
+               picture->area.Attach(area, bytes)) {
+        context_->UpdateSubresource(picture->texture, 0, nullptr, picture->area.Data(),
+                                    static_cast<UINT>(width * PixelBytes(dxgiFormat)), 0);
+        picture->serial = serial;
+        for (float& c : picture->colour) c = -1.0f;
     }
     const bool give = hasTexture && ready;
-    module_.api.MorvaneSetPropertyDX11TextureSRVValueById(give ? feed_ : nullptr, give && hasView ? feedView_ : nullptr,
-                                                          id);
+    module_.api.MorvaneSetPropertyDX11TextureSRVValueById(give ? picture->texture : nullptr,
+                                                          give && hasView ? picture->view : nullptr, id);
 }
 
 bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {

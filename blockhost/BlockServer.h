@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -47,11 +49,21 @@ private:
     std::map<int, StagingReader> frames_;
     int currentDocument_ = 0;
     SharedArea frame_;
-    ID3D11Texture2D* feed_ = nullptr;
-    ID3D11ShaderResourceView* feedView_ = nullptr;
-    D3D11_TEXTURE2D_DESC feedDesc_ = {};
-    std::uint64_t feedSerial_ = 0;
-    SharedArea feedArea_;
+    // Each image input's own picture: made at the size the host's is, then
+    // cleared to the test colour or filled from the host's area.
+    struct InputPicture {
+        std::string id;
+        ID3D11Texture2D* texture = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        ID3D11RenderTargetView* target = nullptr;
+        D3D11_TEXTURE2D_DESC desc = {};
+        std::uint64_t serial = 0;  // the host's pixels it holds; 0 for none
+        float colour[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+        SharedArea area;
+        ~InputPicture();
+    };
+    std::vector<std::unique_ptr<InputPicture>> pictures_;
+    InputPicture* PictureFor(const char* id, std::uint32_t width, std::uint32_t height, DXGI_FORMAT format);
     std::vector<char> text_;
     std::vector<BlockWideChar> wide_;
     std::vector<float> floats_;

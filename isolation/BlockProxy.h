@@ -53,6 +53,8 @@ public:
     const FaultReport& Fault() const override { return fault_; }
     // Answered calls so far: each is one round trip to the child.
     std::uint64_t RoundTrips() const { return roundTrips_; }
+    // Pictures read back from Tavrin's device for isolated image inputs, in this process.
+    static std::uint64_t ImageReadBacks();
     DWORD ChildProcessId() const { return childId_; }
     // One empty round trip, for measuring.
     bool Ping();

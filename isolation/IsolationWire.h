@@ -16,6 +16,10 @@ enum ProxyCallCode : std::uint16_t {
     kProxyMeasure = 1001,  // an empty round trip: sends what is queued, and measures
 };
 
+// What an image input's feed carries: nothing, pixels in a shared area, or
+// the test colour as four numbers the child clears its own texture to.
+enum ImageFeedKind : std::uint32_t { kImageFeedNone = 0, kImageFeedPixels = 1, kImageFeedColour = 2 };
+
 // One log line on the pipe: this header, then the source's and the text's bytes.
 struct ProxyLogRecordHeader {
     std::int32_t level, category, line;

@@ -1,9 +1,16 @@
 #include "sources/ImageSource.h"
 
+#include <atomic>
+
 #include "sources/FileSource.h"
 #include "sources/InstanceOutputSource.h"
 #include "sources/PatternSource.h"
 #include "sources/SequenceSource.h"
+
+void ImageSource::Touched() {
+    static std::atomic<std::uint64_t> pictures{0};
+    version_ = ++pictures;
+}
 
 ImageSource::~ImageSource() {
     ReleaseRetired();

@@ -31,15 +31,16 @@ public:
     ID3D11Texture2D* texture() const { return texture_; }
     ID3D11ShaderResourceView* view() const { return view_; }
     const std::string& problem() const { return problem_; }
-    // Counts the pictures made; the same number means the same pixels.
-    unsigned version() const { return version_; }
+    // Changes with the pixels, and is never the same for two pictures of any
+    // sources (0 before the first): the same number means the same pixels.
+    std::uint64_t version() const { return version_; }
 
 protected:
     // Takes over a new texture and its view. The one handed out before stays
     // alive one more frame: a block keeps it until it is given the next.
     void Replace(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view);
     void SetProblem(const std::string& problem) { problem_ = problem; }
-    void Touched() { ++version_; }
+    void Touched();
 
 private:
     void ReleaseRetired();
@@ -48,7 +49,7 @@ private:
     ID3D11Texture2D* retiredTexture_ = nullptr;
     ID3D11ShaderResourceView* retiredView_ = nullptr;
     std::string problem_;
-    unsigned version_ = 0;
+    std::uint64_t version_ = 0;
 };
 
 // The source a setting asks for, at the instance's output size where the

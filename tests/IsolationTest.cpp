@@ -11,6 +11,9 @@
 #include "block/BlockLog.h"
 #include "block/SavedValues.h"
 #include "gfx/D3D11Renderer.h"
+#include "gfx/FrameMath.h"
+#include "imgui.h"
+#include "sources/TestPatterns.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
@@ -330,3 +333,57 @@ TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Table, IsolatedFaults, ::testing::ValuesIn(kIsolatedFaults),
                          [](const ::testing::TestParamInfo<IsolatedFault>& info) { return std::string(info.param.name); });
+
+TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCrossOnce) {
+    const std::string setup = TempFile("pictures-setup.txt"), log = TempFile("pictures-calls.txt");
+    WriteTextFile(setup,
+                  "property\tbars\timage\t\t-\t0\t-\n"
+                  "property\tramp\timage\t\t-\t0\t-\n"
+                  "property\tplain\timage\t\t-\t0\t-\n"
+                  "text\tsample-image\tbars:4,4;60,4|ramp:128,0|plain:3,3\n");
+    DeleteFileA(log.c_str());
+    TestHost test(640, 480);
+    HostApp& host = test.host();
+    BlockModule* module =
+        LoadIsolated(host, TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}, {"TAVRIN_RECORDER_LOG", log}});
+    ASSERT_NE(module, nullptr);
+    ImageInputs& images = host.instances.back()->inputs->images;
+    images.For("bars").settings.kind = ImageSourceKind::Pattern;
+    images.For("bars").settings.width = 64;
+    images.For("bars").settings.height = 8;
+    images.For("ramp").settings.kind = ImageSourceKind::Pattern;
+    images.For("ramp").settings.pattern = TestPattern::Ramp;
+    images.For("ramp").settings.width = 256;
+    images.For("ramp").settings.height = 1;
+    const auto frame = [&] {
+        ImGui::GetIO().Framerate = 50.0f;
+        host.RenderFrame();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    // The stills crossed once each; frames after that read nothing back.
+    const std::uint64_t readBacks = BlockProxy::ImageReadBacks();
+    DeleteFileA(log.c_str());
+    const double clock = host.time;
+    frame();
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(BlockProxy::ImageReadBacks(), readBacks);
+
+    Log sampled;
+    for (const std::string& line : ReadTextLines(log))
+        if (line.rfind("image ", 0) == 0) sampled.push_back(line);
+    ASSERT_GE(sampled.size(), 7u) << ::testing::PrintToString(sampled);
+    EXPECT_EQ(sampled[0], "image bars size 64 x 8");
+    EXPECT_EQ(sampled[1], "image bars 4,4 FFFFFFFF");
+    EXPECT_EQ(sampled[2], "image bars 60,4 FF000000");
+    EXPECT_EQ(sampled[3], "image ramp size 256 x 1");
+    EXPECT_EQ(sampled[4], "image ramp 128,0 FF808080");
+    // The test colour, cleared by the block's own process to the colour of the frame's clock.
+    EXPECT_EQ(sampled[5], "image plain size 640 x 480");
+    float colour[4];
+    ImageSourceColour(clock, colour);
+    unsigned pixel = 0;
+    ASSERT_EQ(std::sscanf(sampled[6].c_str(), "image plain 3,3 %X", &pixel), 1) << sampled[6];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(static_cast<double>((pixel >> (8 * c)) & 0xFF), colour[c] * 255.0, 1.0) << c << " " << sampled[6];
+    test.Destroy();
+}

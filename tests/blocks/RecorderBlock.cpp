@@ -279,14 +279,25 @@ MORVANE_EXPORT void MorvaneRelease() {
     Record("MorvaneRelease");
     if (S().releaseHook) S().releaseHook();
 }
-// With the text "sample-image" set to "id:x,y;x,y...", each render logs the
-// pixels of the texture that input was last handed: "image id x,y RRGGBBAA"
-// for format 28 (R in the low byte of the number), "image id x,y h:R,G,B,A"
-// (half floats in hex) for format 10, and the size: "image id size W x H".
+// With the text "sample-image" set to "id:x,y;x,y..." (several inputs with
+// "|" between), each render logs the pixels of the texture each input was
+// last handed: "image id x,y RRGGBBAA" for format 28 (R in the low byte of
+// the number), "image id x,y h:R,G,B,A" (half floats in hex) for format 10,
+// and the size: "image id size W x H".
+static void SampleImage(const std::string& spec, bool first);
 static void SampleImages() {
     const auto text = S().texts.find("sample-image");
     if (text == S().texts.end() || !S().context) return;
-    const std::string& spec = text->second;
+    std::size_t at = 0;
+    for (bool first = true; at <= text->second.size(); first = false) {
+        std::size_t end = text->second.find('|', at);
+        if (end == std::string::npos) end = text->second.size();
+        SampleImage(text->second.substr(at, end - at), first);
+        at = end + 1;
+    }
+}
+
+static void SampleImage(const std::string& spec, bool firstInput) {
     const std::size_t colon = spec.find(':');
     const auto image = S().images.find(spec.substr(0, colon));
     if (colon == std::string::npos || image == S().images.end() || !image->second) return;
@@ -320,7 +331,7 @@ static void SampleImages() {
                 } else {
                     const unsigned pixel = *static_cast<const unsigned*>(mapped.pData);
                     Record("image %s %u,%u %08X", image->first.c_str(), x, y, pixel);
-                    if (at == colon + 1) {
+                    if (firstInput && at == colon + 1) {
                         S().sampledFirst = true;
                         S().sampledColour = pixel;
                     }

@@ -1,0 +1,3 @@
+#include "block/ImageFeedNote.h"
+
+ImageFeedNote g_imageFeedNote;
