@@ -183,10 +183,11 @@ BlockServer::InputPicture* BlockServer::PictureFor(const char* id, std::uint32_t
                                                    DXGI_FORMAT format) {
     InputPicture* picture = nullptr;
     for (const std::unique_ptr<InputPicture>& p : pictures_)
-        if (p->id == id) picture = p.get();
+        if (p->document == currentDocument_ && p->id == id) picture = p.get();
     if (!picture) {
         pictures_.emplace_back(new InputPicture());
         picture = pictures_.back().get();
+        picture->document = currentDocument_;
         picture->id = id;
     }
     if (picture->texture && picture->desc.Width == width && picture->desc.Height == height &&
@@ -283,8 +284,15 @@ bool BlockServer::Run(const CallBatch::Call& call, PayloadWriter& out) {
         case kMorvaneInitialiseQVB: return put(api.MorvaneInitialiseQVB());
         case kMorvaneReleaseQVBInstance:
             if (!in.Get(&n)) return put(0);
+        {
             frames_.erase(n);
-            return put(api.MorvaneReleaseQVBInstance(n));
+            const bool released = put(api.MorvaneReleaseQVBInstance(n));
+            // The document's pictures go after the block has let go of it.
+            pictures_.erase(std::remove_if(pictures_.begin(), pictures_.end(),
+                                           [&](const std::unique_ptr<InputPicture>& p) { return p->document == n; }),
+                            pictures_.end());
+            return released;
+        }
         case kMorvaneDeactivateQVB: return in.Get(&n) && put(api.MorvaneDeactivateQVB(n));
         case kMorvanePurgeVRAMPool: api.MorvanePurgeVRAMPool(); return true;
         case kMorvaneSetCurrentDocumentHandle:

@@ -49,9 +49,10 @@ private:
     std::map<int, StagingReader> frames_;
     int currentDocument_ = 0;
     SharedArea frame_;
-    // Each image input's own picture: made at the size the host's is, then
-    // cleared to the test colour or filled from the host's area.
+    // Each image input's own picture, per document: made at the size the
+    // host's is, then cleared to the test colour or filled from the host's area.
     struct InputPicture {
+        int document = 0;
         std::string id;
         ID3D11Texture2D* texture = nullptr;
         ID3D11ShaderResourceView* view = nullptr;

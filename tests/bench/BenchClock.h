@@ -36,6 +36,9 @@ inline RoundSpread SummariseRounds(std::vector<double> values) {
     return {values[n / 2], values[n / 4], values[n * 3 / 4], values.front(), values.back()};
 }
 
+// The image inputs' part; false when something could not start.
+bool RunImageSourceBench(int frames);
+
 // Runs the panel part of the benchmark; false when no device could be made.
 bool RunPanelBench(int frames);
 

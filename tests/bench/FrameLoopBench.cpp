@@ -3,6 +3,7 @@
 // Properties panel costs with 16 instances of 64 properties each.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <windows.h>
 
@@ -14,6 +15,9 @@
 int main(int argc, char** argv) {
     const int frames = FrameCountArgument(argc, argv, 600, "tavrin_bench");
     if (frames == 0) return 2;
+    // TAVRIN_BENCH_PART=images runs the image inputs' part alone.
+    if (const char* part = std::getenv("TAVRIN_BENCH_PART"))
+        if (std::string(part) == "images") return RunImageSourceBench(frames) ? 0 : 1;
     const std::string block = TestBlockPath("null_block");
     std::printf("Frame loop, null block, 1280x720 window, %d frames after 60 warm-up frames\n", frames);
     std::printf("%9s %16s %16s %18s %18s\n", "instances", "wall ms/frame", "CPU ms/frame", "wall us/instance",
@@ -33,24 +37,29 @@ int main(int argc, char** argv) {
         std::printf("%9d %16.3f %16.3f %18.1f %18.1f\n", count, wall * 1e3, cpu * 1e3, wall * 1e6 / count,
                     cpu * 1e6 / count);
     }
-    std::printf("\n(1 of 5 done: the loop comparison, the panel, the guard and isolation follow)\n");
+    std::printf("\n(1 of 6 done: the loop comparison, the panel, the guard, isolation and image inputs follow)\n");
     if (!RunLoopComparisonBench(frames)) {
         std::printf("the loop comparison could not start\n");
         return 1;
     }
-    std::printf("\n(2 of 5 done)\n");
+    std::printf("\n(2 of 6 done)\n");
     if (!RunPanelBench(frames)) {
         std::printf("the panel benchmark could not start\n");
         return 1;
     }
-    std::printf("\n(3 of 5 done)\n");
+    std::printf("\n(3 of 6 done)\n");
     if (!RunGuardBench(frames)) {
         std::printf("the guard benchmark could not start\n");
         return 1;
     }
-    std::printf("\n(4 of 5 done)\n");
+    std::printf("\n(4 of 6 done)\n");
     if (!RunIsolationBench(frames)) {
         std::printf("the isolation benchmark could not start\n");
+        return 1;
+    }
+    std::printf("\n(5 of 6 done)\n");
+    if (!RunImageSourceBench(frames)) {
+        std::printf("the image input benchmark could not start\n");
         return 1;
     }
     return 0;
