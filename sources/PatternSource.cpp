@@ -3,19 +3,12 @@
 #include <vector>
 
 #include "sources/ImageDecoding.h"
+#include "sources/PictureTexture.h"
 #include "sources/TestPatterns.h"
 
 namespace {
 ID3D11Texture2D* MakeTexture(ID3D11Device* device, int width, int height, const std::uint32_t* pixels, bool drawable) {
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(width);
-    desc.Height = static_cast<UINT>(height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = drawable ? D3D11_USAGE_DEFAULT : D3D11_USAGE_IMMUTABLE;
-    desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | (drawable ? D3D11_BIND_RENDER_TARGET : 0);
+    const D3D11_TEXTURE2D_DESC desc = PictureTextureDesc(width, height, false, !drawable, drawable);
     D3D11_SUBRESOURCE_DATA data = {};
     data.pSysMem = pixels;
     data.SysMemPitch = static_cast<UINT>(width) * 4;

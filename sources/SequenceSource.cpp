@@ -7,6 +7,7 @@
 
 #include "sources/ImageDecoding.h"
 #include "sources/ImageSequence.h"
+#include "sources/PictureTexture.h"
 
 namespace {
 // Frames decoded ahead of the one on screen.
@@ -103,15 +104,7 @@ void SequenceSource::Upload(ID3D11Device* device, ID3D11DeviceContext* context, 
     if (!image.ok()) return;
     if (!texture() || image.width != width_ || image.height != height_ || image.halfFloat != halfFloat_) {
         // The first frame sets the size; a frame of another size makes the texture anew.
-        D3D11_TEXTURE2D_DESC desc = {};
-        desc.Width = static_cast<UINT>(image.width);
-        desc.Height = static_cast<UINT>(image.height);
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = image.halfFloat ? DXGI_FORMAT_R16G16B16A16_FLOAT : DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+        const D3D11_TEXTURE2D_DESC desc = PictureTextureDesc(image.width, image.height, image.halfFloat, false);
         ID3D11Texture2D* texture = nullptr;
         ID3D11ShaderResourceView* view = nullptr;
         if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture)) ||

@@ -151,6 +151,19 @@ wait_exit() {
 }
 
 # File > Exit, then Tavrin ($WPID) must end with exit code 0.
+# File > Save Session.. (the third item) into the file $1, waiting until it is written.
+save_session_through_menu() {
+  xdotool windowfocus "$WID"
+  xdotool key alt+f Down Down Return
+  wait_win '^Save Tavrin Session$' >/dev/null || fail "File > Save Session.. showed no dialog"
+  sleep 0.5
+  xdotool type --delay 10 "$(win_path "$1")"
+  xdotool key Return
+  wait_gone '^Save Tavrin Session$' || fail "the save dialog did not close"
+  local t=$SECONDS
+  until [ -s "$1" ]; do ((SECONDS - t > 10)) && fail "no session was written"; sleep 0.1; done
+}
+
 exit_through_menu() {
   xdotool key alt+f x
   wait_exit "$WPID"

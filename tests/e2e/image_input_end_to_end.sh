@@ -65,17 +65,8 @@ wait_picture "chosen in the window"
 import -window root "$shots/image-input.png"
 echo "Image file, picked in the dialog: the block samples the picture and its tile shows it"
 
-# File > Save Session.. (the third item).
 saved="$work/saved.tavrin"
-xdotool windowfocus "$WID"
-xdotool key alt+f Down Down Return
-wait_win '^Save Tavrin Session$' >/dev/null || fail "File > Save Session.. showed no dialog"
-sleep 0.5
-xdotool type --delay 10 "$(win_path "$saved")"
-xdotool key Return
-wait_gone '^Save Tavrin Session$' || fail "the save dialog did not close"
-t=$SECONDS
-until [ -s "$saved" ]; do ((SECONDS - t > 10)) && fail "no session was written"; sleep 0.1; done
+save_session_through_menu "$saved"
 python3 - "$saved" <<'PY' || fail "the saved session does not hold the image input: $(cat "$saved")"
 import json, sys
 images = json.load(open(sys.argv[1]))["blocks"][0]["instances"][0]["images"]

@@ -34,17 +34,8 @@ want_pixel 880 100 "178 128 128" "inside the session's 900-wide tile"
 want_pixel 920 100 "0 0 0" "right of the session's 900-wide tile"
 echo "the session brought back its block, its value and the output size"
 
-# File > Save Session.. (the third item).
 saved="$work/saved.tavrin"
-xdotool windowfocus "$WID"
-xdotool key alt+f Down Down Return
-wait_win '^Save Tavrin Session$' >/dev/null || fail "File > Save Session.. showed no dialog"
-sleep 0.5
-xdotool type --delay 10 "$(win_path "$saved")"
-xdotool key Return
-wait_gone '^Save Tavrin Session$' || fail "the save dialog did not close"
-t=$SECONDS
-until [ -s "$saved" ]; do ((SECONDS - t > 10)) && fail "no session was written"; sleep 0.1; done
+save_session_through_menu "$saved"
 grep -q '"tint": "0.698039234, 0.501960814, 0.501960814, 1"' "$saved" || fail "the saved session lacks the value: $(cat "$saved")"
 grep -q '"outputWidth": 900' "$saved" || fail "the saved session lacks the output size: $(cat "$saved")"
 echo "File > Save Session.. wrote the block, its value and the output size"
