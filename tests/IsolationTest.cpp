@@ -14,6 +14,7 @@
 #include "gfx/FrameMath.h"
 #include "imgui.h"
 #include "sources/TestPatterns.h"
+#include "stb_image_write.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/UiDriver.h"
@@ -340,7 +341,18 @@ TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCros
                   "property\tbars\timage\t\t-\t0\t-\n"
                   "property\tramp\timage\t\t-\t0\t-\n"
                   "property\tplain\timage\t\t-\t0\t-\n"
-                  "text\tsample-image\tbars:4,4;60,4|ramp:128,0|plain:3,3\n");
+                  "property\tphoto\timage\t\t-\t0\t-\n"
+                  "property\tlight\timage\t\t-\t0\t-\n"
+                  "text\tsample-image\tbars:4,4;60,4|ramp:128,0|plain:3,3|photo:1,0|light:0,0\n");
+    // A 2 x 1 PNG and a one-pixel Radiance HDR of (2, 0.5, 0.25), from code.
+    const unsigned char photoPixels[8] = {10, 20, 30, 255, 200, 150, 100, 128};
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* c, void* data, int size) { static_cast<std::string*>(c)->append(static_cast<char*>(data), size); }, &png,
+        2, 1, 4, photoPixels, 8);
+    const std::string photo = TempFile("photo.png"), light = TempFile("light.hdr");
+    WriteTextFile(photo, png);
+    WriteTextFile(light, std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 1 +X 1\n") + "\x80\x20\x10\x82");
     DeleteFileA(log.c_str());
     TestHost test(640, 480);
     HostApp& host = test.host();
@@ -355,10 +367,21 @@ TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCros
     images.For("ramp").settings.pattern = TestPattern::Ramp;
     images.For("ramp").settings.width = 256;
     images.For("ramp").settings.height = 1;
+    images.For("photo").settings.kind = ImageSourceKind::File;
+    images.For("photo").settings.path = photo;
+    images.For("light").settings.kind = ImageSourceKind::File;
+    images.For("light").settings.path = light;
     const auto frame = [&] {
         ImGui::GetIO().Framerate = 50.0f;
         host.RenderFrame();
     };
+    // Until the files are read on their threads.
+    const auto shows = [&](const char* id) {
+        const ImageInput* input = images.Find(id);
+        return input && input->source && input->source->texture();
+    };
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (GetTickCount64() < end && !(shows("photo") && shows("light"))) frame();
     for (int i = 0; i < 3; ++i) frame();
     // The stills crossed once each; frames after that read nothing back.
     const std::uint64_t readBacks = BlockProxy::ImageReadBacks();
@@ -371,7 +394,7 @@ TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCros
     Log sampled;
     for (const std::string& line : ReadTextLines(log))
         if (line.rfind("image ", 0) == 0) sampled.push_back(line);
-    ASSERT_GE(sampled.size(), 7u) << ::testing::PrintToString(sampled);
+    ASSERT_GE(sampled.size(), 11u) << ::testing::PrintToString(sampled);
     EXPECT_EQ(sampled[0], "image bars size 64 x 8");
     EXPECT_EQ(sampled[1], "image bars 4,4 FFFFFFFF");
     EXPECT_EQ(sampled[2], "image bars 60,4 FF000000");
@@ -385,5 +408,10 @@ TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCros
     ASSERT_EQ(std::sscanf(sampled[6].c_str(), "image plain 3,3 %X", &pixel), 1) << sampled[6];
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(static_cast<double>((pixel >> (8 * c)) & 0xFF), colour[c] * 255.0, 1.0) << c << " " << sampled[6];
+    // A file's own pixels, alpha kept; an HDR file's half floats.
+    EXPECT_EQ(sampled[7], "image photo size 2 x 1");
+    EXPECT_EQ(sampled[8], "image photo 1,0 806496C8");
+    EXPECT_EQ(sampled[9], "image light size 1 x 1");
+    EXPECT_EQ(sampled[10], "image light 0,0 h:4000,3800,3400,3C00");
     test.Destroy();
 }
