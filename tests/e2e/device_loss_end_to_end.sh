@@ -24,10 +24,8 @@ client_origin
 # Loaded from their own paths at first, both libraries come back from copies,
 # each in a folder of its own (a copy keeps its original's time).
 copied() {
-  local folder
-  for folder in $(find "$copies" -mindepth 2 -maxdepth 2 -type d -newer "$stamp" 2>/dev/null); do
-    ls "$folder"/*.qvbdll 2>/dev/null
-  done
+  find "$copies" -mindepth 2 -maxdepth 2 -type d -newer "$stamp" -print0 2>/dev/null |
+    while IFS= read -r -d '' folder; do ls "$folder"/*.qvbdll 2>/dev/null; done
 }
 t=$SECONDS
 until [ "$(copied | wc -l)" -ge 2 ]; do
@@ -35,7 +33,7 @@ until [ "$(copied | wc -l)" -ge 2 ]; do
   kill -0 "$WPID" 2>/dev/null || fail "Tavrin ended after the device loss"
   sleep 0.2
 done
-echo "both libraries were reloaded from fresh copies: $(copied | xargs -n1 basename | tr '\n' ' ')"
+echo "both libraries were reloaded from fresh copies: $(copied | sed 's|.*/||' | tr '\n' ' ')"
 
 # The healthy picture is back on the new device: the first tile animates,
 # and neither tile shows the stopped block's dark red.
