@@ -330,14 +330,8 @@ TEST(ImageInputsSteadyState, TheFrameLoopAllocatesNothingWithEverySourceKindActi
         ImGui::GetIO().Framerate = 50.0f;
         host.RenderFrame();
     };
-    const auto shows = [&](const char* id) {
-        const ImageInput* input = images.Find(id);
-        return input && input->source && input->source->texture();
-    };
-    const ULONGLONG end = GetTickCount64() + 20000;
-    while (GetTickCount64() < end && !(shows("still") && shows("plate"))) frame();
-    ASSERT_TRUE(shows("still"));
-    ASSERT_TRUE(shows("plate")) << (images.Find("plate")->source ? images.Find("plate")->source->problem() : "no source");
+    ASSERT_TRUE(FramesUntilInputsShow(images, {"still", "plate"}, frame))
+        << (images.Find("plate")->source ? images.Find("plate")->source->problem() : "no source");
     for (int i = 0; i < 10; ++i) frame();
     // The frame thread's own: the sequence's thread decodes (and allocates) beside it.
     const long long before = ThisThreadAllocationCount();

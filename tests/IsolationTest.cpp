@@ -375,13 +375,7 @@ TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCros
         ImGui::GetIO().Framerate = 50.0f;
         host.RenderFrame();
     };
-    // Until the files are read on their threads.
-    const auto shows = [&](const char* id) {
-        const ImageInput* input = images.Find(id);
-        return input && input->source && input->source->texture();
-    };
-    const ULONGLONG end = GetTickCount64() + 20000;
-    while (GetTickCount64() < end && !(shows("photo") && shows("light"))) frame();
+    ASSERT_TRUE(FramesUntilInputsShow(images, {"photo", "light"}, frame));
     for (int i = 0; i < 3; ++i) frame();
     // The stills crossed once each; frames after that read nothing back.
     const std::uint64_t readBacks = BlockProxy::ImageReadBacks();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,21 @@
 #include "tests/support/TestSupport.h"
 
 using Log = std::vector<std::string>;
+
+// Runs frames until every named image input of `images` shows a picture
+// (files and sequences decode on threads of their own), or 20 s have passed;
+// whether they all do.
+template <typename Frame>
+bool FramesUntilInputsShow(const ImageInputs& images, std::initializer_list<const char*> ids, Frame frame) {
+    const auto shows = [&](const char* id) {
+        const ImageInput* input = images.Find(id);
+        return input && input->source && input->source->texture();
+    };
+    const auto all = [&] { return std::all_of(ids.begin(), ids.end(), shows); };
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (GetTickCount64() < end && !all()) frame();
+    return all();
+}
 
 // A file in the temporary folder, named for the test and this process.
 inline std::string TestTempFile(const std::string& prefix, const std::string& name) {
