@@ -45,9 +45,10 @@ void HostApp::NoteDeviceLoss(HRESULT reason, const BlockModule* rendering) {
 }
 
 void HostApp::RecoverDevice() {
+    const std::uint64_t now = GetTickCount64();
+    if (now < nextRecoveryMs_) return;
     deviceLost_ = false;
     const std::string reason = RemovedReasonText(lostReason_);
-    const std::uint64_t now = GetTickCount64();
     // The cause's second loss within a minute leaves it stopped: reloading
     // it again would likely reset the GPU again.
     const bool causeRepeats = !lostCause_.empty() && lostCause_ == lastReloadedCause_ &&
@@ -73,13 +74,14 @@ void HostApp::RecoverDevice() {
                                          &oldContext);
     if (oldContext) oldContext->ClearState();
     if (!made) {
-        // Nothing can render without a device: every library stops, and the
-        // line says so; their objects stay with the old device.
-        for (BlockModule* module : modules)
-            if (!module->faulted) module->Stop("Stopped: the Direct3D device was lost (" + reason + ") and no new one could be made.");
-        deviceLossLine = "Direct3D device lost at " + ClockText() + ": " + reason + ". No new device could be made.";
+        // A driver may still be resetting: nothing is drawn, and a new device
+        // is tried again in a moment; the libraries wait to be reloaded into it.
+        deviceLossLine = "Direct3D device lost at " + ClockText() + ": " + reason +
+                         ". No new device could be made yet; Tavrin tries again every 2 s.";
         if (oldContext) oldContext->Release();
         if (oldDevice) oldDevice->Release();
+        deviceLost_ = true;
+        nextRecoveryMs_ = now + kRecoveryRetryMs;
         return;
     }
     MakeTargets(client.right - client.left, client.bottom - client.top);

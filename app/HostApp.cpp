@@ -88,6 +88,8 @@ void HostApp::UpdateImageSource() {
 void HostApp::RenderFrame() {
     if (!renderer) return;
     if (deviceLost_) RecoverDevice();
+    // No new device could be made after a loss yet: nothing is drawn until one is.
+    if (!renderer->device) return;
     BlockModule::currentFrame = ++frameCount;
     // Closed, the Timings window costs this one branch a frame.
     timingFrame = ui && ui->showTimings;

@@ -137,6 +137,7 @@ public:
     // The library whose render found the device lost, by its path: the
     // likely cause, which is not reloaded by itself twice within a minute.
     static constexpr std::uint64_t kCauseReloadPauseMs = 60000;
+    static constexpr std::uint64_t kRecoveryRetryMs = 2000;
     // Why the last LoadBlock failed, when it knows more than that it did.
     std::string loadFailure;
 
@@ -175,6 +176,7 @@ private:
     std::string lostCause_;  // the path of the library that was rendering; empty when found at Present
     std::string lastReloadedCause_;
     std::uint64_t lastReloadedCauseMs_ = 0;
+    std::uint64_t nextRecoveryMs_ = 0;  // when to try again to make a device that could not be made
     void NoteDeviceLoss(HRESULT reason, const BlockModule* rendering);
     void RecoverDevice();
 };

@@ -67,6 +67,10 @@ bool D3D11Renderer::Recreate(int width, int height, HWND window, ID3D11Device** 
     context = nullptr;
     injected_ = false;
     checksBeforeInjection_ = 0;
+    if (recreateFailures_ > 0) {
+        --recreateFailures_;
+        return false;
+    }
     IDXGIFactory1* factory = nullptr;
     if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), reinterpret_cast<void**>(&factory))) || !factory)
         return false;

@@ -44,6 +44,9 @@ public:
     // device report itself removed with `reason` from its `checks`-th check
     // on (each RemovedReason and each Present is one), until it is made anew.
     void InjectRemoval(HRESULT reason, unsigned checks);
+    // And the next `count` attempts to make a device again fail, as they can
+    // while a driver is still resetting.
+    void InjectRecreateFailures(unsigned count) { recreateFailures_ = count; }
     void Resize(unsigned width, unsigned height);
     bool CreateRenderTarget(RenderTarget* target, int width, int height, DXGI_FORMAT format);
     const std::string& GetAdapterDescription() const { return adapterText; }
@@ -57,4 +60,5 @@ private:
     HRESULT injectedReason_ = S_OK;
     unsigned checksBeforeInjection_ = 0;
     bool injected_ = false;
+    unsigned recreateFailures_ = 0;
 };

@@ -19,8 +19,9 @@ struct DeviceLoss : ::testing::Test {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) ui.Frame();
     }
-    int RecorderRenders() {
-        return static_cast<int>(Calls(Recorder(host().modules[1]->library).Log(), "MorvaneRenderFrameToRenderTarget").size());
+    int RecorderRenders(std::size_t module = 1) {
+        return static_cast<int>(
+            Calls(Recorder(host().modules[module]->library).Log(), "MorvaneRenderFrameToRenderTarget").size());
     }
 };
 }  // namespace
@@ -82,6 +83,25 @@ TEST_F(DeviceLoss, BothLibrariesComeBackOnANewDeviceWithTheirValuesAndTheOldDevi
     EXPECT_NE(host().deviceLossLine.find("1 library reloaded, 1 stopped"), std::string::npos) << host().deviceLossLine;
     Frames(2);
     EXPECT_EQ(FloatProperty(*host().instances[0], "spin").Values()[0], 2.25f);
+}
+
+TEST_F(DeviceLoss, WhileNoNewDeviceCanBeMadeNothingIsDrawnAndItIsTriedAgain) {
+    ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    Frames(2);
+    host().renderer->InjectRemoval(DXGI_ERROR_DEVICE_HUNG, 1);
+    host().renderer->InjectRecreateFailures(1);
+    Frames(3);  // the loss, a failed attempt, and frames with no device
+    EXPECT_EQ(host().renderer->device, nullptr);
+    EXPECT_NE(host().deviceLossLine.find("No new device could be made yet"), std::string::npos) << host().deviceLossLine;
+    EXPECT_FALSE(host().modules[0]->faulted);
+    // The next attempt, a moment later, makes one and brings the library back.
+    const ULONGLONG end = GetTickCount64() + 20000;
+    while (!host().renderer->device && GetTickCount64() < end) Frames(1);
+    ASSERT_NE(host().renderer->device, nullptr);
+    EXPECT_NE(host().deviceLossLine.find("1 library reloaded"), std::string::npos) << host().deviceLossLine;
+    const int renders = RecorderRenders(0);
+    Frames(2);
+    EXPECT_EQ(RecorderRenders(0), renders + 2);
 }
 
 TEST_F(DeviceLoss, ALossFoundAtPresentNamesNoBlock) {
