@@ -96,6 +96,10 @@ void HostApp::RenderFrame() {
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
     ApplyAskedChanges();
+    // The clock moves only while a block is loaded.
+    ClockStep clock{time, 0.0, time};
+    if (!modules.empty()) clock = NextClockStep();
+    time = shownTime = clock.time;
     FrameStart start;
     start.device = renderer->device;
     start.context = renderer->context;
@@ -103,12 +107,15 @@ void HostApp::RenderFrame() {
     start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
     start.outputHeight = blockOutput ? blockOutput->height : outputHeight;
     inputs.ApplyAtFrameStart(instances, start);
-    RenderBlocks(FrameDelta(ui ? ui->Framerate() : 0.0f));
+    RenderBlocks(clock.delta);
+    time = clock.next;
     DrawUi();
     if (timingFrame) timings.EndFrame();
     if (IsDeviceLoss(renderer->Present())) NoteDeviceLoss(renderer->RemovedReason(), nullptr);
     if (timingFrame) timings.PresentDone();
 }
+
+ClockStep HostApp::NextClockStep() { return transport.Frame(time, FrameDelta(ui ? ui->Framerate() : 0.0f)); }
 
 void HostApp::RenderBlocks(double delta) {
     ID3D11DeviceContext* context = renderer->context;

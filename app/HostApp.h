@@ -12,6 +12,7 @@
 #include "block/GeneratedArrayValues.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
+#include "transport/Transport.h"
 
 class D3D11Renderer;
 struct RenderTarget;
@@ -28,7 +29,13 @@ public:
     RenderTarget* imageSource = nullptr;
     RenderTarget* blockOutput = nullptr;
     GpuFrameTimer* gpuTimer = nullptr;
+    // The block clock: the time the frame being drawn shows, and after the
+    // blocks rendered, the time the next one will show.
     double time = 0.0;
+    // Play, pause, steps, speed, loop and fixed step: what moves the clock.
+    Transport transport;
+    // The time the last frame showed (the Transport window's clock).
+    double shownTime = 0.0;
     std::uint64_t frameCount = 0;
     int outputWidth = 0;
     int outputHeight = 0;
@@ -178,6 +185,8 @@ private:
     std::uint64_t lastReloadedCauseMs_ = 0;
     std::uint64_t nextRecoveryMs_ = 0;  // when to try again to make a device that could not be made
     void NoteDeviceLoss(HRESULT reason, const BlockModule* rendering);
+    // This frame's time and delta: the offline render's while one runs, else the transport's.
+    ClockStep NextClockStep();
     void RecoverDevice();
 };
 

@@ -25,6 +25,7 @@ void HostApp::DrawUi() {
     const bool canDraw = renderer && renderer->backBufferRtv;
     if (timingFrame) timings.BeginUi();
     ui->BeginFrame(canDraw);
+    TransportWindow::TakeKeys(transport);
 
     TileGrid grid;
     if (renderer && blockOutput) {
@@ -74,6 +75,7 @@ void HostApp::DrawUi() {
         }
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
+    if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances);
 
     ui->EndFrame();
     ResetContextAfterFault();

@@ -30,6 +30,8 @@ Session HostApp::CurrentSession() const {
     session.outputWidth = outputWidth;
     session.outputHeight = outputHeight;
     if (const DmxReceiver* receiver = inputs.dmx.Receiver()) session.dmxUniverses = receiver->Universes();
+    session.hasTransport = true;
+    session.transport = transport.Settings();
     std::vector<std::uint64_t> places;  // the instances' serials in the session's order
     for (BlockModule* module : modules) {
         SessionBlock block;
@@ -77,6 +79,8 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
     }
     outputWidth = session.outputWidth;
     outputHeight = session.outputHeight;
+    // A session without a transport opened in place of another takes the untouched one.
+    if (session.hasTransport || replace) transport.SetSettings(session.transport);
     std::string skipped;
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)

@@ -95,6 +95,7 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_TIMINGS, MF_BYCOMMAND | (ui.showTimings ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (ui.showBlockLog ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_TRANSPORT, MF_BYCOMMAND | (ui.showTransport ? MF_CHECKED : MF_UNCHECKED));
 }
 
 namespace {
@@ -197,6 +198,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_DMX:
             if (g_host && g_host->ui) g_host->ui->showDmx = !g_host->ui->showDmx;
+            return 0;
+        case IDM_TRANSPORT:
+            if (g_host && g_host->ui) g_host->ui->showTransport = !g_host->ui->showTransport;
             return 0;
         case IDM_BLOCK_LOG:
             if (g_host && g_host->ui) g_host->ui->showBlockLog = !g_host->ui->showBlockLog;

@@ -62,6 +62,11 @@ std::string SessionToJson(const Session& session) {
         for (const DmxUniverseId& id : session.dmxUniverses) universes.push_back(DmxUniverseText(id));
         root["dmxUniverses"] = universes;
     }
+    if (session.hasTransport && session.transport != TransportSettings()) {
+        const TransportSettings& t = session.transport;
+        root["transport"] = {{"fixedRate", t.fixedRate}, {"speed", t.speed}, {"loop", t.loop},
+                             {"loopIn", t.loopIn},       {"loopOut", t.loopOut}};
+    }
     // Texts a block supplied may hold bytes that are not UTF-8: replaced, never thrown over.
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -116,6 +121,20 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
                 return false;
             out.dmxUniverses.push_back(id);
         }
+    }
+    if (root.contains("transport")) {
+        const json& t = root["transport"];
+        const char* const numbers[] = {"fixedRate", "speed", "loopIn", "loopOut"};
+        bool ok = t.is_object() && (!t.contains("loop") || t["loop"].is_boolean());
+        for (const char* name : numbers) ok = ok && (!t.contains(name) || t[name].is_number());
+        if (!Shape(ok, "transport (numbers for fixedRate, speed, loopIn, loopOut; true or false for loop)", error))
+            return false;
+        out.hasTransport = true;
+        out.transport.fixedRate = t.value("fixedRate", 0.0);
+        out.transport.speed = t.value("speed", 1.0);
+        out.transport.loop = t.value("loop", false);
+        out.transport.loopIn = t.value("loopIn", 0.0);
+        out.transport.loopOut = t.value("loopOut", 0.0);
     }
     *session = out;
     return true;

@@ -16,6 +16,7 @@
 #include "block/SavedValues.h"
 #include "dmx/DmxUniverseId.h"
 #include "inputs/SavedInputs.h"
+#include "transport/Transport.h"
 
 struct SessionInstance {
     SavedInstance saved;  // values and layer
@@ -33,6 +34,10 @@ struct Session {
     int outputHeight = 0;
     std::vector<SessionBlock> blocks;
     std::vector<DmxUniverseId> dmxUniverses;  // started when the session opens
+    // "transport": fixed rate, speed and loop points; written only when not
+    // the untouched transport's (the paused state is never kept).
+    bool hasTransport = false;
+    TransportSettings transport;
 };
 
 std::string SessionToJson(const Session& session);

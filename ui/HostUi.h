@@ -16,6 +16,7 @@
 #include "ui/SystemFonts.h"
 #include "ui/TileView.h"
 #include "ui/TimingsWindow.h"
+#include "ui/TransportWindow.h"
 
 class BlockInstance;
 class BlockModule;
@@ -31,6 +32,7 @@ public:
     bool showTimings = false;
     bool showBlockLog = false;
     bool showDmx = false;
+    bool showTransport = false;
 
     TileView tiles;
     PropertiesWindow properties;
@@ -38,6 +40,7 @@ public:
     BlockLogWindow blockLog;
     DmxWindow dmx;
     TimingsWindow timings;
+    TransportWindow transport;
     // Characters the windows showed beyond Latin-1, and the fonts that draw them.
     GlyphCoverage glyphs;
     SystemFonts systemFonts;

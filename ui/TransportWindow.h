@@ -1,0 +1,25 @@
+// View > "Transport" (F5): play, pause, step, rewind, the time, a scrub
+// slider, speed, loop points and the fixed step; and the keys that drive the
+// same transport while no widget wants the keyboard.
+#pragma once
+
+#include <vector>
+
+class BlockInstance;
+class Transport;
+
+class TransportWindow {
+public:
+    // `shownTime` is the time the last frame showed.
+    void Draw(bool* open, Transport& transport, double shownTime, const std::vector<BlockInstance*>& instances);
+    // Space, `.`, `,` and Home, taken only when Dear ImGui does not want the keyboard.
+    static void TakeKeys(Transport& transport);
+
+private:
+    double typedTime_ = 0.0;
+    bool editingTime_ = false;
+    int rateChoice_ = -1;  // the fixed-step combo's entry; -1 until first drawn
+};
+
+// The scrub slider's end: the longest block duration a loaded block reports, else 60 s.
+double ScrubRangeEnd(const std::vector<BlockInstance*>& instances);
