@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
 
@@ -16,6 +17,14 @@ bool ParseHangLimit(const wchar_t* text, double* seconds) {
     const double value = std::wcstod(text, &end);
     if (end == text || *end != L'\0' || !(value >= 0.1 && value <= 86400.0)) return false;
     *seconds = value;
+    return true;
+}
+
+bool ParseNumber(const wchar_t* text, double* value) {
+    wchar_t* end = nullptr;
+    const double read = std::wcstod(text, &end);
+    if (end == text || *end != L'\0' || !std::isfinite(read)) return false;
+    *value = read;
     return true;
 }
 }  // namespace
@@ -46,6 +55,38 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.imageFile = WideToUtf8(arguments[++i]);
             else
                 options.problems.push_back("--image takes the picture to feed every image input of the blocks loaded.");
+        } else if (std::wcscmp(argument, L"--render") == 0) {
+            options.render = true;
+            if (i + 1 < count) options.renderSettings.folder = WideToUtf8(arguments[++i]);
+            else options.problems.push_back("--render takes the folder to write the frames into.");
+        } else if (std::wcscmp(argument, L"--frames") == 0 || std::wcscmp(argument, L"--fps") == 0 ||
+                   std::wcscmp(argument, L"--start") == 0) {
+            const std::string name = WideToUtf8(argument);
+            double value = 0.0;
+            if (i + 1 >= count || !ParseNumber(arguments[i + 1], &value))
+                options.problems.push_back(name + " takes a number.");
+            else if (name == "--frames")
+                options.renderSettings.frames = value >= 1.0 && value <= 1e7 && value == static_cast<int>(value)
+                                                    ? static_cast<int>(value)
+                                                    : -1;
+            else if (name == "--fps")
+                options.renderSettings.fps = value;
+            else
+                options.renderSettings.start = value;
+            if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--format") == 0) {
+            const std::string format = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
+            if (format == "png") options.renderSettings.format = RenderFormat::Png;
+            else if (format == "hap") options.renderSettings.format = RenderFormat::Hap;
+            else options.problems.push_back("--format takes png or hap.");
+            if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--alpha") == 0) {
+            options.renderSettings.alpha = true;
+        } else if (std::wcscmp(argument, L"--size") == 0) {
+            if (i + 1 >= count || !ParseRenderSize(WideToUtf8(arguments[i + 1]), &options.renderSettings.width,
+                                                   &options.renderSettings.height))
+                options.problems.push_back("--size takes WIDTHxHEIGHT, each from 1 to 16384, for example 1920x1080.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--frame-count") == 0) {
             if (i + 1 < count)
                 options.frameCountFile = WideToUtf8(arguments[++i]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dmx/DmxUniverseId.h"
+#include "offline/RenderSettings.h"
 
 struct StartupOptions {
     std::vector<std::string> blockPaths;  // UTF-8, as typed
@@ -24,6 +25,10 @@ struct StartupOptions {
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
     // --image FILE: the picture every image input of the blocks loaded here gets.
     std::string imageFile;
+    // --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]:
+    // render the blocks (or session) given to files, then exit: 0 when every frame was written.
+    bool render = false;
+    RenderSettings renderSettings;
     std::vector<std::string> problems;    // options that could not be read, one text each
 };
 

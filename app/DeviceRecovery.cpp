@@ -10,6 +10,7 @@
 
 #include "app/GpuFrameTimer.h"
 #include "app/HostApp.h"
+#include "offline/OfflineRender.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
@@ -42,6 +43,7 @@ void HostApp::NoteDeviceLoss(HRESULT reason, const BlockModule* rendering) {
     deviceLost_ = true;
     lostReason_ = reason;
     lostCause_ = rendering ? rendering->path : std::string();
+    if (render) render->Stop("the Direct3D device was lost at frame " + std::to_string(render->Frame()));
 }
 
 void HostApp::RecoverDevice() {

@@ -8,6 +8,7 @@
 #include "gfx/DeviceLoss.h"
 #include "block/ImageFeedNote.h"
 #include "isolation/BlockProxy.h"
+#include "offline/OfflineRender.h"
 #include "platform/MessageBox.h"
 #include "ui/HostUi.h"
 
@@ -109,13 +110,12 @@ void HostApp::RenderFrame() {
     inputs.ApplyAtFrameStart(instances, start);
     RenderBlocks(clock.delta);
     time = clock.next;
+    EndRenderFrame();
     DrawUi();
     if (timingFrame) timings.EndFrame();
     if (IsDeviceLoss(renderer->Present())) NoteDeviceLoss(renderer->RemovedReason(), nullptr);
     if (timingFrame) timings.PresentDone();
 }
-
-ClockStep HostApp::NextClockStep() { return transport.Frame(time, FrameDelta(ui ? ui->Framerate() : 0.0f)); }
 
 void HostApp::RenderBlocks(double delta) {
     ID3D11DeviceContext* context = renderer->context;
@@ -158,6 +158,7 @@ void HostApp::RenderBlocks(double delta) {
         if (module.faulted) context->ClearRenderTargetView(blockOutput->rtv, kFaultTileColour);
         else inputs.OfferOutput(instances, *instance, context, blockOutput->texture);
         TakeInstanceOutput(static_cast<int>(i));
+        if (this->render) this->render->TakeInstance(static_cast<int>(i), context, blockOutput->texture);
         if (soloInstance < 0) CopyTile(static_cast<int>(i));
     }
     time += delta;
@@ -233,6 +234,9 @@ void HostApp::DestroyModules() {
 }
 
 void HostApp::Shutdown() {
+    // Closing the window stops a render after its frame; its files stay whole.
+    CancelRender();
+    FinishRender();
     if (ui) ui->Shutdown();
     delete ui;
     ui = nullptr;

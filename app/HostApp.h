@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class GpuFrameTimer;
 class BlockModule;
 class BlockInstance;
 class HostUi;
+class OfflineRender;
+struct RenderSettings;
 struct Session;
 
 class HostApp {
@@ -131,6 +134,20 @@ public:
     enum class Change { RemoveInstance, AddInstance, UnloadLibrary, ResetValues, ReloadWithoutValues };
     void Ask(Change change, void* what);
 
+    // Offline render: every instance, frame by frame at a fixed step, into
+    // PNG files or HAP movies, with nothing dropped. While it runs the
+    // transport is set aside; afterwards the clock is where it was.
+    OfflineRender* render = nullptr;
+    bool StartRender(const RenderSettings& settings, std::string* error);
+    bool Rendering() const;
+    // Stops after the frame being rendered.
+    void CancelRender();
+    // What the last render came to, and whether every frame was written.
+    std::string renderOutcome;
+    bool renderSucceeded = false;
+    // Called when a render ends (the command line's run exits then).
+    std::function<void(bool)> renderFinished;
+
     // Starts a DMX universe; false (with inputs.dmx.error, and a message box
     // from the window) when its port cannot be bound.
     bool StartDmx(const DmxUniverseId& id);
@@ -187,6 +204,9 @@ private:
     void NoteDeviceLoss(HRESULT reason, const BlockModule* rendering);
     // This frame's time and delta: the offline render's while one runs, else the transport's.
     ClockStep NextClockStep();
+    void EndRenderFrame();
+    void FinishRender();
+    double liveTime_ = 0.0;  // the clock when a render started, given back after it
     void RecoverDevice();
 };
 

@@ -8,6 +8,7 @@
 #include "app/Autosave.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
+#include "platform/Console.h"
 #include "platform/MessageBox.h"
 #include "app/resource.h"
 #include "loading/BlockFileCopy.h"
@@ -20,12 +21,34 @@ __declspec(dllexport) DWORD NvOptimusEnablement = 1;
 __declspec(dllexport) DWORD AmdPowerXpressRequestHighPerformance = 1;
 }
 
+namespace {
+// Every block must have loaded: a render of fewer than asked for is no result.
+bool StartCommandLineRender(const RenderSettings& settings) {
+    std::string error;
+    if (!g_host || !g_host->renderer) error = "there is no Direct3D device";
+    else if (MessagesSentToConsole() > 0) error = "not every block or session given could be opened";
+    else if (!g_host->StartRender(settings, &error)) error = error.empty() ? std::string("it could not start") : error;
+    if (!error.empty()) {
+        WriteConsoleLine("Tavrin: cannot render: " + error + ".");
+        return false;
+    }
+    g_host->renderFinished = [](bool written) {
+        g_exitCode = written ? 0 : 1;
+        PostMessageW(g_host->window, WM_CLOSE, 0, 0);
+    };
+    return true;
+}
+}  // namespace
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     LoadStringW(instance, IDS_APP_TITLE, g_windowTitle, sizeof g_windowTitle / sizeof g_windowTitle[0]);
     LoadStringW(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass / sizeof g_windowClass[0]);
     const StartupOptions options = ParseCommandLine(GetCommandLineW());
+    // A render from the command line is a run nobody watches: nothing waits on a box.
+    if (options.render) SendMessagesToConsole();
     for (const std::string& problem : options.problems)
         ShowMessage(nullptr, problem);
+    if (options.render && !options.problems.empty()) return 2;
     // Blocks crash and hang while their authors work on them; this thread
     // makes every call into them, and the guard brings it back.
     if (options.guard) {
@@ -50,7 +73,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A run that did not end normally left its set-up behind: offer it back.
     Autosave autosave;
     std::string leftBehind;
-    if (g_host->renderer && Autosave::FindLeftBehind(&leftBehind)) {
+    if (g_host->renderer && !options.render && Autosave::FindLeftBehind(&leftBehind)) {
         const int answer = MessageBoxW(g_host->window,
                                        L"Tavrin did not end normally the last time. Restore the blocks, values and "
                                        L"inputs it had open?\n\nYes restores them; No starts empty.",
@@ -64,6 +87,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     Autosave::ForgetLeftBehind();
     if (g_host->renderer) autosave.Start();
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom, options.imageFile);
+    if (options.render && !StartCommandLineRender(options.renderSettings)) {
+        delete g_host;
+        g_host = nullptr;
+        autosave.EndCleanly();
+        BlockGuard::Uninstall();
+        return 2;
+    }
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
 
     // Poll: at most one message, then one frame, so the frame rate is bound
@@ -93,5 +123,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     autosave.EndCleanly();
     BlockGuard::Uninstall();
     if (g_deviceFailed) return 1;
+    if (g_exitCode) return g_exitCode;
     return static_cast<int>(msg.wParam);
 }

@@ -21,6 +21,7 @@ HINSTANCE g_instance = nullptr;
 wchar_t g_windowTitle[100];
 wchar_t g_windowClass[100];
 bool g_deviceFailed = false;
+int g_exitCode = 0;
 
 void RegisterMainWindowClass(HINSTANCE instance) {
     WNDCLASSEXW wc = {};

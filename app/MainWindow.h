@@ -20,3 +20,5 @@ extern wchar_t g_windowClass[100];
 
 // Set when the window exists but no Direct3D 11 device could be made.
 extern bool g_deviceFailed;
+// What the program returns when it is not 0 (a render from the command line that failed).
+extern int g_exitCode;

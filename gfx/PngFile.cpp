@@ -24,13 +24,18 @@ bool WritePng(const std::string& path, const std::vector<std::uint32_t>& rgba, u
         return false;
     // Encoded in memory and written through the UTF-8 file opener, so any path works.
     std::vector<unsigned char> encoded;
-    if (!stbi_write_png_to_func(&AppendBytes, &encoded, static_cast<int>(width), static_cast<int>(height), 4,
-                                rgba.data(), static_cast<int>(width * 4)))
-        return false;
+    if (!EncodePng(rgba.data(), width, height, &encoded)) return false;
     std::FILE* f = OpenUtf8File(path, "wb");
     if (!f) return false;
     const bool written = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
     return std::fclose(f) == 0 && written;
+}
+
+bool EncodePng(const std::uint32_t* rgba, unsigned width, unsigned height, std::vector<unsigned char>* out) {
+    out->clear();
+    if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) return false;
+    return stbi_write_png_to_func(&AppendBytes, out, static_cast<int>(width), static_cast<int>(height), 4, rgba,
+                                  static_cast<int>(width * 4)) != 0;
 }
 
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>* rgba, unsigned* width, unsigned* height) {

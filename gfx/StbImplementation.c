@@ -1,6 +1,6 @@
-/* The one place stb_image and stb_image_write are compiled: the image
-   formats image inputs read (PNG, JPEG, BMP, TGA, GIF's first frame,
-   Radiance HDR), from memory, and PNG out. */
+/* The one place stb_image, stb_image_write and stb_dxt are compiled: the
+   image formats image inputs read (PNG, JPEG, BMP, TGA, GIF's first frame,
+   Radiance HDR), from memory, PNG out, and the DXT blocks of HAP movies. */
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
@@ -13,3 +13,5 @@
 #define STBI_WRITE_NO_STDIO
 #include "stb_image.h"
 #include "stb_image_write.h"
+#define STB_DXT_IMPLEMENTATION
+#include "stb_dxt.h"

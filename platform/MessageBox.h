@@ -6,3 +6,8 @@
 #include <windows.h>
 
 void ShowMessage(HWND owner, const std::string& text, UINT icon = MB_ICONWARNING);
+
+// A run nobody watches (a render from the command line) must not wait on a
+// box: from then on every message goes to the console instead, and is counted.
+void SendMessagesToConsole();
+int MessagesSentToConsole();

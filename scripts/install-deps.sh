@@ -13,8 +13,9 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # checker): the compilers, Wine, an X server for a display-less run and the
 # screenshot tools. "test" adds what only the tests call: the 32-bit and clang
 # compilers, GoogleTest, OLA (olad, ola_set_dmx), ip (iproute2), unshare and
-# setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3 and ffmpeg
-# (pictures the image-source tests read).
+# setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3, ffmpeg
+# (pictures the image-source tests read, HAP movies checked) and python3-snappy
+# (Snappy streams from the reference library).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
@@ -22,7 +23,7 @@ packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
           cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev libtinyexr-dev libz-mingw-w64-dev
           fonts-wqy-microhei)
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
-                                    ola iproute2 util-linux procps ffmpeg)
+                                    ola iproute2 util-linux procps ffmpeg python3-snappy)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -81,11 +82,11 @@ if [ ! -f "$json_dir/nlohmann/json.hpp" ] || ! cmp -s /usr/include/nlohmann/json
   cp -r /usr/include/nlohmann "$json_dir/"
 fi
 
-# stb_image and stb_image_write (the picture formats in, PNG out) are
+# stb_image, stb_image_write and stb_dxt (the picture formats in, PNG out, DXT blocks for HAP) are
 # header-only too, and get a folder of their own for the same reason; so does
 # tinyexr (OpenEXR in), which the Windows build compiles against mingw's zlib.
 stb_dir="$third_party/stb"
-for header in stb_image.h stb_image_write.h; do
+for header in stb_image.h stb_image_write.h stb_dxt.h; do
   if [ ! -f "$stb_dir/$header" ] || ! cmp -s "/usr/include/stb/$header" "$stb_dir/$header"; then
     mkdir -p "$stb_dir" && cp "/usr/include/stb/$header" "$stb_dir/"
   fi

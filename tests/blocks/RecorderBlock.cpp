@@ -38,6 +38,7 @@ struct State {
     std::map<std::string, ID3D11Texture2D*> images;  // the last texture each image input was handed
     bool sampledFirst = false;  // the first point sampled this render, as RGBA8
     unsigned sampledColour = 0;
+    double time = 0.0;  // the last MorvaneSetTime
     std::vector<Property> properties;
     std::vector<Layer> layers;
     int changedCount = 0;
@@ -375,6 +376,7 @@ MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
 }
 MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
     Record("MorvaneSetTime %.17g %.17g", time, frameDuration);
+    S().time = time;
 }
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
@@ -393,6 +395,13 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
         // With "paint-sampled", the tile shows the first pixel sampled from the image input.
         if (S().sampledFirst && S().texts.count("paint-sampled"))
             for (int c = 0; c < 4; ++c) colour[c] = static_cast<float>((S().sampledColour >> (8 * c)) & 0xFF) / 255.0f;
+        // With "paint-time", the tile's colour is the block time in whole
+        // milliseconds: red the lowest byte, then green, then blue.
+        if (S().texts.count("paint-time")) {
+            const long long ms = static_cast<long long>(S().time * 1000.0 + 0.5);
+            for (int c = 0; c < 3; ++c) colour[c] = static_cast<float>((ms >> (8 * c)) & 0xFF) / 255.0f;
+            colour[3] = 1.0f;
+        }
         S().context->ClearRenderTargetView(rtv, colour);
         // A known GPU load: the whole target copied to a texture of the same
         // kind and back, "render-copies" times each way.

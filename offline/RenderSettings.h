@@ -1,0 +1,38 @@
+// What an offline render is asked for, and the plain decisions about it: the
+// time of each frame, the files' names, and whether the settings make sense.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class RenderFormat { Png, Hap };
+
+struct RenderSettings {
+    std::string folder;  // UTF-8
+    int frames = 100;
+    double fps = 30.0;
+    double start = 0.0;
+    RenderFormat format = RenderFormat::Png;
+    bool alpha = false;  // HAP: DXT5 (Hap5) instead of DXT1 (Hap1)
+    // The output size for the render; 0 keeps the current one.
+    int width = 0;
+    int height = 0;
+};
+
+// Frame k's time: start + k / fps, computed, never summed.
+double RenderFrameTime(const RenderSettings& settings, int frame);
+
+// "<name>_00042.png", and "<name>.mov".
+std::string RenderPngName(const std::string& instanceName, int frame);
+std::string RenderMovieName(const std::string& instanceName);
+
+// An instance's name in file names: its block file's name without the
+// extension, and its number as its window shows it ("demo_scene-0"). Only
+// letters, digits, '-', '_' and '.' are kept; others become '_'.
+std::string RenderInstanceName(const std::string& blockPath, int index);
+
+// "1920x1080" (or "1920X1080"), each side 1 to 16384.
+bool ParseRenderSize(const std::string& text, int* width, int* height);
+
+// Empty when the settings can be rendered, else what is wrong.
+std::string RenderSettingsProblem(const RenderSettings& settings);
