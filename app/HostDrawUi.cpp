@@ -76,6 +76,18 @@ void HostApp::DrawUi() {
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
     if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances);
+    // A running render's window shows even with the panels hidden: its Cancel must stay in reach.
+    if (ui->showRender || render) {
+        ui->showRender = true;
+        ui->renderWindow.Draw(
+            &ui->showRender, window, render, renderOutcome,
+            [this](const RenderSettings& settings) {
+                std::string error;
+                StartRender(settings, &error);
+                return error;
+            },
+            [this] { CancelRender(); });
+    }
 
     ui->EndFrame();
     ResetContextAfterFault();

@@ -200,6 +200,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case IDM_DMX:
             if (g_host && g_host->ui) g_host->ui->showDmx = !g_host->ui->showDmx;
             return 0;
+        case IDM_RENDER_TO_FILES:
+            if (g_host && g_host->ui) g_host->ui->showRender = true;
+            return 0;
         case IDM_TRANSPORT:
             if (g_host && g_host->ui) g_host->ui->showTransport = !g_host->ui->showTransport;
             return 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <shlobj.h>
+
 #include "platform/TextConversion.h"
 
 namespace {
@@ -33,4 +35,24 @@ std::string AskForFile(HWND owner, bool save, const char* filter, const char* ti
     ofn.Flags = flags;
     const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     return chosen ? WideToUtf8(file.c_str()) : std::string();
+}
+
+std::string AskForFolder(HWND owner, const char* title) {
+    const std::wstring wideTitle = Utf8ToWide(title);
+    BROWSEINFOW info = {};
+    info.hwndOwner = owner;
+    info.lpszTitle = wideTitle.c_str();
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    if (!chosen) return std::string();
+    wchar_t path[MAX_PATH] = L"";
+    const bool named = SHGetPathFromIDListW(chosen, path) != FALSE;
+    CoTaskMemFree(chosen);
+    return named ? WideToUtf8(path) : std::string();
+}
+
+std::string DocumentsFolder() {
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path))) return std::string();
+    return WideToUtf8(path);
 }

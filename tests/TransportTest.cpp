@@ -76,12 +76,12 @@ TEST(Transport, StepsMoveByOneFrameAndPassTheStep) {
         transport.Step(+1);
         ClockStep step = Frames(transport, &clock, 1)[0];
         EXPECT_DOUBLE_EQ(step.time, before + c.step);
-        EXPECT_DOUBLE_EQ(step.delta, c.step);
+        EXPECT_EQ(step.delta, c.step) << "exactly the step, not a difference of two times";
         EXPECT_EQ(Frames(transport, &clock, 1)[0].delta, 0.0) << "a step leaves the transport paused";
         transport.Step(-1);
         step = Frames(transport, &clock, 1)[0];
         EXPECT_DOUBLE_EQ(step.time, before);
-        EXPECT_DOUBLE_EQ(step.delta, -c.step);
+        EXPECT_EQ(step.delta, -c.step);
         EXPECT_TRUE(transport.WentBack());
     }
 }

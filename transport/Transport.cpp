@@ -28,11 +28,17 @@ double Transport::StepLength() const { return settings_.fixedRate > 0.0 ? 1.0 / 
 
 void Transport::Step(int direction) {
     playing_ = false;
-    Seek(Now() + (direction < 0 ? -StepLength() : StepLength()));
+    const double step = direction < 0 ? -StepLength() : StepLength();
+    const double from = Now();
+    Seek(from + step);
+    // A step back from near 0 stops at 0: then the delta is the distance.
+    stepping_ = target_ == from + step;
+    stepDelta_ = step;
 }
 
 void Transport::Seek(double time) {
     pending_ = true;
+    stepping_ = false;
     target_ = std::max(0.0, Finite(time, 0.0));
 }
 
@@ -48,7 +54,8 @@ ClockStep Transport::Frame(double clock, double measuredDelta) {
     if (pending_) {
         pending_ = false;
         step.time = target_;
-        step.delta = target_ - lastShown_;
+        step.delta = stepping_ && lastShown_ == expected_ ? stepDelta_ : target_ - lastShown_;
+        stepping_ = false;
         wentBack_ = step.delta < 0.0;
         anchor_ = target_;
         steps_ = 0;

@@ -63,6 +63,9 @@ private:
     bool playing_ = true;
     bool pending_ = false;  // a jump waits for the next frame
     double target_ = 0.0;
+    // A step passes its length as the delta exactly, not a difference of two times.
+    bool stepping_ = false;
+    double stepDelta_ = 0.0;
     double lastShown_ = 0.0;
     double expected_ = 0.0;  // the clock as the last frame left it
     // A fixed step counts frames from an anchor, so frame n is anchor + n / rate

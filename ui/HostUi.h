@@ -16,6 +16,7 @@
 #include "ui/SystemFonts.h"
 #include "ui/TileView.h"
 #include "ui/TimingsWindow.h"
+#include "ui/RenderWindow.h"
 #include "ui/TransportWindow.h"
 
 class BlockInstance;
@@ -33,6 +34,7 @@ public:
     bool showBlockLog = false;
     bool showDmx = false;
     bool showTransport = false;
+    bool showRender = false;  // File > "Render to Files.."
 
     TileView tiles;
     PropertiesWindow properties;
@@ -41,6 +43,7 @@ public:
     DmxWindow dmx;
     TimingsWindow timings;
     TransportWindow transport;
+    RenderWindow renderWindow;
     // Characters the windows showed beyond Latin-1, and the fonts that draw them.
     GlyphCoverage glyphs;
     SystemFonts systemFonts;

@@ -41,8 +41,7 @@ void TransportWindow::TakeKeys(Transport& transport) {
 void TransportWindow::Draw(bool* open, Transport& transport, double shownTime,
                            const std::vector<BlockInstance*>& instances) {
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 40), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    ImGui::SetNextWindowSize(ImVec2(520, 0), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Transport", open)) {
+    if (!ImGui::Begin("Transport", open, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }
@@ -65,7 +64,7 @@ void TransportWindow::Draw(bool* open, Transport& transport, double shownTime,
 
     double scrub = shownTime;
     const double zero = 0.0, end = ScrubRangeEnd(instances);
-    ImGui::SetNextItemWidth(-1);
+    ImGui::SetNextItemWidth(620);
     if (ImGui::SliderScalar("##scrub", ImGuiDataType_Double, &scrub, &zero, &end, "%.3f s"))
         transport.Seek(scrub);
 
@@ -103,8 +102,12 @@ void TransportWindow::Draw(bool* open, Transport& transport, double shownTime,
 
     if (settings.fixedRate > 0.0)
         ImGui::Text("Every frame moves the clock by exactly 1/%g s, whatever the real frame rate.", settings.fixedRate);
-    if (transport.WentBack())
-        ImGui::TextWrapped("The clock went back. Blocks that keep state (particles, feedback) cannot rewind it: "
-                           "they go on from what they built up, so the picture may differ from the first time.");
+    if (transport.WentBack()) {
+        // Wrapped at the slider's width: the window sizes itself to what it holds.
+        ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 620);
+        ImGui::TextUnformatted("The clock went back. Blocks that keep state (particles, feedback) cannot rewind it: "
+                               "they go on from what they built up, so the picture may differ from the first time.");
+        ImGui::PopTextWrapPos();
+    }
     ImGui::End();
 }
