@@ -20,8 +20,7 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
     if (running && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
         cancel();
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 200), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    ImGui::SetNextWindowSize(ImVec2(560, 0), ImGuiCond_FirstUseEver);
-    const bool shown = ImGui::Begin("Render to Files", open);
+    const bool shown = ImGui::Begin("Render to Files", open, ImGuiWindowFlags_AlwaysAutoResize);
     // Closing the window while it renders is a cancel.
     if (running && !*open) cancel();
     if (!shown) {
@@ -31,7 +30,7 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
     if (running) {
         const RenderSettings& s = running->Settings();
         ImGui::Text("Rendering into %s", s.folder.c_str());
-        ImGui::ProgressBar(static_cast<float>(running->Fraction()), ImVec2(-1, 0));
+        ImGui::ProgressBar(static_cast<float>(running->Fraction()), ImVec2(520, 0));
         ImGui::TextUnformatted(running->ProgressText().c_str());
         if (ImGui::Button("Cancel")) cancel();
         ImGui::SameLine();
@@ -39,7 +38,7 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
         ImGui::End();
         return;
     }
-    ImGui::SetNextItemWidth(-90);
+    ImGui::SetNextItemWidth(420);
     ImGui::InputText("Folder", folder_, sizeof folder_);
     ImGui::SameLine();
     if (ImGui::Button("Choose..")) {
@@ -74,7 +73,10 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
         if (!sizeOwn_) wanted.width = wanted.height = 0;
         startProblem_ = start(wanted);
     }
-    if (!startProblem_.empty()) ImGui::TextWrapped("Cannot render: %s.", startProblem_.c_str());
-    else if (!outcome.empty()) ImGui::TextWrapped("%s", outcome.c_str());
+    // Wrapped at the window's own width: it sizes itself to what it holds.
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);
+    if (!startProblem_.empty()) ImGui::Text("Cannot render: %s.", startProblem_.c_str());
+    else if (!outcome.empty()) ImGui::TextUnformatted(outcome.c_str());
+    ImGui::PopTextWrapPos();
     ImGui::End();
 }

@@ -50,7 +50,9 @@ int SysCommand(const char* title, const char* what) {
         std::fprintf(stderr, "no window titled %s\n", title);
         return 2;
     }
-    const WPARAM command = std::strcmp(what, "minimise") == 0 ? SC_MINIMIZE : SC_RESTORE;
+    const WPARAM command = std::strcmp(what, "minimise") == 0 ? SC_MINIMIZE
+                           : std::strcmp(what, "close") == 0  ? SC_CLOSE
+                                                               : SC_RESTORE;
     PostMessageA(window, WM_SYSCOMMAND, command, 0);
     return 0;
 }
