@@ -22,8 +22,9 @@ std::string RenderInstanceName(const std::string& blockPath, int index) {
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
     for (char& c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
         const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '_' || c == '.';
+                          c == '_' || c == '.' || u >= 0x80;
         if (!keep) c = '_';
     }
     if (name.empty()) name = "instance";

@@ -27,8 +27,9 @@ std::string RenderPngName(const std::string& instanceName, int frame);
 std::string RenderMovieName(const std::string& instanceName);
 
 // An instance's name in file names: its block file's name without the
-// extension, and its number as its window shows it ("demo_scene-0"). Only
-// letters, digits, '-', '_' and '.' are kept; others become '_'.
+// extension, and its number as its window shows it ("demo_scene-0"). ASCII
+// letters, digits, '-', '_', '.' and every non-ASCII character are kept;
+// spaces and other punctuation become '_', so no name needs quoting.
 std::string RenderInstanceName(const std::string& blockPath, int index);
 
 // "1920x1080" (or "1920X1080"), each side 1 to 16384.
