@@ -25,6 +25,7 @@ struct Group {
 const Group kGroups[] = {{"exports", CheckExports},     {"open and instances", CheckOpen},
                          {"discovery", CheckDiscovery}, {"buffer contract", CheckBuffers},
                          {"values", CheckValues},       {"rendering", CheckRendering},
+                         {"time", CheckTime},
                          {"resources", CheckResources}, {"log", CheckLog},
                          {"fuzz", CheckFuzz},           {"golden", CheckGolden}};
 }  // namespace

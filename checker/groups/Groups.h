@@ -15,3 +15,4 @@ void CheckResources(const CheckOptions& o, CheckReporter& r);
 void CheckLog(const CheckOptions& o, CheckReporter& r);
 void CheckFuzz(const CheckOptions& o, CheckReporter& r);
 void CheckGolden(const CheckOptions& o, CheckReporter& r);
+void CheckTime(const CheckOptions& o, CheckReporter& r);

@@ -74,7 +74,18 @@ MORVANE_EXPORT int MorvaneInitialiseQVB() {
     return g_next++;
 }
 MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) { g_current = handle; }
+#if defined(FAULT_KEEPS_STATE)
+// Like particles: what has grown only grows with time going forward.
+double g_grown = 0.0;
+MORVANE_EXPORT void MorvaneSetTime(double, double delta) {
+    if (delta > 0) g_grown += delta;
+}
+#else
 MORVANE_EXPORT void MorvaneSetTime(double, double) {}
+#endif
+#ifdef FAULT_NOT_STILL
+int g_renders = 0;  // changes the picture every render, whatever the time
+#endif
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
 #ifdef FAULT_CRASH_IN_RENDER
     volatile int* nowhere = nullptr;
@@ -113,6 +124,12 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
 #ifdef FAULT_WRITES_NAN
     // Red as a shader's 0 / 0 makes it: an 8-bit target shows 0, a float target keeps the NaN.
     const float colour[4] = {std::nanf(""), d->tint[1], d->tint[2], d->tint[3]};
+    g_context->ClearRenderTargetView(rtv, colour);
+#elif defined(FAULT_KEEPS_STATE)
+    const float colour[4] = {d->tint[0], static_cast<float>(g_grown - static_cast<long long>(g_grown)), d->tint[2], 1.0f};
+    g_context->ClearRenderTargetView(rtv, colour);
+#elif defined(FAULT_NOT_STILL)
+    const float colour[4] = {d->tint[0], static_cast<float>(++g_renders % 200) / 255.0f, d->tint[2], 1.0f};
     g_context->ClearRenderTargetView(rtv, colour);
 #else
     g_context->ClearRenderTargetView(rtv, d->tint);

@@ -16,11 +16,11 @@ cases=(
   "faulty_duplicate_layer_guids|discovery:layers:failed|1"
   "faulty_bad_value_text|discovery:value texts:failed;fuzz:fuzz rounds:failed|1"
   "faulty_enum_out_of_list|discovery:entry lists:failed|1"
-  "faulty_crash_in_render|rendering:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
-  "faulty_hang_in_render|rendering:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
+  "faulty_crash_in_render|rendering:ran to the end:failed;time:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
+  "faulty_hang_in_render|rendering:ran to the end:failed;time:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
   "faulty_keeps_texture|resources:device references after release:failed|1"
   "faulty_no_create|exports:required exports:failed|1"
-  "faulty_ends_process|rendering:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
+  "faulty_ends_process|rendering:ran to the end:failed;time:ran to the end:failed;resources:ran to the end:failed;fuzz:ran to the end:failed|1"
   "faulty_no_range|exports:property exports:warned|0"
   "faulty_leaks|resources:process memory:failed|1"
   "faulty_crash_at_4k|rendering:ran to the end:failed|1"
@@ -28,6 +28,8 @@ cases=(
   "faulty_writes_nan||0"
   "faulty_writes_nan|fuzz:fuzz rounds:failed|1|--float-target"
   "faulty_one_pixel||0"
+  "faulty_keeps_state|time:step back:warned|0"
+  "faulty_not_still|time:paused:failed;time:step back:warned|1"
   "recorder||0"
 )
 # The blocks we ship pass too: checker_shipped_blocks_repeat runs them ten times.

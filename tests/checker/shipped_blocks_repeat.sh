@@ -21,7 +21,7 @@ report = json.load(open(sys.argv[1]))
 groups = {c["group"] for c in report["checks"]}
 flagged = ["%s: %s: %s" % (c["group"], c["name"], c["reason"]) for c in report["checks"]
            if c["status"] not in ("passed",)]
-missing = {"exports", "open and instances", "discovery", "buffer contract", "values", "rendering", "resources",
+missing = {"exports", "open and instances", "discovery", "buffer contract", "values", "rendering", "time", "resources",
            "log", "fuzz", "golden"} - groups
 print("; ".join(flagged + ["no group %s" % g for g in sorted(missing)]) or "ok seed %d" % report["seed"])
 PY
