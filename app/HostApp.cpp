@@ -105,6 +105,8 @@ void HostApp::RenderFrame() {
     start.device = renderer->device;
     start.context = renderer->context;
     start.time = time;
+    // An offline render shows exactly the frame each time asks for: its sources may wait.
+    start.frameWaitSeconds = render ? kRenderFrameWaitSeconds : 0.0;
     start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
     start.outputHeight = blockOutput ? blockOutput->height : outputHeight;
     inputs.ApplyAtFrameStart(instances, start);

@@ -138,6 +138,7 @@ public:
     // PNG files or HAP movies, with nothing dropped. While it runs the
     // transport is set aside; afterwards the clock is where it was.
     OfflineRender* render = nullptr;
+    static constexpr double kRenderFrameWaitSeconds = 10.0;
     bool StartRender(const RenderSettings& settings, std::string* error);
     bool Rendering() const;
     // Stops after the frame being rendered.

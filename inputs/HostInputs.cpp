@@ -40,7 +40,8 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
     }
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
-        instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight);
+        instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight,
+                                       frame.frameWaitSeconds);
         NoteStillInstances(*instance, instances);
     }
 }

@@ -18,6 +18,8 @@ struct FrameStart {
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     double time = 0.0;
+    // How long a source may wait for the frame `time` asks for: 0 live, more in an offline render.
+    double frameWaitSeconds = 0.0;
     int outputWidth = 0;
     int outputHeight = 0;
 };

@@ -18,7 +18,7 @@ const ImageInput* ImageInputs::Find(const std::string& propertyId) const {
 }
 
 void ImageInputs::Apply(ID3D11Device* device, ID3D11DeviceContext* context, double time, int outputWidth,
-                        int outputHeight) {
+                        int outputHeight, double frameWaitSeconds) {
     for (const std::unique_ptr<ImageInput>& input : inputs_) {
         const ImageSourceSettings& s = input->settings;
         // Only a pattern without a size of its own and a fitted file follow the output size.
@@ -31,7 +31,10 @@ void ImageInputs::Apply(ID3D11Device* device, ID3D11DeviceContext* context, doub
             input->madeWidth = outputWidth;
             input->madeHeight = outputHeight;
         }
-        if (input->source && device) input->source->Update(device, context, time);
+        if (input->source && device) {
+            input->source->frameWaitSeconds = frameWaitSeconds;
+            input->source->Update(device, context, time);
+        }
     }
 }
 

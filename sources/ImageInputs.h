@@ -29,7 +29,8 @@ public:
 
     // At frame start: remakes the sources whose settings (or whose output
     // size, where it sets theirs) changed, and brings every source to `time`.
-    void Apply(ID3D11Device* device, ID3D11DeviceContext* context, double time, int outputWidth, int outputHeight);
+    void Apply(ID3D11Device* device, ID3D11DeviceContext* context, double time, int outputWidth, int outputHeight,
+               double frameWaitSeconds = 0.0);
     // The device is gone: every source goes with what it made, and is made
     // anew on the next device.
     void ForgetDevice();

@@ -26,6 +26,10 @@ public:
     // one with this serial, and that instance's frame just after it rendered.
     virtual bool Follows(std::uint64_t) const { return false; }
     virtual void TakeOutput(ID3D11DeviceContext*, ID3D11Texture2D*) {}
+    // How long Update may wait for the frame its time asks for: 0 live (the
+    // frame loop never waits; a late frame is counted), seconds in an
+    // offline render, which must show exactly that frame.
+    double frameWaitSeconds = 0.0;
 
     // Null until there is a picture (or when there is none: then `problem` says why).
     ID3D11Texture2D* texture() const { return texture_; }

@@ -1,5 +1,7 @@
 #include "sources/SequenceSource.h"
 
+#include <chrono>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -17,6 +19,7 @@ constexpr int kRingSlots = 4;
 struct SequenceJob {
     std::mutex lock;
     std::condition_variable wake;
+    std::condition_variable decoded;  // a slot became ready, or the list is made
     bool alive = true;
     bool eightBit = false;
     std::string firstPath;
@@ -63,6 +66,7 @@ void Work(std::shared_ptr<SequenceJob> job) {
     std::unique_lock<std::mutex> guard(job->lock);
     job->files = files;
     job->listed = true;
+    job->decoded.notify_all();
     while (job->alive) {
         int slot = 0, frame = 0;
         if (job->files.numbers.empty() || !NextWork(*job, &slot, &frame)) {
@@ -79,6 +83,7 @@ void Work(std::shared_ptr<SequenceJob> job) {
         DecodeImageFileInto(path, job->eightBit, &job->fileBuffer, &s.image);
         guard.lock();
         if (s.frame == frame) s.ready = true;
+        job->decoded.notify_all();
     }
 }
 }  // namespace
@@ -124,6 +129,9 @@ void SequenceSource::Upload(ID3D11Device* device, ID3D11DeviceContext* context, 
 
 void SequenceSource::Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) {
     std::unique_lock<std::mutex> guard(job_->lock);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(frameWaitSeconds);
+    if (frameWaitSeconds > 0.0)
+        job_->decoded.wait_until(guard, deadline, [this] { return job_->listed; });
     if (!job_->listed) return;
     const int count = static_cast<int>(job_->files.numbers.size());
     if (count == 0) {
@@ -136,6 +144,13 @@ void SequenceSource::Update(ID3D11Device* device, ID3D11DeviceContext* context, 
         job_->wake.notify_one();
     }
     if (wanted == shown_) return;
+    // An offline render waits (within its limit) for exactly this frame.
+    if (frameWaitSeconds > 0.0)
+        job_->decoded.wait_until(guard, deadline, [this, wanted] {
+            for (const SequenceJob::Slot& slot : job_->slots)
+                if (slot.frame == wanted && slot.ready) return true;
+            return false;
+        });
     for (int s = 0; s < kRingSlots; ++s) {
         const SequenceJob::Slot& slot = job_->slots[s];
         if (slot.frame != wanted || !slot.ready) continue;

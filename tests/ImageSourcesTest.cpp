@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/D3D11Renderer.h"
+#include "gfx/PngFile.h"
+#include "offline/RenderSettings.h"
 #include "imgui.h"
 #include "sources/ImageDecoding.h"
 #include "sources/ImageSequence.h"
@@ -417,6 +419,52 @@ TEST_F(ImageInputHost, ASequencePlaysInStepWithTheClockAndLoops) {
             if (seen == step.pixel) break;
         }
         EXPECT_EQ(seen, step.pixel) << "at " << step.time << " s";
+    }
+}
+
+TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {
+    // Six frames, each its own colour; 30 frames a second, as the render.
+    const std::string folder = TestTempFile("tavrin-sources", "offline");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int i = 0; i < 6; ++i) {
+        std::string png;
+        unsigned char pixels[4 * 4 * 4];
+        for (int p = 0; p < 16; ++p) {
+            pixels[p * 4 + 0] = static_cast<unsigned char>(40 * i);
+            pixels[p * 4 + 1] = static_cast<unsigned char>(255 - 40 * i);
+            pixels[p * 4 + 2] = static_cast<unsigned char>(i * 7);
+            pixels[p * 4 + 3] = 255;
+        }
+        stbi_write_png_to_func(&Append, &png, 4, 4, 4, pixels, 16);
+        char name[32];
+        std::snprintf(name, sizeof name, "\\take_%04d.png", i);
+        std::ofstream(folder + name, std::ios::binary) << png;
+    }
+    Settings().kind = ImageSourceKind::Sequence;
+    Settings().path = folder + "\\take_0000.png";
+    Settings().rate = 30.0;
+    recorder.SetText("sample-image", "portal:1,1");
+    recorder.SetText("paint-sampled", "1");
+    RenderSettings render;
+    render.folder = folder + "\\frames";
+    render.frames = 12;
+    render.fps = 30.0;
+    render.width = 32;
+    render.height = 16;
+    std::string error;
+    ASSERT_TRUE(host().StartRender(render, &error)) << error;
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (host().Rendering() && GetTickCount64() < end) Frames(1);
+    ASSERT_FALSE(host().Rendering());
+    EXPECT_TRUE(host().renderSucceeded) << host().renderOutcome;
+    for (int k = 0; k < 12; ++k) {
+        std::vector<std::uint32_t> pixels;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h)) << k;
+        const int i = k % 6;
+        const std::uint32_t want = 0xFF000000u | std::uint32_t(i * 7) << 16 | std::uint32_t(255 - 40 * i) << 8 |
+                                   std::uint32_t(40 * i);
+        EXPECT_EQ(Hex(pixels[0]), Hex(want)) << "frame " << k << " shows the sequence's frame " << i;
     }
 }
 
