@@ -11,6 +11,10 @@
 namespace {
 constexpr unsigned kLargestSide = 16384;
 
+// stb's deflate at its default level 8 was a third slower on rendered frames
+// and made files no smaller; an offline render writes a PNG for every frame.
+const bool kQuickerDeflate = (stbi_write_png_compression_level = 2, true);
+
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     const auto* bytes = static_cast<const unsigned char*>(data);
