@@ -110,6 +110,27 @@ grep -q 'The render stopped: at frame 5, instance crasher-0 stopped: ' "$work/sa
 [ "$(ls "$work/crash")" = "$(printf 'crasher-0_%05d.png\n' 0 1 2 3 4)" ] || fail "the crashed render left: $(ls "$work/crash")"
 echo "an unwritable folder and a crash at frame 5 each end non-zero with their reason; frames 0 to 4 stay"
 
+# A full disk: a 400 kB file system of its own (a private mount namespace,
+# with Wine's server started inside it, since the server opens the files).
+wineserver -k 2>/dev/null; wineserver -w
+unshare -m bash -c '
+  mount -t tmpfs -o size=400k tmpfs "$1" || exit 99
+  wine "$2" --render "$3" --frames 300 --fps 25 --size 320x180 demo_scene.qvbdll >"$4" 2>&1 </dev/null
+  rc=$?
+  ls "$1/frames" >"$5"
+  wineserver -k 2>/dev/null; wineserver -w
+  exit $rc' _ "$(mkdir -p "$work/full" && echo "$work/full")" "$exe" "$(win_path "$work/full/frames")" "$work/out.txt" \
+  "$work/full-list.txt"
+rc=$?
+((rc != 99)) || fail "no private file system for the full-disk case (unshare -m and mount need root)"
+((rc != 0)) || fail "a render onto a full disk ended with 0"
+grep -v ':fixme:' "$work/out.txt" | grep -q 'The render stopped: cannot write .*demo_scene-0_[0-9]*\.png: ' ||
+  fail "the full disk was not named: $(grep -v fixme "$work/out.txt")"
+grep -v '^demo_scene-0_[0-9]\{5\}\.png$' "$work/full-list.txt" && fail "a full disk left other files: $(cat "$work/full-list.txt")"
+n=$(wc -l <"$work/full-list.txt")
+((n > 0 && n < 300)) || fail "the full disk took $n frames"
+echo "a full disk stops the render with the file and the reason, non-zero, leaving $n whole frames"
+
 # 5. Minimised from the start, the render still runs and ends with 0.
 TAVRIN_RECORDER_SETUP="$(win_path "$work/paint-time.txt")"
 wine ./wintool.exe launch-minimised tavrin.exe --render "$(win_path "$work/minimised")" --frames 5 --fps 25 --size 64x32 recorder.qvbdll >/dev/null 2>&1
@@ -183,4 +204,4 @@ for f in "$work/window"/*.png; do convert "$f" null: 2>/dev/null || fail "$f is 
 import -window root "$shots/render-cancelled.png"
 exit_through_menu
 echo "Render to Files.. from the window, then Esc: $count whole frames, nothing else"
-echo "9 passed, 0 failed"
+echo "10 passed, 0 failed"
