@@ -122,6 +122,11 @@ std::uint64_t FrameEncoders::FramesWritten() const {
     return written_;
 }
 
+std::uint64_t FrameEncoders::FilesWritten() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_.format == RenderFormat::Png ? written_ : moviesFinished_;
+}
+
 bool FrameEncoders::WritePng(FramePixels& pixels, std::vector<unsigned char>& scratch) {
     if (!EncodePng(pixels.rgba.data(), pixels.width, pixels.height, &scratch)) {
         Fail("the PNG encoder failed for frame " + std::to_string(pixels.frame));
@@ -214,6 +219,7 @@ bool FrameEncoders::Finish(std::string* error) {
         // A movie whose writing failed is not left behind half written.
         if (!failure.empty()) movie->writer.Abandon();
         else if (!movie->writer.Finish(&why)) failure = why;
+        else ++moviesFinished_;
     }
     movies_.clear();
     *error = failure;

@@ -40,6 +40,8 @@ public:
     // The first failure a writer met, or empty (safe from any thread).
     std::string Failure() const;
     std::uint64_t FramesWritten() const;
+    // Whole files left: the PNGs written, or the movies finished.
+    std::uint64_t FilesWritten() const;
 
 private:
     struct Movie {
@@ -61,6 +63,7 @@ private:
     int busy_ = 0;
     std::string failure_;
     std::uint64_t written_ = 0;
+    std::uint64_t moviesFinished_ = 0;
     void Work();
     void Fail(const std::string& why);
     void Release(FramePixels* pixels);

@@ -213,13 +213,16 @@ bool OfflineRender::Finish(std::string* message) {
     if (stopReason_.empty() && !written) stopReason_ = failure;
     const std::string where = " in " + settings_.folder;
     if (!stopReason_.empty()) {
+        const std::uint64_t files = encoders_.FilesWritten();
         *message = "The render stopped: " + stopReason_ + ". " + std::to_string(frame_) + " of " +
-                   std::to_string(settings_.frames) + " frames were written" + where + ".";
+                   std::to_string(settings_.frames) + " frames were rendered; " + std::to_string(files) +
+                   (files == 1 ? " whole file remains" : " whole files remain") + where + ".";
         return false;
     }
     if (frame_ < settings_.frames) {
         *message = "The render was cancelled after " + std::to_string(frame_) + " of " +
-                   std::to_string(settings_.frames) + " frames; the files" + where + " are complete.";
+                   std::to_string(settings_.frames) + " frames; the " + std::to_string(encoders_.FilesWritten()) +
+                   " files" + where + " are whole.";
         return false;
     }
     const double seconds = double(GetTickCount64() - startedMs_) / 1000.0;

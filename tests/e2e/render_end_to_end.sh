@@ -129,6 +129,8 @@ grep -v ':fixme:' "$work/out.txt" | grep -q 'The render stopped: cannot write .*
 grep -v '^demo_scene-0_[0-9]\{5\}\.png$' "$work/full-list.txt" && fail "a full disk left other files: $(cat "$work/full-list.txt")"
 n=$(wc -l <"$work/full-list.txt")
 ((n > 0 && n < 300)) || fail "the full disk took $n frames"
+grep -v ':fixme:' "$work/out.txt" | grep -q " frames were rendered; $n whole files remain in " ||
+  fail "the message does not count the $n files left: $(grep -v fixme "$work/out.txt" | tail -1)"
 echo "a full disk stops the render with the file and the reason, non-zero, leaving $n whole frames"
 
 # 5. Minimised from the start, the render still runs and ends with 0.
