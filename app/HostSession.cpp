@@ -102,7 +102,7 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
             if (instances.back()->inputs) RestoreInputs(saved.inputs, instances.back()->inputs);
             // A picture that is gone is said now; its input shows the test colour.
             for (const SavedImageInput& image : saved.inputs.images)
-                if ((image.settings.kind == ImageSourceKind::File || image.settings.kind == ImageSourceKind::Sequence) &&
+                if (ImageSourceKindReadsFile(image.settings.kind) &&
                     GetFileAttributesW(Utf8ToWide(image.settings.path).c_str()) == INVALID_FILE_ATTRIBUTES)
                     skipped += "\n" + block.path + ", image input \"" + image.propertyId + "\": the picture " +
                                image.settings.path + " is not there; the input shows the test colour.";

@@ -13,6 +13,7 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "platform/TextConversion.h"
+#include "video/VideoDecoder.h"
 
 namespace {
 HINSTANCE g_instance = nullptr;
@@ -105,7 +106,7 @@ void FeedPicture(BlockInstance& instance, const std::string& imageFile) {
     for (const VornalExposedProperty* property : instance.properties) {
         if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
         ImageSourceSettings& settings = instance.inputs->images.For(property->id).settings;
-        settings.kind = ImageSourceKind::File;
+        settings.kind = IsVideoPath(imageFile) ? ImageSourceKind::Video : ImageSourceKind::File;
         settings.path = imageFile;
     }
 }

@@ -1,5 +1,7 @@
 #include "inputs/SavedInputs.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "dmx/DmxPackets.h"
@@ -30,6 +32,12 @@ json ImageInputJson(const SavedImageInput& input) {
         entry["pattern"] = TestPatternKey(s.pattern);
         entry["width"] = s.width;
         entry["height"] = s.height;
+    } else if (s.kind == ImageSourceKind::Video) {
+        entry["path"] = s.path;
+        entry["speed"] = s.speed;
+        entry["offset"] = s.offsetSeconds;
+        entry["loop"] = s.loop;
+        entry["fit"] = s.fit;
     } else if (s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Sequence) {
         entry["path"] = s.path;
         if (s.kind == ImageSourceKind::File) entry["fit"] = s.fit;
@@ -52,7 +60,7 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
     if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
         !entry.contains("source") || !entry["source"].is_string() ||
         !ImageSourceKindFromKey(entry["source"].get<std::string>(), &out->settings.kind))
-        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\", \"file\", \"sequence\" or \"instance\")", error);
+        return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\", \"file\", \"sequence\", \"instance\" or \"video\")", error);
     out->propertyId = entry["property"].get<std::string>();
     ImageSourceSettings& s = out->settings;
     if (s.kind == ImageSourceKind::Pattern) {
@@ -66,14 +74,20 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
                 return Fail("pattern size (0 to 16384)", error);
             (side[0] == 'w' ? s.width : s.height) = v.get<int>();
         }
-    } else if (s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Sequence) {
+    } else if (ImageSourceKindReadsFile(s.kind)) {
         if (!entry.contains("path") || !entry["path"].is_string()) return Fail("picture path", error);
         s.path = entry["path"].get<std::string>();
         if (!s.path.empty() && !IsAbsolutePath(s.path)) s.path = sessionFolder + "\\" + s.path;
-        for (const char* flag : {"fit", "eightBit"}) {
+        for (const char* flag : {"fit", "eightBit", "loop"}) {
             if (!entry.contains(flag)) continue;
             if (!entry[flag].is_boolean()) return Fail("image input switch (true or false)", error);
-            (flag[0] == 'f' ? s.fit : s.eightBit) = entry[flag].get<bool>();
+            (flag[0] == 'f' ? s.fit : flag[0] == 'e' ? s.eightBit : s.loop) = entry[flag].get<bool>();
+        }
+        if (entry.contains("speed")) {
+            if (!entry["speed"].is_number() || !std::isfinite(entry["speed"].get<double>()) ||
+                std::fabs(entry["speed"].get<double>()) > 100.0)
+                return Fail("video speed (-100 to 100)", error);
+            s.speed = entry["speed"].get<double>();
         }
         if (entry.contains("rate")) {
             if (!entry["rate"].is_number() || !(entry["rate"].get<double>() > 0.0) || entry["rate"].get<double>() > 1000.0)

@@ -23,7 +23,7 @@ void ImageInputs::Apply(ID3D11Device* device, ID3D11DeviceContext* context, doub
         const ImageSourceSettings& s = input->settings;
         // Only a pattern without a size of its own and a fitted file follow the output size.
         const bool followsOutput = (s.kind == ImageSourceKind::Pattern && (s.width <= 0 || s.height <= 0)) ||
-                                   (s.kind == ImageSourceKind::File && s.fit);
+                                   ((s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Video) && s.fit);
         const bool sizeMoved = followsOutput && (outputWidth != input->madeWidth || outputHeight != input->madeHeight);
         if (s != input->made || sizeMoved || (!input->source && s.kind != ImageSourceKind::TestColour)) {
             input->source = MakeImageSource(s, outputWidth, outputHeight);

@@ -6,6 +6,7 @@
 #include "sources/InstanceOutputSource.h"
 #include "sources/PatternSource.h"
 #include "sources/SequenceSource.h"
+#include "sources/VideoSource.h"
 
 void ImageSource::Touched() {
     static std::atomic<std::uint64_t> pictures{0};
@@ -47,6 +48,10 @@ std::unique_ptr<ImageSource> MakeImageSource(const ImageSourceSettings& settings
                 new SequenceSource(settings.path, settings.rate, settings.offsetSeconds, settings.eightBit));
         case ImageSourceKind::Instance:
             return std::unique_ptr<ImageSource>(new InstanceOutputSource(settings.instanceSerial));
+        case ImageSourceKind::Video:
+            return std::unique_ptr<ImageSource>(new VideoSource(settings.path, settings.speed, settings.offsetSeconds,
+                                                                settings.loop, settings.fit ? outputWidth : 0,
+                                                                settings.fit ? outputHeight : 0));
         case ImageSourceKind::TestColour: break;
     }
     return nullptr;

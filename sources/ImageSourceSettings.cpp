@@ -1,9 +1,9 @@
 #include "sources/ImageSourceSettings.h"
 
 namespace {
-const char* const kKindNames[kImageSourceKindCount] = {"Test colour", "Test pattern", "Image file", "Image sequence",
-                                                       "Another instance"};
-const char* const kKindKeys[kImageSourceKindCount] = {"test-colour", "pattern", "file", "sequence", "instance"};
+const char* const kKindNames[kImageSourceKindCount] = {"Test colour", "Test pattern",     "Image file",
+                                                       "Image sequence", "Another instance", "Video file"};
+const char* const kKindKeys[kImageSourceKindCount] = {"test-colour", "pattern", "file", "sequence", "instance", "video"};
 const char* const kPatternNames[kTestPatternCount] = {"Colour bars", "Grid", "Greyscale ramp", "Checkerboard",
                                                       "Moving bar"};
 const char* const kPatternKeys[kTestPatternCount] = {"bars", "grid", "ramp", "checker", "sweep"};
@@ -23,6 +23,10 @@ const char* At(const char* const (&texts)[Count], int i) {
     return i >= 0 && i < Count ? texts[i] : "";
 }
 }  // namespace
+
+bool ImageSourceKindReadsFile(ImageSourceKind kind) {
+    return kind == ImageSourceKind::File || kind == ImageSourceKind::Sequence || kind == ImageSourceKind::Video;
+}
 
 const char* ImageSourceKindName(ImageSourceKind kind) { return At(kKindNames, static_cast<int>(kind)); }
 const char* ImageSourceKindKey(ImageSourceKind kind) { return At(kKindKeys, static_cast<int>(kind)); }

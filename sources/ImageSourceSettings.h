@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2, Sequence = 3, Instance = 4 };
-constexpr int kImageSourceKindCount = 5;
+enum class ImageSourceKind : int { TestColour = 0, Pattern = 1, File = 2, Sequence = 3, Instance = 4, Video = 5 };
+constexpr int kImageSourceKindCount = 6;
 
 enum class TestPattern : int { Bars = 0, Grid = 1, Ramp = 2, Checker = 3, Sweep = 4 };
 constexpr int kTestPatternCount = 5;
@@ -21,6 +21,9 @@ struct ImageSourceSettings {
     // A sequence's frames a second, and where in it the clock's 0 falls.
     double rate = 30.0;
     double offsetSeconds = 0.0;
+    // A video's speed against the clock, and whether it starts again at its end.
+    double speed = 1.0;
+    bool loop = true;
     // Stretch the picture to the output size instead of handing it over at its own.
     bool fit = false;
     // Hand a floating-point file (HDR) over as 8-bit, clamped to 0..1: blocks
@@ -34,7 +37,8 @@ struct ImageSourceSettings {
 
     bool operator==(const ImageSourceSettings& o) const {
         return kind == o.kind && pattern == o.pattern && width == o.width && height == o.height && path == o.path &&
-               rate == o.rate && offsetSeconds == o.offsetSeconds && fit == o.fit && eightBit == o.eightBit &&
+               rate == o.rate && offsetSeconds == o.offsetSeconds && speed == o.speed && loop == o.loop && fit == o.fit &&
+               eightBit == o.eightBit &&
                instanceSerial == o.instanceSerial;
     }
     bool operator!=(const ImageSourceSettings& o) const { return !(*this == o); }
@@ -42,7 +46,9 @@ struct ImageSourceSettings {
 
 // The names the instance window and sessions use: "Test colour", "Grid", ...
 const char* ImageSourceKindName(ImageSourceKind kind);
-const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file", "sequence", "instance"
+const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file", "sequence", "instance", "video"
+// Whether a kind reads a file named by `path` (a picture, a sequence's frame, a video).
+bool ImageSourceKindReadsFile(ImageSourceKind kind);
 bool ImageSourceKindFromKey(const std::string& key, ImageSourceKind* kind);
 const char* TestPatternName(TestPattern pattern);
 const char* TestPatternKey(TestPattern pattern);  // "bars", "grid", ...

@@ -11,11 +11,15 @@
 #include "platform/FileDialog.h"
 #include "properties/ExposedProperty.h"
 #include "sources/TestPatterns.h"
+#include "sources/VideoSource.h"
 
 namespace {
 const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
 constexpr float kThumbnailHeight = 54.0f;
 constexpr float kProblemWrapWidth = 480.0f;
+const char kVideoFilter[] =
+    "Videos (*.mov;*.mp4;*.m4v;*.avi;*.mkv;*.wmv;*.webm)\0*.mov;*.mp4;*.m4v;*.avi;*.mkv;*.wmv;*.webm\0"
+    "All Files (*.*)\0*.*\0";
 const char kPictureFilter[] =
     "Pictures (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr;*.exr)\0*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr;*.exr\0"
     "All Files (*.*)\0*.*\0";
@@ -71,6 +75,25 @@ void EditSettings(ImageSourceSettings& s, const std::vector<BlockInstance*>* all
             ImGui::SameLine();
         }
         ImGui::Checkbox("8-bit for this block", &s.eightBit);
+    } else if (s.kind == ImageSourceKind::Video) {
+        if (ImGui::Button("Choose..")) {
+            const std::string path = AskForFile(GetActiveWindow(), false, kVideoFilter, "Choose a Video",
+                                                OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
+            if (!path.empty()) s.path = path;
+        }
+        ImGui::SameLine();
+        ImGui::TextUnformatted(s.path.empty() ? "(no file)" : s.path.c_str());
+        ImGui::SetNextItemWidth(120);
+        double speed = s.speed;
+        if (ImGui::InputDouble("Speed", &speed, 0.1, 1.0, "%.2f") && std::isfinite(speed) && std::fabs(speed) <= 100.0)
+            s.speed = speed;
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(120);
+        ImGui::InputDouble("Start offset (s)", &s.offsetSeconds, 0.1, 1.0, "%.3f");
+        if (!std::isfinite(s.offsetSeconds)) s.offsetSeconds = 0.0;
+        ImGui::Checkbox("Loop", &s.loop);
+        ImGui::SameLine();
+        ImGui::Checkbox("Fit to output size", &s.fit);
     } else if (s.kind == ImageSourceKind::Instance) {
         char label[32];
         InstanceLabel(all, s.instanceSerial, label, sizeof label);
@@ -114,6 +137,8 @@ void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& proper
             ImGui::SameLine();
             ImGui::Text("%u x %u", desc.Width, desc.Height);
         }
+        if (const VideoSource* video = dynamic_cast<const VideoSource*>(&source))
+            if (!video->description().empty()) ImGui::TextUnformatted(video->description().c_str());
         if (!source.problem().empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, kProblem);
             ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kProblemWrapWidth);

@@ -1,0 +1,47 @@
+// A video file played with the clock: a worker thread decodes ahead into a
+// small ring, and the frame loop uploads and converts the frame the clock
+// asks for when it is there. Live, the frame loop never waits: a frame not
+// decoded in time leaves the last one on screen and counts as late; frames
+// the clock jumped over count as dropped. An offline render waits for
+// exactly its frame.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sources/ImageSource.h"
+#include "video/VideoConverter.h"
+
+struct VideoJob;
+
+class VideoSource : public ImageSource {
+public:
+    // `fitWidth` and `fitHeight` above 0 stretch the frames to that size.
+    VideoSource(const std::string& path, double speed, double offsetSeconds, bool loop, int fitWidth, int fitHeight);
+    ~VideoSource() override;
+    void Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) override;
+    int lateFrames() const { return late_; }
+    int droppedFrames() const { return dropped_; }
+    // "Hap1, read by Tavrin, 1920 x 1080, 250 frames": empty until the file is open.
+    const std::string& description() const { return description_; }
+
+private:
+    std::shared_ptr<VideoJob> job_;
+    VideoConverter converter_;
+    double speed_, offset_;
+    bool loop_;
+    int fitWidth_, fitHeight_;
+    // Two targets drawn in turn: a block keeps the one it was handed for a frame.
+    ID3D11Texture2D* targets_[2] = {};
+    ID3D11RenderTargetView* targetViews_[2] = {};
+    ID3D11ShaderResourceView* targetShaderViews_[2] = {};
+    unsigned targetWidth_ = 0, targetHeight_ = 0;
+    int nextTarget_ = 0;
+    long long shown_ = -1;
+    long long counted_ = -1;
+    int late_ = 0, dropped_ = 0, said_ = -1;
+    std::string description_;
+    bool Show(ID3D11Device* device, ID3D11DeviceContext* context, int slot);
+    void ReleaseTargets();
+    void SayCounts();
+};

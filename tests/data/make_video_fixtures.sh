@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Short clips for the video-source tests, made by ffmpeg: frame k of 12 is
+# one flat colour (64 x 48, 12 frames a second), encoded as H.264 in MP4
+# (tagged BT.709, limited range) and as every HAP variant in MOV, chunked and
+# not. Beside each, what ffmpeg itself decodes it to (`NAME.rgba`, every
+# frame), the truth the tests compare with.
+# Usage: make_video_fixtures.sh OUTDIR
+set -euo pipefail
+out="$1"
+rm -rf "$out" && mkdir -p "$out/frames"
+for k in $(seq 0 11); do
+  convert -size 64x48 "xc:rgb($((20 * k)),$((255 - 20 * k)),$(((k * 37) % 256)))" "$out/frames/f$(printf %02d "$k").png"
+done
+in=(-hide_banner -loglevel error -framerate 12 -i "$out/frames/f%02d.png")
+ffmpeg "${in[@]}" -vf format=gbrp,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p -c:v libx264 -pix_fmt yuv420p -g 4 \
+  -colorspace bt709 -color_primaries bt709 -color_trc bt709 -color_range tv -y "$out/h264.mp4"
+ffmpeg "${in[@]}" -c:v hap -format hap -y "$out/hap1.mov"
+ffmpeg "${in[@]}" -c:v hap -format hap -chunks 4 -y "$out/hap1-chunks.mov"
+ffmpeg "${in[@]}" -c:v hap -format hap -compressor none -y "$out/hap1-plain.mov"
+ffmpeg "${in[@]}" -c:v hap -format hap_alpha -y "$out/hap5.mov"
+ffmpeg "${in[@]}" -c:v hap -format hap_q -y "$out/hapy.mov"
+ffmpeg "${in[@]}" -c:v hap -format hap_q -chunks 2 -y "$out/hapy-chunks.mov"
+for f in hap1 hap1-chunks hap1-plain hap5 hapy hapy-chunks; do
+  ffmpeg -hide_banner -loglevel error -i "$out/$f.mov" -f rawvideo -pix_fmt rgba -y "$out/$f.rgba"
+done
+ffmpeg -hide_banner -loglevel error -i "$out/h264.mp4" -vf scale=in_color_matrix=bt709:in_range=tv,format=rgba -f rawvideo \
+  -y "$out/h264.rgba"
+echo "12 frames, 64 x 48, 12 frames a second" >"$out/ready.txt"

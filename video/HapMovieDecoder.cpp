@@ -1,0 +1,115 @@
+// HAP movies read by Tavrin: the QuickTime sample tables give each frame's
+// bytes, and the HAP frame gives its compressed blocks, uploaded as they are.
+#include <cstdio>
+#include <cstring>
+
+#include "hap/HapDecoder.h"
+#include "hap/QuickTimeReader.h"
+#include "platform/Utf8Files.h"
+#include "video/VideoDecoders.h"
+
+namespace {
+class FileBytes : public MovieBytes {
+public:
+    explicit FileBytes(std::FILE* file) : file_(file) {
+        if (file_ && _fseeki64(file_, 0, SEEK_END) == 0) size_ = static_cast<std::uint64_t>(_ftelli64(file_));
+    }
+    ~FileBytes() override {
+        if (file_) std::fclose(file_);
+    }
+    std::uint64_t Size() const override { return size_; }
+    bool Read(std::uint64_t offset, void* out, std::size_t size) override {
+        if (!file_ || offset > size_ || size > size_ - offset) return false;
+        return _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file_) == size;
+    }
+
+private:
+    std::FILE* file_;
+    std::uint64_t size_ = 0;
+};
+
+class HapMovieDecoder : public VideoDecoder {
+public:
+    bool Open(const std::string& path, VideoInfo* info, std::string* why) override {
+        std::FILE* file = OpenUtf8File(path, "rb");
+        if (!file) {
+            *why = "the file cannot be opened";
+            return false;
+        }
+        file_.reset(new FileBytes(file));
+        if (!ReadVideoTrack(*file_, &track_, why)) return false;
+        if (!IsHapCode(track_.fourCc)) {
+            *why = std::string("the movie's codec is ") + track_.fourCc + ", not HAP";
+            return false;
+        }
+        if (track_.width == 0 || track_.height == 0 || track_.width > 16384 || track_.height > 16384) {
+            *why = "the movie's size is not from 1 x 1 to 16384 x 16384";
+            return false;
+        }
+        info->width = track_.width;
+        info->height = track_.height;
+        info->starts.clear();
+        for (const MovieFrame& f : track_.frames) info->starts.push_back(double(f.start) / track_.timeScale);
+        info->duration = double(track_.duration) / track_.timeScale;
+        info->codec = std::string(track_.fourCc) + ", read by Tavrin";
+        return true;
+    }
+
+    bool Decode(std::size_t index, VideoPicture* out, std::string* why) override {
+        if (index >= track_.frames.size()) {
+            *why = "no such frame";
+            return false;
+        }
+        const MovieFrame& f = track_.frames[index];
+        bytes_.resize(f.size);
+        if (!file_->Read(f.offset, bytes_.data(), bytes_.size())) {
+            *why = "frame " + std::to_string(index) + " could not be read";
+            return false;
+        }
+        if (!DecodeHapFrame(bytes_.data(), bytes_.size(), track_.width, track_.height, &textures_, why)) {
+            *why = "frame " + std::to_string(index) + ": " + *why;
+            return false;
+        }
+        out->width = track_.width;
+        out->height = track_.height;
+        const HapTexture& first = textures_.textures[0];
+        switch (first.kind) {
+        case HapTextureKind::Bc1: out->kind = VideoPictureKind::HapBc1; break;
+        case HapTextureKind::Bc3: out->kind = VideoPictureKind::HapBc3; break;
+        case HapTextureKind::Bc4: out->kind = VideoPictureKind::HapAlpha; break;
+        case HapTextureKind::YCoCgBc3:
+            out->kind = textures_.count == 2 ? VideoPictureKind::HapYCoCgAlpha : VideoPictureKind::HapYCoCg;
+            break;
+        }
+        for (int i = 0; i < textures_.count; ++i) {
+            out->planes[i].swap(textures_.textures[i].blocks);
+            const bool eight = textures_.textures[i].kind == HapTextureKind::Bc1 || textures_.textures[i].kind == HapTextureKind::Bc4;
+            out->pitch[i] = ((track_.width + 3) / 4) * (eight ? 8u : 16u);
+        }
+        return true;
+    }
+
+    static bool IsHapCode(const char* code) {
+        for (const char* known : {"Hap1", "Hap5", "HapY", "HapM", "HapA"})
+            if (std::memcmp(code, known, 4) == 0) return true;
+        return false;
+    }
+
+private:
+    std::unique_ptr<FileBytes> file_;
+    VideoTrackTable track_;
+    std::vector<std::uint8_t> bytes_;
+    HapFrameTextures textures_;
+};
+}  // namespace
+
+std::unique_ptr<VideoDecoder> MakeHapMovieDecoder() { return std::unique_ptr<VideoDecoder>(new HapMovieDecoder()); }
+
+bool IsHapMovie(const std::string& path) {
+    std::FILE* file = OpenUtf8File(path, "rb");
+    if (!file) return false;
+    FileBytes bytes(file);
+    VideoTrackTable track;
+    std::string why;
+    return ReadVideoTrack(bytes, &track, &why) && HapMovieDecoder::IsHapCode(track.fourCc);
+}
