@@ -1,5 +1,8 @@
 #include "checker/CheckSession.h"
 
+#include "sources/VideoSource.h"
+#include "video/VideoDecoder.h"
+
 #include "checker/CheckReporter.h"
 #include "checker/CheckTexts.h"
 #include "block/ValuePump.h"
@@ -39,6 +42,20 @@ CheckSession::~CheckSession() {
 
 void CheckSession::UsePicture(const std::string& path) {
     if (path.empty()) return;
+    if (IsVideoPath(path)) {
+        // A video's first frame, as its input would show it at time 0.
+        VideoSource video(path, 1.0, 0.0, true, 0, 0);
+        video.frameWaitSeconds = 20.0;
+        video.Update(renderer.device, renderer.context, 0.0);
+        if (!video.texture() || !video.view())
+            ChildCannotRun("the video for --image cannot be used: " +
+                           (video.problem().empty() ? std::string("its first frame did not come") : video.problem()));
+        picture = video.texture();
+        pictureView = video.view();
+        picture->AddRef();
+        pictureView->AddRef();
+        return;
+    }
     const DecodedImage image = DecodeImageFile(path, false);
     std::string problem = image.problem;
     if (!image.ok() || !MakePictureTexture(renderer.device, image, &picture, &pictureView, &problem))

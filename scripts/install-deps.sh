@@ -10,8 +10,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 
 # What each command needs. "run" (build and start Tavrin, the benchmark, the
-# checker): the compilers, Wine, an X server for a display-less run and the
-# screenshot tools. "test" adds what only the tests call: the 32-bit and clang
+# checker): the compilers, Wine, an X server for a display-less run, the
+# screenshot tools, and the GStreamer plugins through which Wine's Media
+# Foundation decodes video (Wine only recommends them). "test" adds what only the tests call: the 32-bit and clang
 # compilers, GoogleTest, OLA (olad, ola_set_dmx), ip (iproute2), unshare and
 # setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3, ffmpeg
 # (pictures the image-source tests read, HAP movies checked) and python3-snappy
@@ -21,7 +22,7 @@ profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool imagemagick
           cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev libtinyexr-dev libz-mingw-w64-dev
-          fonts-wqy-microhei)
+          fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
                                     ola iproute2 util-linux procps ffmpeg python3-snappy)
 

@@ -258,6 +258,9 @@ TEST_F(VideoInputHost, EveryFrameOfAnOfflineRenderIsTheFrameItsTimeAsksFor) {
             const ULONGLONG end = GetTickCount64() + 60000;
             while (host().Rendering() && GetTickCount64() < end) Frame();
             ASSERT_TRUE(host().renderSucceeded) << host().renderOutcome;
+            const ImageInput* input = host().instances[0]->inputs->images.Find("portal");
+            ASSERT_TRUE(input && input->source && input->source->texture())
+                << (input && input->source ? input->source->problem() : std::string("no source"));
             for (int k = 0; k < c.frames; ++k) {
                 double at = c.offset + k / c.fps * c.speed;
                 int frame = static_cast<int>(std::floor(at * kFps + 1e-6));

@@ -1,7 +1,9 @@
 // HAP movies read by Tavrin: the QuickTime sample tables give each frame's
 // bytes, and the HAP frame gives its compressed blocks, uploaded as they are.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "hap/HapDecoder.h"
 #include "hap/QuickTimeReader.h"
@@ -111,5 +113,17 @@ bool IsHapMovie(const std::string& path) {
     FileBytes bytes(file);
     VideoTrackTable track;
     std::string why;
-    return ReadVideoTrack(bytes, &track, &why) && HapMovieDecoder::IsHapCode(track.fourCc);
+    if (ReadVideoTrack(bytes, &track, &why)) return HapMovieDecoder::IsHapCode(track.fourCc);
+    // A damaged HAP movie is still Tavrin's to read, so its line says what is
+    // wrong with it: a sample description naming a HAP codec is enough. The
+    // movie header is at one end of the file or the other.
+    const std::uint64_t size = bytes.Size();
+    const std::uint64_t part = std::min<std::uint64_t>(size, 16u << 20);
+    std::vector<char> head(static_cast<std::size_t>(part));
+    for (const std::uint64_t at : {std::uint64_t(0), size - part}) {
+        if (!bytes.Read(at, head.data(), head.size())) continue;
+        for (std::size_t i = 0; i + 20 <= head.size(); ++i)
+            if (std::memcmp(&head[i], "stsd", 4) == 0 && HapMovieDecoder::IsHapCode(&head[i + 16])) return true;
+    }
+    return false;
 }

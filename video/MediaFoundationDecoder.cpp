@@ -1,9 +1,8 @@
 // Whatever Windows can decode (H.264, HEVC, MJPEG, ...) through Media
 // Foundation's source reader, with its own video processing off: the reader
 // hands NV12 (or I420) and the GPU turns it into RGBA with the file's matrix
-// and range. Frames are read in order; a frame before the last one read, or
-// far after it, is reached by seeking to it (the reader starts at the key
-// frame before) and reading forward.
+// and range. Frames are read in order; a frame before the last one read is
+// reached by going back to the start and reading forward.
 #include <windows.h>
 
 #include <mfapi.h>
@@ -103,20 +102,30 @@ public:
         info->duration = double(frames) / fps_;
         info->codec = std::string(i420_ ? "I420" : "NV12") + " from Media Foundation";
         frames_ = frames;
+        // Frame 0's time stamp is the base: a file whose edit list starts
+        // later (B-frames) may have its stamps handed over unshifted.
+        DWORD stream = 0, flags = 0;
+        LONGLONG stamp = 0;
+        IMFSample* sample = nullptr;
+        if (SUCCEEDED(reader_->ReadSample(kVideo, 0, &stream, &flags, &stamp, &sample)) && sample) base_ = stamp;
+        Release(sample);
+        next_ = 1;
         return true;
     }
 
     bool Decode(std::size_t index, VideoPicture* out, std::string* why) override {
-        // Backwards, or more than a second ahead: seek.
-        if (index < next_ || index > next_ + static_cast<std::size_t>(fps_ + 1)) {
+        // Backwards: from the start again, read forward. A seek into the
+        // middle lands on a frame whose stamp Wine's GStreamer path reports
+        // one frame off, so only the start is a place whose frame is known.
+        if (index < next_) {
             PROPVARIANT position;
             PropVariantInit(&position);
             position.vt = VT_I8;
-            position.hVal.QuadPart = static_cast<LONGLONG>(double(index) / fps_ * 1e7);
+            position.hVal.QuadPart = 0;
             const HRESULT hr = reader_->SetCurrentPosition(GUID_NULL, position);
             PropVariantClear(&position);
             if (FAILED(hr)) return Fail(why, "seeking failed (" + Hex(hr) + ")");
-            next_ = 0;  // not known until a sample says
+            next_ = 0;
         }
         for (int tries = 0; tries < kMaxFramesToReach; ++tries) {
             DWORD stream = 0, flags = 0;
@@ -130,7 +139,8 @@ public:
                 return Fail(why, "the video ended before frame " + std::to_string(index));
             }
             if (!sample) continue;
-            const std::size_t got = static_cast<std::size_t>(std::floor(double(stamp) / 1e7 * fps_ + 0.5));
+            const double since = double(stamp - base_) / 1e7;
+            const std::size_t got = since <= 0.0 ? 0 : static_cast<std::size_t>(std::floor(since * fps_ + 0.5));
             next_ = got + 1;
             if (got < index) {
                 Release(sample);
@@ -150,6 +160,7 @@ private:
     unsigned width_ = 0, height_ = 0;
     INT32 stride_ = 0;
     double fps_ = 0.0;
+    LONGLONG base_ = 0;  // frame 0's time stamp
     std::size_t frames_ = 0, next_ = 0;
 
     static bool Fail(std::string* why, const std::string& reason) {

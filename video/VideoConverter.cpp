@@ -23,25 +23,31 @@ V vs(uint id : SV_VertexID) {
     o.uv = p;
     return o;
 }
-float3 FromYCoCg(float4 c) {
-    float scale = c.b * (255.0 / 8.0) + 1.0;
-    float co = (c.r - 128.0 / 255.0) / scale;
-    float cg = (c.g - 128.0 / 255.0) / scale;
-    float y = c.a;
-    return saturate(float3(y + co - cg, y + cg, y - co - cg));
-}
-float4 FromYuv(float y, float u, float v) {
-    float3 ycc = float3((y - range.x) * range.y, (u - 128.0 / 255.0) * range.z, (v - 128.0 / 255.0) * range.z);
-    return float4(saturate(float3(dot(rowR.xyz, ycc), dot(rowG.xyz, ycc), dot(rowB.xyz, ycc))), 1);
-}
+// Macros, not functions: Wine's shader compiler does not take calls yet.
+#define FROM_YCOCG(c) saturate(float3(c.a + (c.r - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0) - (c.g - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0), \
+                                      c.a + (c.g - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0), \
+                                      c.a - (c.r - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0) - (c.g - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0)))
+#define FROM_YUV(y, u, v) float4(saturate(float3(dot(rowR.xyz, float3((y - range.x) * range.y, (u - 128.0 / 255.0) * range.z, (v - 128.0 / 255.0) * range.z)), \
+                                                 dot(rowG.xyz, float3((y - range.x) * range.y, (u - 128.0 / 255.0) * range.z, (v - 128.0 / 255.0) * range.z)), \
+                                                 dot(rowB.xyz, float3((y - range.x) * range.y, (u - 128.0 / 255.0) * range.z, (v - 128.0 / 255.0) * range.z)))), 1)
 float4 blocks(V i) : SV_Target { return t0.Sample(s, i.uv * uvScale.xy); }
-float4 ycocg(V i) : SV_Target { return float4(FromYCoCg(t0.Sample(s, i.uv * uvScale.xy)), 1); }
+float4 ycocg(V i) : SV_Target { float4 c = t0.Sample(s, i.uv * uvScale.xy); return float4(FROM_YCOCG(c), 1); }
 float4 ycocgAlpha(V i) : SV_Target {
-    return float4(FromYCoCg(t0.Sample(s, i.uv * uvScale.xy)), t1.Sample(s, i.uv * uvScale.xy).r);
+    float4 c = t0.Sample(s, i.uv * uvScale.xy);
+    return float4(FROM_YCOCG(c), t1.Sample(s, i.uv * uvScale.xy).r);
 }
 float4 alphaOnly(V i) : SV_Target { float a = t0.Sample(s, i.uv * uvScale.xy).r; return float4(a, a, a, 1); }
-float4 nv12(V i) : SV_Target { float2 c = t1.Sample(s, i.uv).rg; return FromYuv(t0.Sample(s, i.uv).r, c.x, c.y); }
-float4 i420(V i) : SV_Target { return FromYuv(t0.Sample(s, i.uv).r, t1.Sample(s, i.uv).r, t2.Sample(s, i.uv).r); }
+float4 nv12(V i) : SV_Target {
+    float y = t0.Sample(s, i.uv).r;
+    float2 c = t1.Sample(s, i.uv).rg;
+    return FROM_YUV(y, c.x, c.y);
+}
+float4 i420(V i) : SV_Target {
+    float y = t0.Sample(s, i.uv).r;
+    float u = t1.Sample(s, i.uv).r;
+    float v = t2.Sample(s, i.uv).r;
+    return FROM_YUV(y, u, v);
+}
 )";
 
 // In the order of VideoPictureKind.
@@ -168,17 +174,21 @@ void VideoConverter::Release() {
 }
 
 bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
+    std::string errorText;
     auto compile = [&](const char* entry, const char* target, ID3DBlob** code) {
         ID3DBlob* errors = nullptr;
         const HRESULT hr = D3DCompile(kShaders, sizeof kShaders - 1, "video", nullptr, nullptr, entry, target, 0, 0, code, &errors);
-        if (errors) errors->Release();
+        if (errors) {
+            errorText.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+            errors->Release();
+        }
         return SUCCEEDED(hr);
     };
     ID3DBlob* code = nullptr;
     if (!compile("vs", "vs_4_0", &code) ||
         FAILED(device->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &vertex_))) {
         Drop(code);
-        *why = "the video shaders could not be made";
+        *why = "the video shaders could not be made: " + errorText;
         return false;
     }
     Drop(code);
@@ -186,7 +196,7 @@ bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
         if (!compile(kEntries[i], "ps_4_0", &code) ||
             FAILED(device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &pixel_[i]))) {
             Drop(code);
-            *why = "the video shaders could not be made";
+            *why = std::string("the video shaders could not be made (") + kEntries[i] + "): " + errorText;
             return false;
         }
         Drop(code);
