@@ -21,6 +21,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "video/VideoDecoder.h"
 #include "block/BlockModule.h"
 #include "platform/Utf8Files.h"
 #include "checker/CheckGroups.h"
@@ -409,7 +410,11 @@ int main(int, char**) {
         return CannotRun("cannot read the golden image " + options.golden + " (a PNG file is needed)");
     SavedInstance values;
     if (!options.values.empty() && !ReadValuesFile(options.values, &values, &why)) return CannotRun(why);
-    if (!options.image.empty()) {
+    if (!options.image.empty() && IsVideoPath(options.image)) {
+        VideoInfo info;
+        if (!MakeVideoDecoder(options.image)->Open(options.image, &info, &why))
+            return CannotRun("cannot read the video for --image: " + why);
+    } else if (!options.image.empty()) {
         const DecodedImage picture = DecodeImageFile(options.image, false);
         if (!picture.ok()) return CannotRun("cannot read the picture for --image: " + picture.problem);
     }

@@ -175,6 +175,14 @@ TAVRIN_RECORDER_SETUP="$(win "$out/picture-setup.txt")" golden_run recorder pict
   --write-golden "$(win "$out/picture.png")" >/dev/null
 check "--image gives the golden frame the picture (#FF00FF: $(convert "$out/picture.png" -format '%[hex:p{5,5}]' info: 2>&1))" \
   test "$(convert "$out/picture.png" -format '%[hex:p{5,5}]' info: 2>/dev/null)" = FF00FFFF
+# A video's first frame, from a HAP movie ffmpeg makes: magenta again,
+# within DXT1's error (5-6-5 ends: a level or a few).
+ffmpeg -hide_banner -loglevel error -f lavfi -i "color=c=0xFF00FF:s=32x16:r=10" -frames:v 3 -c:v hap -y "$out/magenta.mov"
+TAVRIN_RECORDER_SETUP="$(win "$out/picture-setup.txt")" golden_run recorder video --image "$(win "$out/magenta.mov")" \
+  --write-golden "$(win "$out/video.png")" >/dev/null
+check "--image takes a video's first frame (#FF00FF: $(convert "$out/video.png" -format '%[hex:p{5,5}]' info: 2>&1))" \
+  python3 -c "import sys; p = bytes.fromhex(sys.argv[1]); sys.exit(0 if all(abs(a - b) <= 4 for a, b in zip(p, b'\xff\x00\xff\xff')) else 1)" \
+    "$(convert "$out/video.png" -format '%[hex:p{5,5}]' info: 2>/dev/null)"
 
 # A transform list one round gives 0 entries stays a list in the rounds after
 # it: with this seed the demo block's "rows_m4" gets 0 entries in round 20,
