@@ -44,6 +44,12 @@ protected:
     // alive one more frame: a block keeps it until it is given the next.
     void Replace(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view);
     void SetProblem(const std::string& problem) { problem_ = problem; }
+    // The same without a temporary: for a line the frame loop rewrites, into
+    // room kept from the first time.
+    void SetProblemText(const char* text) {
+        problem_.reserve(160);
+        problem_.assign(text);
+    }
     void Touched();
 
 private:

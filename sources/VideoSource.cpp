@@ -1,6 +1,7 @@
 #include "sources/VideoSource.h"
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -177,8 +178,10 @@ bool VideoSource::Show(ID3D11Device* device, ID3D11DeviceContext* context, int s
 void VideoSource::SayCounts() {
     if (late_ + dropped_ == 0 || late_ + dropped_ == said_) return;
     said_ = late_ + dropped_;
-    SetProblem(std::to_string(late_) + " late and " + std::to_string(dropped_) +
-               " dropped frames; a late frame leaves the last one on screen");
+    char text[160];
+    std::snprintf(text, sizeof text, "%d late and %d dropped frames; a late frame leaves the last one on screen", late_,
+                  dropped_);
+    SetProblemText(text);
 }
 
 void VideoSource::Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) {

@@ -312,7 +312,7 @@ TEST_F(ImageInputHost, UntouchedInputsGetTheTestColourWithTheSameCallsAndNoFrame
 
 TEST(ImageInputsSteadyState, TheFrameLoopAllocatesNothingWithEverySourceKindActive) {
     Recorder recorder(TestBlockPath("recorder"));
-    for (const char* id : {"colour", "bar", "still", "plate"}) recorder.AddProperty(Spec(id, "image"));
+    for (const char* id : {"colour", "bar", "still", "plate", "clip"}) recorder.AddProperty(Spec(id, "image"));
     TestHost test(640, 480);
     HostApp& host = test.host();
     ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
@@ -327,12 +327,16 @@ TEST(ImageInputsSteadyState, TheFrameLoopAllocatesNothingWithEverySourceKindActi
     images.For("plate").settings.kind = ImageSourceKind::Sequence;
     images.For("plate").settings.path = folder + "\\f_1.png";
     images.For("plate").settings.rate = 50.0;  // a new frame every frame
+    // A Hap Q movie at 12 frames a second: a new frame every fourth or fifth frame.
+    const std::string block = TestBlockPath("x");
+    images.For("clip").settings.kind = ImageSourceKind::Video;
+    images.For("clip").settings.path = block.substr(0, block.find_last_of('\\') + 1) + "video-fixtures\\hapy.mov";
     recorder.SetLogging(false);  // the block's own log would allocate
     const auto frame = [&] {
         ImGui::GetIO().Framerate = 50.0f;
         host.RenderFrame();
     };
-    ASSERT_TRUE(FramesUntilInputsShow(images, {"still", "plate"}, frame))
+    ASSERT_TRUE(FramesUntilInputsShow(images, {"still", "plate", "clip"}, frame))
         << (images.Find("plate")->source ? images.Find("plate")->source->problem() : "no source");
     for (int i = 0; i < 10; ++i) frame();
     // The frame thread's own: the sequence's thread decodes (and allocates) beside it.

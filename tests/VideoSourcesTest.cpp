@@ -130,6 +130,57 @@ TEST(VideoFiles, TheTrackTablesOfEveryClipAreRead) {
         EXPECT_EQ(VideoFrameAt(info, c.t, c.speed, c.offset, c.loop), c.frame) << c.t << " " << c.speed << " " << c.offset;
 }
 
+TEST(VideoFiles, HapQAlphaAndAlphaOnlyFramesAreRead) {
+    // ffmpeg writes neither: frames built by hand from the format's sections.
+    auto section = [](std::uint8_t type, const std::vector<std::uint8_t>& body) {
+        std::vector<std::uint8_t> s = {static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8),
+                                       static_cast<std::uint8_t>(body.size() >> 16), type};
+        s.insert(s.end(), body.begin(), body.end());
+        return s;
+    };
+    const std::vector<std::uint8_t> colour(16 * 4, 0x11), alpha(8 * 4, 0x22);  // 8 x 8: four blocks each
+    auto join = [](std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> frame;
+        int count;
+        HapTextureKind first;
+    } good[] = {
+        {"HapM, colour first", section(0x0D, join(section(0xAF, colour), section(0xA1, alpha))), 2, HapTextureKind::YCoCgBc3},
+        {"HapM, alpha first", section(0x0D, join(section(0xA1, alpha), section(0xAF, colour))), 2, HapTextureKind::YCoCgBc3},
+        {"HapA", section(0xA1, alpha), 1, HapTextureKind::Bc4},
+    };
+    for (const auto& c : good) {
+        HapFrameTextures textures;
+        std::string why;
+        ASSERT_TRUE(DecodeHapFrame(c.frame.data(), c.frame.size(), 8, 8, &textures, &why)) << c.what << ": " << why;
+        EXPECT_EQ(textures.count, c.count) << c.what;
+        EXPECT_EQ(textures.textures[0].kind, c.first) << c.what;
+        EXPECT_EQ(textures.textures[0].blocks, c.first == HapTextureKind::Bc4 ? alpha : colour) << c.what;
+        if (c.count == 2) EXPECT_EQ(textures.textures[1].blocks, alpha) << c.what;
+    }
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> frame;
+    } bad[] = {
+        {"two colour images", section(0x0D, join(section(0xAF, colour), section(0xAF, colour)))},
+        {"three images", section(0x0D, join(join(section(0xAF, colour), section(0xA1, alpha)), section(0xA1, alpha)))},
+        {"an alpha too short", section(0xA1, std::vector<std::uint8_t>(alpha.begin(), alpha.end() - 1))},
+        {"an unknown format", section(0xA7, alpha)},
+        {"an unknown compressor", section(0xD1, alpha)},
+        {"no images", section(0x0D, {})},
+    };
+    for (const auto& c : bad) {
+        HapFrameTextures textures;
+        std::string why;
+        EXPECT_FALSE(DecodeHapFrame(c.frame.data(), c.frame.size(), 8, 8, &textures, &why)) << c.what;
+        EXPECT_FALSE(why.empty()) << c.what;
+    }
+}
+
 TEST(VideoFiles, DamagedFilesGiveAReasonAndNothingIsReadOutside) {
     const std::vector<std::uint8_t> good = Bytes(Fixture("hap1-chunks.mov"));
     auto check = [](const std::vector<std::uint8_t>& bytes, const char* what) {

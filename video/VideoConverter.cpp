@@ -168,6 +168,7 @@ void VideoConverter::Release() {
     Drop(vertex_);
     for (ID3D11PixelShader*& p : pixel_) Drop(p);
     Drop(sampler_);
+    Drop(pointSampler_);
     Drop(constants_);
     Drop(rasterizer_);
     Drop(blend_);
@@ -205,6 +206,8 @@ bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
     sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
     sampler.MaxLOD = D3D11_FLOAT32_MAX;
+    D3D11_SAMPLER_DESC point = sampler;
+    point.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
     D3D11_BUFFER_DESC cb = {};
     cb.ByteWidth = sizeof(Conversion);
     cb.Usage = D3D11_USAGE_DEFAULT;
@@ -215,7 +218,8 @@ bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
     rs.DepthClipEnable = TRUE;
     D3D11_BLEND_DESC blend = {};
     blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    if (FAILED(device->CreateSamplerState(&sampler, &sampler_)) || FAILED(device->CreateBuffer(&cb, nullptr, &constants_)) ||
+    if (FAILED(device->CreateSamplerState(&sampler, &sampler_)) || FAILED(device->CreateSamplerState(&point, &pointSampler_)) ||
+        FAILED(device->CreateBuffer(&cb, nullptr, &constants_)) ||
         FAILED(device->CreateRasterizerState(&rs, &rasterizer_)) || FAILED(device->CreateBlendState(&blend, &blend_))) {
         *why = "the video converter's states could not be made";
         return false;
@@ -294,7 +298,11 @@ bool VideoConverter::Draw(ID3D11Device* device, ID3D11DeviceContext* context, co
     context->VSSetShader(vertex_, nullptr, 0);
     context->PSSetShader(pixel_[static_cast<int>(picture.kind)], nullptr, 0);
     context->PSSetShaderResources(0, 3, views_);
-    context->PSSetSamplers(0, 1, &sampler_);
+    // HAP at its own size takes each texel as it is: a software rasteriser
+    // decodes a block for every tap, and filtering takes four. Stretched
+    // frames and YUV's half-size chroma are filtered.
+    const bool exact = IsHap(picture.kind) && targetWidth == picture.width && targetHeight == picture.height;
+    context->PSSetSamplers(0, 1, exact ? &pointSampler_ : &sampler_);
     context->PSSetConstantBuffers(0, 1, &constants_);
     context->Draw(3, 0);
     ID3D11ShaderResourceView* none[3] = {};

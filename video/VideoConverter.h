@@ -26,6 +26,7 @@ private:
     ID3D11VertexShader* vertex_ = nullptr;
     ID3D11PixelShader* pixel_[7] = {};
     ID3D11SamplerState* sampler_ = nullptr;
+    ID3D11SamplerState* pointSampler_ = nullptr;
     ID3D11Buffer* constants_ = nullptr;
     ID3D11RasterizerState* rasterizer_ = nullptr;
     ID3D11BlendState* blend_ = nullptr;
