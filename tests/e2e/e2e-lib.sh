@@ -234,3 +234,33 @@ no_blockhosts() {
   local t=$SECONDS
   while [ -n "$(blockhosts)" ]; do ((SECONDS - t > 20)) && return 1; sleep 0.1; done
 }
+
+# For a test whose recording block logs its calls into $log: the log counts
+# the frames the clicks wait on, and start_logged starts tavrin.exe with ARGS
+# and waits until the block has rendered a few frames.
+logged_frames() { REPLY=$(grep -c '^MorvaneRenderFrameToRenderTarget' "$log" 2>/dev/null); [ -n "$REPLY" ]; }
+start_logged() {
+  rm -f "$log"
+  wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
+  WPID=$!
+  trap 'kill $WPID 2>/dev/null' EXIT
+  WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+  client_origin
+  local t=$SECONDS
+  until logged_frames && ((REPLY > 3)); do ((SECONDS - t > 30)) && fail "the block never rendered"; sleep 0.05; done
+}
+
+# Clicks the button at X Y until the open dialog titled TITLE shows, then
+# picks PATH in it: choose_file_with X Y TITLE PATH.
+choose_file_with() {
+  local t=$SECONDS
+  until xdotool search --onlyvisible --name "^$3\$" >/dev/null 2>&1; do
+    ((SECONDS - t > 30)) && fail "the button at $1, $2 showed no dialog"
+    click "$1" "$2"
+    for _ in $(seq 20); do xdotool search --onlyvisible --name "^$3\$" >/dev/null 2>&1 && break; sleep 0.1; done
+  done
+  sleep 0.5
+  xdotool type --delay 10 "$(win_path "$4")"
+  xdotool key Return
+  wait_gone "^$3\$" || fail "the dialog did not close"
+}

@@ -21,17 +21,8 @@ TAVRIN_RECORDER_LOG="$(win_path "$log")"
 magenta="255 0 255"
 
 # The recorder's own log counts the frames the clicks wait on.
-val() { [ "$1" = frame ] || return 1; REPLY=$(grep -c '^MorvaneRenderFrameToRenderTarget' "$log" 2>/dev/null); [ -n "$REPLY" ]; }
-start() {
-  rm -f "$log"
-  wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
-  WPID=$!
-  trap 'kill $WPID 2>/dev/null' EXIT
-  WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
-  client_origin
-  local t=$SECONDS
-  until val frame && ((REPLY > 3)); do ((SECONDS - t > 30)) && fail "the block never rendered"; sleep 0.05; done
-}
+val() { [ "$1" = frame ] && logged_frames; }
+start() { start_logged "$@"; }
 # Waits until the block logs the picture's pixels from its input and its tile shows them.
 wait_picture() {
   local t=$SECONDS
@@ -51,16 +42,7 @@ grep -q '^image portal 0,0 FFFF00FF$' "$log" && fail "the input had the picture 
 # "Choose.." button at (71, 356).
 click 146 333
 click 76 390
-t=$SECONDS
-until xdotool search --onlyvisible --name '^Choose a Picture$' >/dev/null 2>&1; do
-  ((SECONDS - t > 30)) && fail "the Choose.. button showed no dialog"
-  click 71 356
-  for _ in $(seq 20); do xdotool search --onlyvisible --name '^Choose a Picture$' >/dev/null 2>&1 && break; sleep 0.1; done
-done
-sleep 0.5
-xdotool type --delay 10 "$(win_path "$work/magenta.png")"
-xdotool key Return
-wait_gone '^Choose a Picture$' || fail "the dialog did not close"
+choose_file_with 71 356 "Choose a Picture" "$work/magenta.png"
 wait_picture "chosen in the window"
 import -window root "$shots/image-input.png"
 echo "Image file, picked in the dialog: the block samples the picture and its tile shows it"

@@ -15,17 +15,8 @@ log="$work/calls.txt"
 export TAVRIN_RECORDER_LOG
 TAVRIN_RECORDER_LOG="$(win_path "$log")"
 
-val() { [ "$1" = frame ] || return 1; REPLY=$(grep -c '^MorvaneRenderFrameToRenderTarget' "$log" 2>/dev/null); [ -n "$REPLY" ]; }
-start() {
-  rm -f "$log"
-  wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
-  WPID=$!
-  trap 'kill $WPID 2>/dev/null' EXIT
-  WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
-  client_origin
-  local t=$SECONDS
-  until val frame && ((REPLY > 3)); do ((SECONDS - t > 30)) && fail "the block never rendered"; sleep 0.05; done
-}
+val() { [ "$1" = frame ] && logged_frames; }
+start() { start_logged "$@"; }
 # The mark: what the log holds now, and the last call, which frames drawn
 # before a key took effect repeat.
 mark() { MARK=$(wc -l <"$log"); PREV=$(grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2-3); }

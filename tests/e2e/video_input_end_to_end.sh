@@ -21,15 +21,8 @@ TAVRIN_RECORDER_SETUP="$(win_path "$work/setup.txt")"
 log="$work/calls.txt"
 TAVRIN_RECORDER_LOG="$(win_path "$log")"
 
-val() { [ "$1" = frame ] || return 1; REPLY=$(grep -c '^MorvaneRenderFrameToRenderTarget' "$log" 2>/dev/null); [ -n "$REPLY" ]; }
-rm -f "$log"
-wine "$exe" "$(win_path "$(pwd)/recorder.qvbdll")" >/dev/null 2>&1 </dev/null &
-WPID=$!
-trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
-client_origin
-t=$SECONDS
-until val frame && ((REPLY > 3)); do ((SECONDS - t > 30)) && fail "the block never rendered"; sleep 0.05; done
+val() { [ "$1" = frame ] && logged_frames; }
+start_logged "$(win_path "$(pwd)/recorder.qvbdll")"
 
 # Paused at 0, then six steps of 1/60 s: 0.1 s, frame 1 of a 12-frame-a-second clip.
 xdotool windowfocus "$WID"
@@ -47,18 +40,7 @@ at = (64 * 48 + 20 * 64 + 20) * 4
 print(d[at], d[at + 1], d[at + 2])" "$work/clips/$1.rgba"; }
 
 # Picks a file in the dialog the Choose.. button at (71, 356) opens.
-choose() {
-  local t=$SECONDS
-  until xdotool search --onlyvisible --name '^Choose a Video$' >/dev/null 2>&1; do
-    ((SECONDS - t > 30)) && fail "the Choose.. button showed no dialog"
-    click 71 356
-    for _ in $(seq 20); do xdotool search --onlyvisible --name '^Choose a Video$' >/dev/null 2>&1 && break; sleep 0.1; done
-  done
-  sleep 0.5
-  xdotool type --delay 10 "$(win_path "$1")"
-  xdotool key Return
-  wait_gone '^Choose a Video$' || fail "the dialog did not close"
-}
+choose() { choose_file_with 71 356 "Choose a Video" "$1"; }
 
 # The Source list at (146, 333); its sixth entry, "Video file", at (76, 441).
 click 146 333
