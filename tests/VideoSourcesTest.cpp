@@ -13,6 +13,7 @@
 
 #include "gfx/PngFile.h"
 #include "hap/HapDecoder.h"
+#include "hap/QuickTimeWriter.h"
 #include "hap/QuickTimeReader.h"
 #include "imgui.h"
 #include "offline/RenderSettings.h"
@@ -347,6 +348,43 @@ TEST_F(VideoInputHost, LiveScrubbingSteppingBackAndLoopingLandOnTheRightFrame) {
             EXPECT_LE(Distance(seen, want), clip.tolerance) << "at " << t << " s: " << Hex(seen) << ", frame " << frame
                                                             << " is " << Hex(want);
         }
+    }
+}
+
+TEST_F(VideoInputHost, AnAlphaOnlyMovieShowsItsAlphaAsGrey) {
+    // ffmpeg writes no HapA: a movie of plain BC4 frames made with Tavrin's
+    // own writer. Frame k's blocks all hold alpha 40 + 50k.
+    MovieTrack track;
+    std::memcpy(track.fourCc, "HapA", 4);
+    track.width = kWidth;
+    track.height = kHeight;
+    track.timeScale = 4;
+    track.frameDuration = 1;
+    const std::string path = TestTempFile("tavrin-video", "alpha.mov");
+    QuickTimeWriter writer;
+    std::string why;
+    ASSERT_TRUE(writer.Open(path, track, &why)) << why;
+    const std::size_t blocks = (kWidth / 4) * (kHeight / 4);
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::uint8_t> frame = {static_cast<std::uint8_t>(blocks * 8), static_cast<std::uint8_t>(blocks * 8 >> 8), 0, 0xA1};
+        for (std::size_t b = 0; b < blocks; ++b) {
+            const std::uint8_t block[8] = {static_cast<std::uint8_t>(40 + 50 * k), static_cast<std::uint8_t>(40 + 50 * k), 0, 0, 0, 0, 0, 0};
+            frame.insert(frame.end(), block, block + 8);
+        }
+        ASSERT_TRUE(writer.AddFrame(frame.data(), frame.size(), &why)) << why;
+    }
+    ASSERT_TRUE(writer.Finish(&why)) << why;
+    Settings().kind = ImageSourceKind::Video;
+    Settings().path = path;
+    host().transport.Pause();
+    for (int k = 0; k < 4; ++k) {
+        host().transport.Seek(k / 4.0 + 0.1);
+        const std::uint32_t grey = 40u + 50u * static_cast<unsigned>(k);
+        const std::uint32_t want = 0xFF000000u | grey << 16 | grey << 8 | grey;
+        const ULONGLONG end = GetTickCount64() + 20000;
+        std::uint32_t seen = 0;
+        while (GetTickCount64() < end && Distance(seen = Sampled(), want) > 1) {}
+        EXPECT_LE(Distance(seen, want), 1) << "frame " << k << ": " << Hex(seen);
     }
 }
 
