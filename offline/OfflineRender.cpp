@@ -150,9 +150,6 @@ void OfflineRender::EndFrame(ID3D11DeviceContext* context) {
             break;
         }
         taken_[i] = false;
-        LARGE_INTEGER t0, t1, frequency;
-        QueryPerformanceFrequency(&frequency);
-        QueryPerformanceCounter(&t0);
         D3D11_MAPPED_SUBRESOURCE mapped = {};
         const std::uint64_t deadline = GetTickCount64() + kGpuWaitLimitMs;
         HRESULT hr;
@@ -163,8 +160,6 @@ void OfflineRender::EndFrame(ID3D11DeviceContext* context) {
             if (GetTickCount64() > deadline) break;
             Sleep(tries < 20 ? 0 : 1);
         }
-        QueryPerformanceCounter(&t1);
-        gpuWaitSeconds += double(t1.QuadPart - t0.QuadPart) / double(frequency.QuadPart);
         if (FAILED(hr)) {
             Stop(hr == DXGI_ERROR_WAS_STILL_DRAWING
                      ? "the GPU did not finish frame " + std::to_string(frame_) + " within 30 s"
@@ -172,8 +167,6 @@ void OfflineRender::EndFrame(ID3D11DeviceContext* context) {
             break;
         }
         FramePixels* pixels = encoders_.Acquire();
-        QueryPerformanceCounter(&t0);
-        bufferWaitSeconds += double(t0.QuadPart - t1.QuadPart) / double(frequency.QuadPart);
         if (!pixels) {
             context->Unmap(staging_[i], 0);
             Stop(encoders_.Failure());

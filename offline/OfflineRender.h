@@ -47,10 +47,6 @@ public:
     // Once a second: true and the progress line, for the console and the log.
     bool ProgressLineDue(std::string* line);
 
-    // Seconds the frame loop waited for the GPU and for a free buffer, for the benchmark.
-    double gpuWaitSeconds = 0.0;
-    double bufferWaitSeconds = 0.0;
-
 private:
     RenderSettings settings_;
     std::vector<std::string> names_;

@@ -171,7 +171,9 @@ TEST(RenderSettings, NamesTimesSizesAndProblems) {
     for (const auto& c : sizes) {
         int w = 0, h = 0;
         EXPECT_EQ(ParseRenderSize(c.text, &w, &h), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(w * 100000 + h, c.w * 100000 + c.h) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(w * 100000 + h, c.w * 100000 + c.h) << c.text;
+        }
     }
 
     s.folder = "C:\\renders";

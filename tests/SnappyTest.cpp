@@ -135,6 +135,8 @@ TEST(Snappy, RandomDamageNeverReadsOrWritesOutOfBounds) {
         if (round % 5 == 0) damaged.resize(next() % damaged.size());
         Bytes out;
         std::string why;
-        if (Decompress(damaged, input.size(), &out, &why)) EXPECT_LE(out.size(), input.size());
+        if (Decompress(damaged, input.size(), &out, &why)) {
+            EXPECT_LE(out.size(), input.size());
+        }
     }
 }
