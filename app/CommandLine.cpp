@@ -100,6 +100,14 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.problems.push_back("--dmx takes artnet:U (a port-address from 0 to 32767) or sacn:U (a universe "
                                            "from 1 to 63999), for example --dmx artnet:1.");
             if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--osc") == 0) {
+            double port = 0.0;
+            if (i + 1 < count && ParseNumber(arguments[i + 1], &port) && port >= 1.0 && port <= 65535.0 &&
+                port == static_cast<int>(port))
+                options.oscPort = static_cast<int>(port);
+            else
+                options.problems.push_back("--osc takes the UDP port to listen on, from 1 to 65535, for example --osc 9000.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
             if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +

@@ -23,6 +23,7 @@ struct StartupOptions {
     // 30 frames, so a script can wait for what the window must show.
     std::string frameCountFile;
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
+    int oscPort = 0;                      // --osc PORT: listen for OSC from the start (0: not)
     // --image FILE: the picture every image input of the blocks loaded here gets.
     std::string imageFile;
     // --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]:

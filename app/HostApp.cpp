@@ -56,6 +56,12 @@ bool HostApp::Init(HWND mainWindow) {
     ui->addInstance = [this](BlockModule* module) { Ask(Change::AddInstance, module); };
     ui->unloadLibrary = [this](BlockModule* module) { Ask(Change::UnloadLibrary, module); };
     ui->reloadWithoutValues = [this](BlockModule* module) { Ask(Change::ReloadWithoutValues, module); };
+    ui->startOsc = [this](int port) { return StartOsc(port); };
+    ui->edits.history = &history;
+    ui->edits.all = &instances;
+    ui->properties.edits = &ui->edits;
+    ui->instanceWindows.edits = &ui->edits;
+    ui->instanceWindows.automation = &ui->automation;
     return true;
 }
 
@@ -109,7 +115,16 @@ void HostApp::RenderFrame() {
     start.frameWaitSeconds = render ? kRenderFrameWaitSeconds : 0.0;
     start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
     start.outputHeight = blockOutput ? blockOutput->height : outputHeight;
+    const TransportSettings& loop = transport.Settings();
+    if (loop.loopOut > loop.loopIn) {
+        start.loopStart = loop.loopIn;
+        start.loopLength = loop.loopOut - loop.loopIn;
+    }
+    OscTransportRequests asked;
+    start.transport = &asked;
     inputs.ApplyAtFrameStart(instances, start);
+    // An offline render keeps its own clock: OSC's transport commands wait for the live one.
+    if (!render) ApplyTransportRequests(asked);
     RenderBlocks(clock.delta);
     time = clock.next;
     EndRenderFrame();
@@ -220,6 +235,7 @@ BlockInstance* HostApp::MakeInstance(BlockModule& module) {
 }
 
 void HostApp::EndInstance(BlockInstance* instance) {
+    if (instance->inputs) history.ForgetInstance(instance->inputs->serial);
     delete instance->inputs;
     instance->inputs = nullptr;
     instance->owner->EndInstance(instance);
@@ -260,6 +276,12 @@ void HostApp::Shutdown() {
         delete renderer;
         renderer = nullptr;
     }
+}
+
+bool HostApp::StartOsc(int port) {
+    if (inputs.osc.Start(port)) return true;
+    if (showMessages) ShowMessage(window, inputs.osc.error);
+    return false;
 }
 
 bool HostApp::StartDmx(const DmxUniverseId& id) {

@@ -14,6 +14,7 @@
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
 #include "transport/Transport.h"
+#include "undo/UndoHistory.h"
 
 class D3D11Renderer;
 struct RenderTarget;
@@ -49,6 +50,8 @@ public:
     GeneratedArrayValues generatedValues;
     // What drives instances besides their editors, applied at frame start.
     HostInputs inputs;
+    // What a person changed in the windows, to be undone (Edit menu, Ctrl+Z).
+    UndoHistory history;
     // The Timings window's figures: measured only in frames that begin with it open.
     FrameTimings timings;
     bool timingFrame = false;
@@ -152,6 +155,11 @@ public:
     // Starts a DMX universe; false (with inputs.dmx.error, and a message box
     // from the window) when its port cannot be bound.
     bool StartDmx(const DmxUniverseId& id);
+    // Starts listening for OSC; false (with inputs.osc.error, and a message
+    // box from the window) when the port cannot be bound.
+    bool StartOsc(int port);
+    // What OSC asked of the transport this frame.
+    void ApplyTransportRequests(const OscTransportRequests& asked);
     // Whether failures are shown in message boxes (the window, not tests).
     bool showMessages = false;
 

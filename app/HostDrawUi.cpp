@@ -26,6 +26,7 @@ void HostApp::DrawUi() {
     if (timingFrame) timings.BeginUi();
     ui->BeginFrame(canDraw);
     TransportWindow::TakeKeys(transport);
+    TakeUndoKeys(history);
 
     TileGrid grid;
     if (renderer && blockOutput) {
@@ -89,6 +90,7 @@ void HostApp::DrawUi() {
             [this] { CancelRender(); });
     }
 
+    ui->edits.EndFrame();
     ui->EndFrame();
     ResetContextAfterFault();
     if (canDraw) ui->DrawInto(renderer->context, renderer->backBufferRtv);

@@ -75,6 +75,8 @@ bool HostApp::ReloadLibrary(std::size_t index, bool keepValues) {
         BlockInstance* replacement = made[next++];
         replacement->inputs = instance->inputs;
         instance->inputs = nullptr;
+        // The new build made new property objects.
+        if (replacement->inputs) replacement->inputs->automation.Unresolve();
         old->EndInstance(instance);
         instance = replacement;
     }

@@ -70,6 +70,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->inputs.dmx.controlDefault = !options.dmx.empty();
     for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);
+    if (options.oscPort) g_host->StartOsc(options.oscPort);
     // A run that did not end normally left its set-up behind: offer it back.
     Autosave autosave;
     std::string leftBehind;

@@ -98,6 +98,17 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (ui.showBlockLog ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_TRANSPORT, MF_BYCOMMAND | (ui.showTransport ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_OSC, MF_BYCOMMAND | (ui.showOsc ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// The Edit menu names the step each item would take, and greys what has none.
+void FillEditMenu(HMENU menu) {
+    const UndoStep* undo = g_host->history.NextUndo();
+    const UndoStep* redo = g_host->history.NextRedo();
+    const std::wstring undoLabel = undo ? L"&Undo " + Utf8ToWide(undo->name) + L"\tCtrl+Z" : L"&Undo\tCtrl+Z";
+    const std::wstring redoLabel = redo ? L"&Redo " + Utf8ToWide(redo->name) + L"\tCtrl+Y" : L"&Redo\tCtrl+Y";
+    ModifyMenuW(menu, IDM_UNDO, MF_BYCOMMAND | MF_STRING | (undo ? MF_ENABLED : MF_GRAYED), IDM_UNDO, undoLabel.c_str());
+    ModifyMenuW(menu, IDM_REDO, MF_BYCOMMAND | MF_STRING | (redo ? MF_ENABLED : MF_GRAYED), IDM_REDO, redoLabel.c_str());
 }
 
 namespace {
@@ -175,6 +186,8 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             FillBlockMenu(reinterpret_cast<HMENU>(wParam));
         if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_TIMINGS, MF_BYCOMMAND) != static_cast<UINT>(-1))
             FillViewMenu(reinterpret_cast<HMENU>(wParam));
+        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_UNDO, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            FillEditMenu(reinterpret_cast<HMENU>(wParam));
         return 0;
     case WM_COMMAND:
         if (g_host && LOWORD(wParam) >= IDM_UNLOAD_FIRST && LOWORD(wParam) <= IDM_UNLOAD_LAST) {
@@ -203,6 +216,15 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_RENDER_TO_FILES:
             if (g_host && g_host->ui) g_host->ui->showRender = true;
+            return 0;
+        case IDM_UNDO:
+            if (g_host) g_host->history.Undo();
+            return 0;
+        case IDM_REDO:
+            if (g_host) g_host->history.Redo();
+            return 0;
+        case IDM_OSC:
+            if (g_host && g_host->ui) g_host->ui->showOsc = !g_host->ui->showOsc;
             return 0;
         case IDM_TRANSPORT:
             if (g_host && g_host->ui) g_host->ui->showTransport = !g_host->ui->showTransport;

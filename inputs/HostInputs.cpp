@@ -38,6 +38,16 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
         if (!instance->inputs || instance->owner->faulted) continue;
         dmx.Apply(*instance, instance->inputs->dmx);
     }
+    OscTransportRequests ignored;
+    osc.Apply(instances, frame.transport ? frame.transport : &ignored);
+    AutomationClock clock;
+    clock.time = frame.time;
+    clock.loopStart = frame.loopStart;
+    clock.loopLength = frame.loopLength;
+    for (BlockInstance* instance : instances) {
+        if (!instance->inputs || instance->owner->faulted) continue;
+        instance->inputs->automation.Apply(instance->properties, clock);
+    }
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dmx/DmxInput.h"
+#include "osc/OscInput.h"
 #include "inputs/InstanceInputs.h"
 
 class BlockInstance;
@@ -22,11 +23,17 @@ struct FrameStart {
     double frameWaitSeconds = 0.0;
     int outputWidth = 0;
     int outputHeight = 0;
+    // The transport's loop, for automations that count cycles per loop (length 0: none).
+    double loopStart = 0.0;
+    double loopLength = 0.0;
+    // Where OSC's transport commands go; null drops them.
+    OscTransportRequests* transport = nullptr;
 };
 
 class HostInputs {
 public:
     DmxInput dmx;
+    OscInput osc;
 
     // A new instance's record, with what each input gives new instances.
     InstanceInputs* MakeRecord();
@@ -34,10 +41,15 @@ public:
     // Writes what the inputs say into each instance's property objects, in
     // this order, so a later input wins where two drive one property:
     //   1. DMX: the newest frame of the universe the instance follows.
-    //   2. Image sources: each image input's picture for the frame's time
+    //   2. OSC: every message that arrived since the last frame, in order.
+    //   3. Automation: each wave that is on, at the frame's time.
+    //   4. Image sources: each image input's picture for the frame's time
     //      (the host hands it to the block just before the block renders).
     // The editors change values after this step, and the value pump sends
-    // everything once the panel has run. Instances whose library stopped are
+    // everything once the panel has run. So between DMX, OSC and the editors
+    // the latest change wins, to within a frame: what arrived while one frame
+    // ran is applied at the next one's start, DMX's before OSC's. An
+    // automation that is on holds its property whatever the others set. Instances whose library stopped are
     // left alone. Allocates nothing once every source is made.
     void ApplyAtFrameStart(const std::vector<BlockInstance*>& instances, const FrameStart& frame = FrameStart());
     // The device is gone: the sources let go of what they made on it.

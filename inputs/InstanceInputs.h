@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "automation/InstanceAutomation.h"
 #include "dmx/DmxInstanceSettings.h"
 #include "sources/ImageInputs.h"
 
@@ -16,4 +17,5 @@ struct InstanceInputs {
     std::uint64_t serial = 0;
     DmxInstanceSettings dmx;
     ImageInputs images;  // a source per image property
+    InstanceAutomation automation;  // waves that sweep its numbers and colours
 };

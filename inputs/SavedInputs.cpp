@@ -21,6 +21,7 @@ SavedInputs SaveInputs(const InstanceInputs& inputs) {
     saved.dmx = inputs.dmx;
     for (const std::unique_ptr<ImageInput>& input : inputs.images.All())
         if (input->settings.kind != ImageSourceKind::TestColour) saved.images.push_back({input->propertyId, input->settings});
+    saved.automation = inputs.automation.All();
     return saved;
 }
 
@@ -50,6 +51,55 @@ json ImageInputJson(const SavedImageInput& input) {
         entry["instance"] = s.instancePlace;
     }
     return entry;
+}
+
+json AutomationJson(const PropertyAutomation& a) {
+    const AutomationSettings& s = a.settings;
+    return {{"property", a.propertyId}, {"on", s.on},          {"shape", AutomationShapeKey(s.shape)},
+            {"rate", s.rate},           {"perLoop", s.perLoop}, {"phase", s.phase},
+            {"centre", s.centre},       {"depth", s.depth},     {"seed", s.seed},
+            {"component", s.component}};
+}
+
+// Each member may be left out: it then keeps what a new automation has.
+bool ReadAutomation(const json& entry, PropertyAutomation* out, std::string* error) {
+    if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string())
+        return Fail("automation (an object with a \"property\")", error);
+    out->propertyId = entry["property"].get<std::string>();
+    AutomationSettings& s = out->settings;
+    for (const char* flag : {"on", "perLoop"}) {
+        if (!entry.contains(flag)) continue;
+        if (!entry[flag].is_boolean()) return Fail("automation switch (true or false)", error);
+        (flag[0] == 'o' ? s.on : s.perLoop) = entry[flag].get<bool>();
+    }
+    if (entry.contains("shape") &&
+        (!entry["shape"].is_string() || !AutomationShapeFromKey(entry["shape"].get<std::string>(), &s.shape)))
+        return Fail("automation shape (\"sine\", \"triangle\", \"saw\", \"square\", \"random\")", error);
+    struct Number {
+        const char* key;
+        double* to;
+        double lo, hi;
+    };
+    for (const Number& n : {Number{"rate", &s.rate, -1000.0, 1000.0}, Number{"phase", &s.phase, 0.0, 1.0},
+                            Number{"centre", &s.centre, 0.0, 1.0}, Number{"depth", &s.depth, 0.0, 2.0}}) {
+        if (!entry.contains(n.key)) continue;
+        const json& v = entry[n.key];
+        if (!v.is_number() || !(v.get<double>() >= n.lo && v.get<double>() <= n.hi))
+            return Fail("automation number (rate -1000 to 1000, phase and centre 0 to 1, depth 0 to 2)", error);
+        *n.to = v.get<double>();
+    }
+    if (entry.contains("seed")) {
+        if (!entry["seed"].is_number_unsigned() || entry["seed"].get<unsigned long long>() > 0xFFFFFFFFull)
+            return Fail("automation seed (0 to 4294967295)", error);
+        s.seed = entry["seed"].get<std::uint32_t>();
+    }
+    if (entry.contains("component")) {
+        if (!entry["component"].is_number_integer() || entry["component"].get<long long>() < -1 ||
+            entry["component"].get<long long>() > 15)
+            return Fail("automation component (-1 for all, else 0 to 15)", error);
+        s.component = entry["component"].get<std::int32_t>();
+    }
+    return true;
 }
 
 bool IsAbsolutePath(const std::string& path) {
@@ -114,6 +164,11 @@ void WriteSavedInputs(const SavedInputs& saved, json* entry) {
         for (const SavedImageInput& input : saved.images) images.push_back(ImageInputJson(input));
         (*entry)["images"] = images;
     }
+    if (!saved.automation.empty()) {
+        json automation = json::array();
+        for (const PropertyAutomation& a : saved.automation) automation.push_back(AutomationJson(a));
+        (*entry)["automation"] = automation;
+    }
     if (!saved.hasDmx) return;
     json dmx = {{"control", saved.dmx.control}, {"startAddress", saved.dmx.startAddress}};
     if (saved.dmx.hasUniverse) dmx["universe"] = DmxUniverseText(saved.dmx.universe);
@@ -128,6 +183,14 @@ bool ReadSavedInputs(const json& entry, const std::string& sessionFolder, SavedI
             SavedImageInput input;
             if (!ReadImageInput(image, sessionFolder, &input, error)) return false;
             read.images.push_back(input);
+        }
+    }
+    if (entry.contains("automation")) {
+        if (!entry["automation"].is_array()) return Fail("list of automations", error);
+        for (const json& item : entry["automation"]) {
+            PropertyAutomation a;
+            if (!ReadAutomation(item, &a, error)) return false;
+            read.automation.push_back(a);
         }
     }
     if (entry.contains("dmx")) {
@@ -156,6 +219,7 @@ bool ReadSavedInputs(const json& entry, const std::string& sessionFolder, SavedI
 
 void RestoreInputs(const SavedInputs& saved, InstanceInputs* inputs) {
     for (const SavedImageInput& input : saved.images) inputs->images.For(input.propertyId).settings = input.settings;
+    for (const PropertyAutomation& a : saved.automation) inputs->automation.Set(a.propertyId, a.settings);
     if (!saved.hasDmx) return;
     inputs->dmx = saved.dmx;
     inputs->dmx.frameNumber = 0;

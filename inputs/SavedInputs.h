@@ -5,7 +5,10 @@
 //              {"property": "mask", "source": "pattern", "pattern": "grid", "width": 0, "height": 0},
 //              {"property": "plate", "source": "sequence", "path": "shot_0001.png", "rate": 30,
 //               "offset": 0, "eightBit": false},
-//              {"property": "feedback", "source": "instance", "instance": 0}]
+//              {"property": "feedback", "source": "instance", "instance": 0}],
+//   "automation": [{"property": "level", "on": true, "shape": "sine", "rate": 0.25,
+//                   "perLoop": false, "phase": 0, "centre": 0.5, "depth": 1, "seed": 1,
+//                   "component": -1}]
 // An input that follows another instance names it by its place among the
 // session's instances (blocks in order, each block's instances in order).
 // An entry without them opens with what a new instance gets. A relative
@@ -28,6 +31,7 @@ struct SavedInputs {
     bool hasDmx = false;
     DmxInstanceSettings dmx;
     std::vector<SavedImageInput> images;  // inputs on the test colour are left out
+    std::vector<PropertyAutomation> automation;
 };
 
 SavedInputs SaveInputs(const InstanceInputs& inputs);

@@ -15,8 +15,9 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # Foundation decodes video (Wine only recommends them). "test" adds what only the tests call: the 32-bit and clang
 # compilers, GoogleTest, OLA (olad, ola_set_dmx), ip (iproute2), unshare and
 # setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3, ffmpeg
-# (pictures the image-source tests read, HAP movies checked) and python3-snappy
-# (Snappy streams from the reference library).
+# (pictures the image-source tests read, HAP movies checked), python3-snappy
+# (Snappy streams from the reference library) and liblo-tools (oscsend, an OSC
+# sender of its own).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
@@ -24,7 +25,8 @@ packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
           cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev libtinyexr-dev libz-mingw-w64-dev
           fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
-                                    ola iproute2 util-linux procps ffmpeg python3-snappy)
+                                    ola iproute2 util-linux procps ffmpeg python3-snappy
+                                    liblo-tools)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,36 +9,13 @@
 #include <vector>
 
 #include "osc/OscPacket.h"
+#include "tests/support/OscTestPackets.h"
 
 namespace {
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = OscBytes;
+using Packet = OscTestPacket;
 
-struct Packet {
-    Bytes b;
-    Packet& Str(const std::string& s) {
-        b.insert(b.end(), s.begin(), s.end());
-        do b.push_back(0);
-        while (b.size() % 4);
-        return *this;
-    }
-    Packet& I32(std::uint32_t v) {
-        for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(v >> (24 - 8 * k)));
-        return *this;
-    }
-    Packet& F32(float f) {
-        std::uint32_t v;
-        std::memcpy(&v, &f, 4);
-        return I32(v);
-    }
-    Packet& Raw(const Bytes& more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-    // A bundle element: its size, then the element.
-    Packet& Element(const Packet& p) { return I32(static_cast<std::uint32_t>(p.b.size())).Raw(p.b); }
-};
-
-Packet Bundle() { return Packet().Str("#bundle").I32(0).I32(1); }
+Packet Bundle() { return OscBundle(); }
 
 Bytes Hex(const std::string& text) {
     Bytes out;

@@ -6,6 +6,7 @@
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "inputs/HostInputs.h"
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -81,6 +82,8 @@ void HostUi::DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& inst
     if (showBlockLog) blockLog.Draw(TheBlockLog(), &showBlockLog, glyphs, owner);
     if (showDmx) dmx.Draw(&showDmx, instances, inputs, startUniverse);
     if (showTimings) timings.Draw(&showTimings, frameTimings, instances);
+    if (showOsc) osc.Draw(&showOsc, inputs.osc, startOsc);
+    automation.Draw(instances, edits);
 }
 
 void HostUi::EndFrame() { ImGui::Render(); }

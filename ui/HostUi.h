@@ -9,9 +9,12 @@
 #include <windows.h>
 
 #include "dmx/DmxUniverseId.h"
+#include "ui/AutomationWindow.h"
 #include "ui/BlockLogWindow.h"
 #include "ui/DmxWindow.h"
+#include "ui/EditTracker.h"
 #include "ui/GlyphCoverage.h"
+#include "ui/OscWindow.h"
 #include "ui/PropertiesPanel.h"
 #include "ui/SystemFonts.h"
 #include "ui/TileView.h"
@@ -34,6 +37,7 @@ public:
     bool showBlockLog = false;
     bool showDmx = false;
     bool showTransport = false;
+    bool showOsc = false;
     bool showRender = false;  // File > "Render to Files.."
 
     TileView tiles;
@@ -43,6 +47,10 @@ public:
     DmxWindow dmx;
     TimingsWindow timings;
     TransportWindow transport;
+    OscWindow osc;
+    AutomationWindow automation;
+    // Where the windows' edits become undo steps; its history is the host's.
+    EditTracker edits;
     RenderWindow renderWindow;
     // Characters the windows showed beyond Latin-1, and the fonts that draw them.
     GlyphCoverage glyphs;
@@ -51,6 +59,7 @@ public:
     // What the windows ask of the host: set once by the host.
     std::function<void()> loadBlock;
     std::function<bool(const DmxUniverseId&)> startUniverse;
+    std::function<bool(int)> startOsc;
     std::function<void(BlockInstance*)> removeInstance, resetValues;
     std::function<void(BlockModule*)> addInstance, unloadLibrary, reloadWithoutValues;
 
@@ -78,7 +87,8 @@ public:
     // A frame of windows: begin (the font atlas takes characters noted last
     // frame), the windows, then end and draw into the back buffer.
     void BeginFrame(bool canDraw);
-    // The View menu's windows that are open: Block Log, DMX, Timings.
+    // The View menu's windows that are open: Block Log, DMX, OSC, Timings;
+    // and the Automation window when a row opened it.
     void DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
                          FrameTimings& frameTimings);
     void EndFrame();

@@ -12,6 +12,7 @@
 #include "properties/ExposedProperty.h"
 #include "sources/TestPatterns.h"
 #include "sources/VideoSource.h"
+#include "ui/EditTracker.h"
 
 namespace {
 const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
@@ -110,8 +111,45 @@ void EditSettings(ImageSourceSettings& s, const std::vector<BlockInstance*>* all
 }
 }  // namespace
 
+namespace {
+// A step that gives the input of a property these settings, found again by
+// the instance's serial when it is taken.
+UndoStep ImageStep(const std::vector<BlockInstance*>* all, std::uint64_t serial, const std::string& id,
+                   const std::string& name, const ImageSourceSettings& before, const ImageSourceSettings& after) {
+    UndoStep step;
+    step.instance = serial;
+    step.name = name + " source";
+    auto set = [all, serial, id](const ImageSourceSettings& settings) {
+        if (BlockInstance* instance = InstanceWithSerial(*all, serial))
+            if (instance->inputs) instance->inputs->images.For(id).settings = settings;
+    };
+    step.undo = [set, before] { set(before); };
+    step.redo = [set, after] { set(after); };
+    return step;
+}
+
+void TrackImageInput(BlockInstance& instance, const VornalExposedProperty& property,
+                     const std::vector<BlockInstance*>* all, EditTracker& edits, bool active) {
+    edits.Track(&property, active, [&] {
+        // What the source was last made from is what the settings were before this frame's widgets.
+        const ImageInput* input = instance.inputs->images.Find(property.id);
+        const ImageSourceSettings before = input ? input->made : ImageSourceSettings();
+        const std::uint64_t serial = instance.inputs->serial;
+        InstanceInputs* inputs = instance.inputs;
+        const std::string id = property.id, name = property.name;
+        return std::function<bool(UndoStep*)>([=](UndoStep* step) {
+            const ImageInput* now = inputs->images.Find(id);
+            const ImageSourceSettings after = now ? now->settings : ImageSourceSettings();
+            if (after == before) return false;
+            *step = ImageStep(all, serial, id, name, before, after);
+            return true;
+        });
+    });
+}
+}  // namespace
+
 void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property,
-                    const std::vector<BlockInstance*>* all) {
+                    const std::vector<BlockInstance*>* all, EditTracker* edits) {
     ImGui::Text("Exposed Image: %s", property.name.c_str());
     if (!instance.inputs) return;
     ImageInputs& images = instance.inputs->images;
@@ -120,13 +158,19 @@ void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& proper
     ImGui::Indent();
     // Edited in place (a copy would copy the path every frame); a property
     // gets an input the first time the user picks something for it.
+    ImGui::BeginGroup();
     if (input) {
         EditSettings(input->settings, all);
     } else {
         ImageSourceSettings fresh;
         EditSettings(fresh, all);
-        if (fresh != ImageSourceSettings()) images.For(property.id).settings = fresh;
+        if (fresh != ImageSourceSettings()) {
+            input = &images.For(property.id);
+            input->settings = fresh;
+        }
     }
+    ImGui::EndGroup();
+    if (edits && all) TrackImageInput(instance, property, all, *edits, ImGui::IsItemActive());
     if (input && input->source) {
         const ImageSource& source = *input->source;
         D3D11_TEXTURE2D_DESC desc = {};

@@ -6,8 +6,10 @@
 #include <vector>
 
 class BlockInstance;
+class EditTracker;
 class VornalExposedProperty;
 
-// `all`: every instance, in creation order, for "Another instance".
+// `all`: every instance, in creation order, for "Another instance". A
+// change of source or setting is an undo step in `edits`.
 void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property,
-                    const std::vector<BlockInstance*>* all);
+                    const std::vector<BlockInstance*>* all, EditTracker* edits = nullptr);

@@ -12,6 +12,7 @@
 #include "gfx/D3D11Renderer.h"
 #include "imgui.h"
 #include "platform/OpenFolder.h"
+#include "ui/EditTracker.h"
 #include "ui/GlyphCoverage.h"
 #include "ui/PropertyEditors.h"
 
@@ -101,6 +102,22 @@ float FittedWindowHeight() {
 }
 }  // namespace
 
+namespace {
+void TrackOutputSize(EditTracker& edits, int* width, int* height, int widthBefore, int heightBefore, bool active) {
+    edits.Track(width, active, [&] {
+        return std::function<bool(UndoStep*)>([=](UndoStep* step) {
+            const int w = *width, h = *height;
+            if (w == widthBefore && h == heightBefore) return false;
+            step->instance = 0;
+            step->name = "output size";
+            step->undo = [=] { *width = widthBefore, *height = heightBefore; };
+            step->redo = [=] { *width = w, *height = h; };
+            return true;
+        });
+    });
+}
+}  // namespace
+
 int VramMegabytes(std::uint64_t bytes) { return static_cast<int>(bytes >> 10); }
 
 float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer,
@@ -113,8 +130,12 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
     ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
     LimitNextWindowHeight();
     ImGui::Begin("Properties");
+    const int widthBefore = *outputWidth, heightBefore = *outputHeight;
+    ImGui::BeginGroup();
     ImGui::InputInt("Output Width", outputWidth, 1, 100);
     ImGui::InputInt("Output Height", outputHeight, 1, 100);
+    ImGui::EndGroup();
+    if (edits) TrackOutputSize(*edits, outputWidth, outputHeight, widthBefore, heightBefore, ImGui::IsItemActive());
     if (ImGui::Button("Load Block..") && loadBlock) loadBlock();
     const float framerate = ImGui::GetIO().Framerate;
     ImGui::Text("Application average %.3f ms/frame (%.1f FPS)", static_cast<double>(1000.0f / framerate),
@@ -186,7 +207,12 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
     } else {
         DurationLines(instance);
         NoteInstanceTexts(instance, glyphs);
-        DrawInstanceEditors(instance, all);
+        EditorContext context;
+        context.number = index;
+        context.all = all;
+        context.edits = edits;
+        context.automation = automation;
+        DrawInstanceEditors(instance, context);
     }
     const float height = FittedWindowHeight();
     ImGui::End();

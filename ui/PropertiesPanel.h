@@ -7,7 +7,9 @@
 #include <vector>
 
 class BlockInstance;
+class AutomationWindow;
 class BlockModule;
+class EditTracker;
 class D3D11Renderer;
 class GlyphCoverage;
 
@@ -19,6 +21,8 @@ int VramMegabytes(std::uint64_t bytes);
 // rate, adapter and every library with its lines.
 class PropertiesWindow {
 public:
+    // Where a change of the output size becomes an undo step.
+    EditTracker* edits = nullptr;
     // Returns the window's height, which the instance windows are placed below.
     // Under each library, "Add Instance" and "Unload Library" ask for what
     // `addInstance` and `unloadLibrary` do.
@@ -34,6 +38,8 @@ class InstanceWindows {
 public:
     // Every instance, in creation order: what an image input may follow.
     const std::vector<BlockInstance*>* all = nullptr;
+    EditTracker* edits = nullptr;
+    AutomationWindow* automation = nullptr;
     // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.

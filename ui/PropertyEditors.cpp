@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "automation/InstanceAutomation.h"
 #include "block/BlockInstance.h"
+#include "block/SavedValues.h"
 #include "imgui.h"
+#include "inputs/InstanceInputs.h"
+#include "osc/OscAddress.h"
 #include "properties/ExposedProperty.h"
 #include "properties/FloatLists.h"
+#include "ui/AutomationWindow.h"
+#include "ui/EditTracker.h"
 #include "ui/GlyphCoverage.h"
 #include "ui/ImageInputEditor.h"
 
@@ -42,9 +48,13 @@ void SliderRun(const char* label, const char* suffix, float* v, int n, float lo,
     }
 }
 
-void EditLayerSelector(BlockInstance& instance) {
+void EditLayerSelector(BlockInstance& instance, EditorContext& context) {
     ImGui::PushID("layer selector");
+    const ValueSnapshot before = TakeSnapshot(*instance.layerProperty);
+    ImGui::BeginGroup();
     ListBox(instance.layerProperty->name.c_str(), *instance.layerProperty);
+    ImGui::EndGroup();
+    if (context.edits) context.edits->TrackProperty(instance, *instance.layerProperty, before, ImGui::IsItemActive());
     ImGui::PopID();
 }
 
@@ -83,14 +93,13 @@ void EditString(String& p, const char* label) { ImGui::InputText(label, p.editBu
 
 void EditList(Int& p) { ListBox(p.name.c_str(), p); }
 
-void DrawWidget(BlockInstance& instance, VornalExposedProperty& p, const char* label,
-                const std::vector<BlockInstance*>* all) {
+void DrawWidget(BlockInstance& instance, VornalExposedProperty& p, const char* label, EditorContext& context) {
     switch (static_cast<ExposedPropertyType>(p.GetType())) {
         case ExposedPropertyType::Float: EditFloat(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Colour: EditColour(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Int: EditInt(static_cast<Int&>(p), label); break;
         case ExposedPropertyType::String: EditString(static_cast<String&>(p), label); break;
-        case ExposedPropertyType::Image: DrawImageInput(instance, p, all); break;
+        case ExposedPropertyType::Image: DrawImageInput(instance, p, context.all, context.edits); break;
         case ExposedPropertyType::Resource:
         case ExposedPropertyType::Enum: EditList(static_cast<Int&>(p)); break;
         case ExposedPropertyType::PosQuat: EditPosQuat(static_cast<Float&>(p), label); break;
@@ -103,14 +112,49 @@ bool IsFloatArray(const VornalExposedProperty& p) {
     return p.GetValueKind() == KindCode(ExposedValueKind::Float) && static_cast<const Float&>(p).arrayCount > 0;
 }
 
-void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, const std::vector<BlockInstance*>* all) {
+// The row's right-click menu.
+void RowMenu(BlockInstance& instance, VornalExposedProperty& p, const char* label, EditorContext& context) {
+    if (ImGui::IsMouseReleased(ImGuiMouseButton_Right) && ImGui::IsItemHovered()) ImGui::OpenPopup("row menu");
+    if (!ImGui::BeginPopup("row menu")) return;
+    if (ImGui::MenuItem("Copy OSC Address"))
+        ImGui::SetClipboardText(OscPropertyAddress(context.number, p.id).c_str());
+    if (CanAutomate(p) && context.automation && ImGui::MenuItem("Automate.."))
+        context.automation->Open(instance, context.number, p, label);
+    if (ImGui::MenuItem("Reset to the block's value")) {
+        std::string before;
+        SavedValueText(p, &before);
+        if (ApplySavedValueText(p, p.discoveredText) && context.edits)
+            context.edits->RecordValue(instance, p, before, p.discoveredText);
+    }
+    ImGui::EndPopup();
+}
+
+void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, EditorContext& context) {
     char label[kPropertyLabelSize];
     FormatPropertyLabel(label, sizeof label, p);
     if (p.readable != 0) {
         ShowReadout(p, label);
         return;
     }
-    if (!IsFloatArray(p)) DrawWidget(instance, p, label, all);
+    if (IsFloatArray(p)) return;
+    if (p.GetType() == TypeCode(ExposedPropertyType::Image)) {
+        DrawWidget(instance, p, label, context);
+        return;
+    }
+    // An automation sets the value every frame: the row shows it and takes no drags.
+    const bool automated = instance.inputs && instance.inputs->automation.Automates(p);
+    const ValueSnapshot before = TakeSnapshot(p);
+    ImGui::BeginGroup();
+    if (automated) ImGui::BeginDisabled();
+    DrawWidget(instance, p, label, context);
+    if (automated) {
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        ImGui::TextDisabled("(automated)");
+    }
+    ImGui::EndGroup();
+    if (context.edits) context.edits->TrackProperty(instance, p, before, ImGui::IsItemActive());
+    RowMenu(instance, p, label, context);
 }
 }  // namespace
 
@@ -142,13 +186,13 @@ void NoteInstanceTexts(const BlockInstance& instance, GlyphCoverage& glyphs) {
     }
 }
 
-void DrawInstanceEditors(BlockInstance& instance, const std::vector<BlockInstance*>* all) {
-    if (instance.layerProperty) EditLayerSelector(instance);
+void DrawInstanceEditors(BlockInstance& instance, EditorContext& context) {
+    if (instance.layerProperty) EditLayerSelector(instance, context);
     const std::vector<VornalExposedProperty*>& rows = instance.CurrentProperties();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         // Properties may share group and name; each widget still edits its own.
         ImGui::PushID(static_cast<int>(i));
-        DrawPropertyRow(instance, *rows[i], all);
+        DrawPropertyRow(instance, *rows[i], context);
         ImGui::PopID();
     }
 }

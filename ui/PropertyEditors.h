@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <vector>
 
+class AutomationWindow;
 class BlockInstance;
+class EditTracker;
 class GlyphCoverage;
 class VornalExposedProperty;
 
@@ -24,7 +26,17 @@ constexpr int kListBoxItemLimit = 256;
 // Latin-1: names, list entries, read-outs and string values.
 void NoteInstanceTexts(const BlockInstance& instance, GlyphCoverage& glyphs);
 
+// What an instance window's editors need beyond the instance.
+struct EditorContext {
+    int number = 0;  // as the window's title shows it: what OSC addresses it by
+    // Every instance: those an image input may follow, and where undo finds them again.
+    const std::vector<BlockInstance*>* all = nullptr;
+    EditTracker* edits = nullptr;             // where a person's changes become undo steps
+    AutomationWindow* automation = nullptr;  // what "Automate.." opens
+};
+
 // The widgets of one instance window, editing the property objects the next
-// frame's pump sends.
-// `all` (every instance) offers the instances an image input may follow.
-void DrawInstanceEditors(BlockInstance& instance, const std::vector<BlockInstance*>* all = nullptr);
+// frame's pump sends. A right-click on a row offers "Copy OSC Address",
+// "Automate.." (numbers and colours) and "Reset to the block's value"; an
+// automated row shows the value its wave gives and cannot be dragged.
+void DrawInstanceEditors(BlockInstance& instance, EditorContext& context);

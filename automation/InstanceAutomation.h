@@ -1,0 +1,40 @@
+// The automations of one instance's properties, by property id, and the
+// frame step that sets each automated value from the clock.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "automation/Automation.h"
+
+class VornalExposedProperty;
+class VornalExposedPropertyFloat;
+
+// Numbers with a range and colours: what a wave can sweep.
+bool CanAutomate(const VornalExposedProperty& property);
+
+struct PropertyAutomation {
+    std::string propertyId;
+    AutomationSettings settings;
+};
+
+class InstanceAutomation {
+public:
+    // The settings of a property, or null when it was never automated.
+    const AutomationSettings* Find(const std::string& propertyId) const;
+    // Sets a property's automation (made when it has none).
+    void Set(const std::string& propertyId, const AutomationSettings& settings);
+    const std::vector<PropertyAutomation>& All() const { return entries_; }
+    bool Automates(const VornalExposedProperty& property) const;
+
+    // The property objects changed (a reload's new build): targets are found again.
+    void Unresolve() { resolved_ = false; }
+    // Writes every automation that is on into its property, found among
+    // `properties` by id once and then kept. Allocates nothing once found.
+    void Apply(const std::vector<VornalExposedProperty*>& properties, const AutomationClock& clock);
+
+private:
+    std::vector<PropertyAutomation> entries_;
+    std::vector<VornalExposedPropertyFloat*> targets_;  // per entry; null when absent or not automatable
+    bool resolved_ = false;
+};

@@ -1,0 +1,24 @@
+// What an OSC address names in Tavrin:
+//   /tavrin/<instance number>/<property id>   a property (the id may hold '/')
+//   /tavrin/<instance number>/layer           the instance's layer
+//   /tavrin/transport/play, /pause, /time, /rate
+// Instance numbers are those the instance windows' titles show.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate };
+
+struct OscTarget {
+    OscTargetKind kind = OscTargetKind::Unknown;
+    int instance = -1;
+    const char* id = nullptr;  // Instance: the part after the number, inside the address
+    std::size_t idLength = 0;
+    const char* reason = nullptr;  // Unknown: why
+};
+
+OscTarget ParseOscAddress(const char* address, std::size_t length);
+
+// The address a property of instance `instance` answers to.
+std::string OscPropertyAddress(int instance, const std::string& propertyId);

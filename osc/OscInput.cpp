@@ -1,0 +1,119 @@
+#include "osc/OscInput.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "osc/OscAddress.h"
+#include "osc/OscValues.h"
+
+OscInput::~OscInput() { delete receiver_; }
+
+bool OscInput::Start(int port) {
+    if (!receiver_) receiver_ = new OscReceiver();
+    std::string failure;
+    if (receiver_->Start(port, &failure)) {
+        error.clear();
+        return true;
+    }
+    error = failure;
+    return false;
+}
+
+void OscInput::Stop() {
+    if (receiver_) receiver_->Stop();
+}
+
+void OscInput::Deliver(const std::uint8_t* packet, std::size_t size) {
+    if (!receiver_) receiver_ = new OscReceiver();
+    receiver_->Deliver(packet, size);
+}
+
+void OscInput::Apply(const std::vector<BlockInstance*>& instances, OscTransportRequests* transport) {
+    if (!receiver_) return;
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    receiver_->TakeArrived(&data, &size);
+    instances_ = &instances;
+    transport_ = transport;
+    // The receiver wrote these records and checked every packet in them.
+    for (std::size_t at = 0; at + 4 <= size;) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, data + at, 4);
+        if (length > size - at - 4) break;
+        const char* reason = nullptr;
+        ReadOscPacket(data + at + 4, length, *this, &reason);
+        at += 4 + ((static_cast<std::size_t>(length) + 3) & ~static_cast<std::size_t>(3));
+    }
+    instances_ = nullptr;
+    transport_ = nullptr;
+}
+
+namespace {
+// A single number argument, or false.
+bool OneNumber(const OscMessage& m, double* value) {
+    if (m.count != 1) return false;
+    const char tag = m.arguments[0].tag;
+    if (tag != 'i' && tag != 'f' && tag != 'd' && tag != 'h') return false;
+    *value = m.arguments[0].number;
+    return std::isfinite(*value);
+}
+
+VornalExposedProperty* FindProperty(BlockInstance& instance, const char* id, std::size_t length) {
+    for (VornalExposedProperty* p : instance.properties)
+        if (p->id.size() == length && std::memcmp(p->id.data(), id, length) == 0) return p;
+    return nullptr;
+}
+}  // namespace
+
+void OscInput::Take(const OscMessage& m) {
+    const OscTarget target = ParseOscAddress(m.address, m.addressLength);
+    const char* reason = target.reason;
+    double number = 0.0;
+    switch (target.kind) {
+        case OscTargetKind::Play: transport_->play = 1; break;
+        case OscTargetKind::Pause: transport_->play = 0; break;
+        case OscTargetKind::Time:
+            if (OneNumber(m, &number) && number >= 0.0) {
+                transport_->seek = true;
+                transport_->seekTo = number;
+            } else {
+                reason = "takes one number of seconds, 0 or more";
+            }
+            break;
+        case OscTargetKind::Rate:
+            if (OneNumber(m, &number) && number >= 0.0) {
+                transport_->rate = true;
+                transport_->fps = number;
+            } else {
+                reason = "takes one number of frames a second (0 follows the display)";
+            }
+            break;
+        case OscTargetKind::Instance: {
+            if (target.instance >= static_cast<int>(instances_->size())) {
+                reason = "no instance has that number";
+                break;
+            }
+            BlockInstance& instance = *(*instances_)[static_cast<std::size_t>(target.instance)];
+            if (instance.owner && instance.owner->faulted) {
+                reason = "the instance's block has stopped";
+                break;
+            }
+            const bool layer = target.idLength == 5 && std::memcmp(target.id, "layer", 5) == 0;
+            if (layer && instance.layerProperty) {
+                reason = ApplyOscLayer(*instance.layerProperty, m);
+            } else if (VornalExposedProperty* p = FindProperty(instance, target.id, target.idLength)) {
+                reason = ApplyOscValue(*p, m);
+            } else {
+                reason = "the instance has no property with that id";
+            }
+            break;
+        }
+        default: break;
+    }
+    if (reason)
+        dropped.Add(m.address, m.addressLength, reason);
+    else
+        ++applied;
+}

@@ -1,0 +1,55 @@
+// OSC as an input of instances: the receiver, made when listening starts (so
+// without --osc or the OSC window's Start no socket is ever opened), and at
+// the start of a frame every message that arrived since the last one applied
+// in arrival order: property values and layers to the instances, transport
+// commands handed back for the host's transport.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "osc/OscPacket.h"
+#include "osc/OscReceiver.h"
+
+class BlockInstance;
+
+// What the frame's messages asked of the transport; the last of each kind wins.
+struct OscTransportRequests {
+    int play = -1;  // 1 play, 0 pause, -1 neither
+    bool seek = false;
+    double seekTo = 0.0;
+    bool rate = false;
+    double fps = 0.0;  // 0: follow the measured frame rate
+};
+
+class OscInput : private OscMessageSink {
+public:
+    OscInput() = default;
+    OscInput(const OscInput&) = delete;
+    OscInput& operator=(const OscInput&) = delete;
+    ~OscInput() override;
+
+    std::string error;  // why the last Start failed
+
+    bool Start(int port);
+    void Stop();
+    bool Listening() const { return receiver_ && receiver_->Listening(); }
+    int Port() const { return receiver_ ? receiver_->Port() : 0; }
+    // Made on first use; null before.
+    OscReceiver* Receiver() const { return receiver_; }
+    // Hands a datagram in as if it had arrived (tests, the benchmark).
+    void Deliver(const std::uint8_t* packet, std::size_t size);
+
+    // Applies what arrived; `instances` in the order their windows number them.
+    void Apply(const std::vector<BlockInstance*>& instances, OscTransportRequests* transport);
+
+    std::uint64_t applied = 0;
+    OscDropList dropped;  // unknown addresses and values that do not fit, with why
+
+private:
+    void Take(const OscMessage& message) override;
+    OscReceiver* receiver_ = nullptr;
+    const std::vector<BlockInstance*>* instances_ = nullptr;
+    OscTransportRequests* transport_ = nullptr;
+};

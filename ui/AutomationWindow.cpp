@@ -1,0 +1,121 @@
+#include "ui/AutomationWindow.h"
+
+#include <cstdio>
+#include <functional>
+
+#include "automation/InstanceAutomation.h"
+#include "block/BlockInstance.h"
+#include "imgui.h"
+#include "inputs/InstanceInputs.h"
+#include "properties/ExposedProperty.h"
+#include "ui/EditTracker.h"
+
+namespace {
+const char* const kRateUnits[] = {"Hz", "cycles per loop"};
+
+UndoStep AutomationStep(const std::vector<BlockInstance*>* all, std::uint64_t serial, const std::string& id,
+                        const std::string& name, const AutomationSettings& before, const AutomationSettings& after) {
+    UndoStep step;
+    step.instance = serial;
+    step.name = name + " automation";
+    auto set = [all, serial, id](const AutomationSettings& settings) {
+        if (BlockInstance* instance = InstanceWithSerial(*all, serial))
+            if (instance->inputs) instance->inputs->automation.Set(id, settings);
+    };
+    step.undo = [set, before] { set(before); };
+    step.redo = [set, after] { set(after); };
+    return step;
+}
+
+// The widgets, editing `s`.
+void EditSettings(AutomationSettings& s, const VornalExposedPropertyFloat& f) {
+    ImGui::Checkbox("On", &s.on);
+    int shape = static_cast<int>(s.shape);
+    if (ImGui::BeginCombo("Shape", AutomationShapeLabel(s.shape))) {
+        for (int i = 0; i < static_cast<int>(AutomationShape::Count); ++i)
+            if (ImGui::Selectable(AutomationShapeLabel(static_cast<AutomationShape>(i)), i == shape))
+                s.shape = static_cast<AutomationShape>(i);
+        ImGui::EndCombo();
+    }
+    ImGui::InputDouble("Rate", &s.rate, 0.05, 1.0, "%.4g");
+    if (s.rate > 1000.0) s.rate = 1000.0;
+    if (s.rate < -1000.0) s.rate = -1000.0;
+    int unit = s.perLoop ? 1 : 0;
+    if (ImGui::Combo("Rate in", &unit, kRateUnits, 2)) s.perLoop = unit == 1;
+    float phase = static_cast<float>(s.phase), centre = static_cast<float>(s.centre), depth = static_cast<float>(s.depth);
+    if (ImGui::SliderFloat("Phase (cycles)", &phase, 0.0f, 1.0f, "%.3f", ImGuiSliderFlags_AlwaysClamp)) s.phase = phase;
+    if (ImGui::SliderFloat("Centre (of range)", &centre, 0.0f, 1.0f, "%.3f", ImGuiSliderFlags_AlwaysClamp)) s.centre = centre;
+    if (ImGui::SliderFloat("Depth (of range)", &depth, 0.0f, 2.0f, "%.3f", ImGuiSliderFlags_AlwaysClamp)) s.depth = depth;
+    if (s.shape == AutomationShape::SmoothRandom) {
+        int seed = static_cast<int>(s.seed);
+        if (ImGui::InputInt("Seed", &seed)) s.seed = static_cast<std::uint32_t>(seed);
+    }
+    if (f.valueCount > 1) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", s.component + 1);
+        if (ImGui::BeginCombo("Values", s.component < 0 ? "all" : label)) {
+            if (ImGui::Selectable("all", s.component < 0)) s.component = -1;
+            for (int k = 0; k < f.valueCount; ++k) {
+                std::snprintf(label, sizeof label, "%d", k + 1);
+                if (ImGui::Selectable(label, s.component == k)) s.component = k;
+            }
+            ImGui::EndCombo();
+        }
+    }
+}
+}  // namespace
+
+void AutomationWindow::Open(BlockInstance& instance, int number, const VornalExposedProperty& property,
+                            const char* label) {
+    if (!instance.inputs) return;
+    open_ = true;
+    serial_ = instance.inputs->serial;
+    propertyId_ = property.id;
+    title_ = "Instance " + std::to_string(number) + ": " + label;
+    ImGui::SetWindowFocus("Automation");
+}
+
+void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker& edits) {
+    if (!open_) return;
+    BlockInstance* instance = InstanceWithSerial(all, serial_);
+    VornalExposedProperty* property = instance ? PropertyWithId(*instance, propertyId_) : nullptr;
+    if (!property || !CanAutomate(*property)) {
+        open_ = false;
+        return;
+    }
+    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 120), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
+    if (!ImGui::Begin("Automation", &open_, ImGuiWindowFlags_AlwaysAutoResize)) {
+        ImGui::End();
+        return;
+    }
+    ImGui::TextUnformatted(title_.c_str());
+    InstanceAutomation& automation = instance->inputs->automation;
+    const AutomationSettings* kept = automation.Find(propertyId_);
+    const AutomationSettings before = kept ? *kept : AutomationSettings();
+    AutomationSettings s = before;
+    auto& f = static_cast<VornalExposedPropertyFloat&>(*property);
+    ImGui::BeginGroup();
+    EditSettings(s, f);
+    ImGui::EndGroup();
+    if (s != before) automation.Set(propertyId_, s);
+    const std::vector<BlockInstance*>* instances = &all;
+    edits.Track(this, ImGui::IsItemActive(), [&] {
+        const std::uint64_t serial = serial_;
+        const std::string id = propertyId_, name = property->name;
+        InstanceAutomation* target = &automation;
+        return std::function<bool(UndoStep*)>([=](UndoStep* step) {
+            const AutomationSettings* now = target->Find(id);
+            const AutomationSettings after = now ? *now : AutomationSettings();
+            if (after == before) return false;
+            *step = AutomationStep(instances, serial, id, name, before, after);
+            return true;
+        });
+    });
+    const float* v = f.Values();
+    char now[160];
+    int at = 0;
+    for (int k = 0; k < f.valueCount && at < static_cast<int>(sizeof now) - 16; ++k)
+        at += std::snprintf(now + at, sizeof now - static_cast<std::size_t>(at), k ? ", %.4g" : "%.4g", static_cast<double>(v[k]));
+    ImGui::Text("Now: %s", now);
+    ImGui::End();
+}
