@@ -37,7 +37,11 @@ for round in 1 2 3 4 5 6; do
     start "$block" "$block"
   else
     start
-    text=$(box_text 60) || fail "round $round: no offer to restore what the killed run left"
+    text=$(box_text 60) || {
+      # What the screen and the folder held, so a failure here can be explained.
+      import -window root "$shots/round-$round-no-offer.png" 2>/dev/null
+      fail "round $round: no offer to restore what the killed run left (windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | sort | uniq -c | tr '\n' ';'); folder: $(ls "$autosave_dir" | tr '\n' ' '))"
+    }
     [[ "$text" == *"did not end normally"* ]] || fail "round $round: the box says: $text"
     xdotool key Return  # Yes
   fi

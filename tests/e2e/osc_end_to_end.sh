@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# OSC through the real tavrin.exe from an independent sender, every packet
+# kept on this machine: the script runs itself again inside a private network
+# namespace that has only the loopback interface, with Wine's server started
+# in there too. liblo's oscsend sends to the port the OSC window (F6) starts
+# listening on; the recording block receives exactly the values sent (kept in
+# range), a list entry and a layer chosen by name, a text; the transport
+# pauses and jumps; an unknown address changes nothing; and --osc listens
+# from the start.
+set -uo pipefail
+if [ -z "${TAVRIN_IN_NETNS:-}" ]; then
+  bin_dir="$2"
+  BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
+    'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
+  unshare -n true 2>/dev/null || { echo "FAIL: unshare -n needs root: no private network namespace for the OSC test"; exit 1; }
+  TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@"
+  code=$?
+  BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
+    'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
+  exit $code
+fi
+ip link set lo up
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+command -v oscsend >/dev/null 2>&1 || fail "the program 'oscsend' is not installed (run scripts/install-deps.sh)"
+cd "$bin_dir" || exit 1
+rm -f imgui.ini
+
+work="$BUILD_DIR/osc-work"
+rm -rf "$work" && mkdir -p "$work"
+log="$work/calls.txt"
+printf '%s\n' \
+  $'property\tlayerlayerlayer\tint\t0\tIntro, Main\t0\t-' \
+  $'property\tlevel\tfloat\t1\t-\t0\t0,10' \
+  $'property\ttint\tcolour\t0, 0, 0, 1\t-\t0\t-' \
+  $'property\tmode\tenum\t0\tSoft, Hard, Loud\t0\t-' \
+  $'property\tcaption\tstring\thi\t-\t0\t-' \
+  $'layer\t{intro}\t-' $'layer\t{main}\t-' >"$work/setup.txt"
+export TAVRIN_RECORDER_SETUP TAVRIN_RECORDER_LOG
+TAVRIN_RECORDER_SETUP="$(win_path "$work/setup.txt")"
+TAVRIN_RECORDER_LOG="$(win_path "$log")"
+block="$(win_path "$(pwd)/recorder.qvbdll")"
+val() { [ "$1" = frame ] && logged_frames; }
+
+MARK=0
+mark() { MARK=$(wc -l <"$log"); }
+# Sends one message (oscsend's own arguments), then waits until the block is
+# handed the call LINE (a fixed string) after the mark.
+send_expect() {
+  local line=$1 t=$SECONDS
+  shift
+  mark
+  oscsend localhost "$PORT" "$@" || fail "oscsend could not send $*"
+  until tail -n +"$((MARK + 1))" "$log" | grep -qF -- "$line"; do
+    ((SECONDS - t > 15)) && fail "after OSC $*, the block was never handed: $line"
+    sleep 0.05
+  done
+  echo "OSC $* reached the block as: $line"
+}
+
+# --- the OSC window starts listening -------------------------------------------
+start_logged "$block"
+xdotool windowfocus "$WID"
+key F6
+frames 5
+PORT=9000  # the window's port
+# Its Start button, beside the port field (the window opens at 440, 164).
+t=$SECONDS
+until ss -Hlun "sport = :$PORT" | grep -q .; do
+  ((SECONDS - t > 20)) && fail "the OSC window's Start never opened UDP port $PORT"
+  click 821 236
+  sleep 0.3
+done
+echo "the OSC window's Start listens on UDP port $PORT"
+
+send_expect 'MorvaneSetFloatPropertyValueByIndex 2.5 ' /tavrin/0/level f 2.5
+send_expect 'MorvaneSetFloatPropertyValueByIndex 10 ' /tavrin/0/level i 50   # kept in range
+send_expect 'MorvaneSetFloatPropertyValueByIndex 1 ' /tavrin/0/level T
+send_expect '"0.2500, 0.5000, 0.7500, 1.0000" "tint"' /tavrin/0/tint ffff 0.25 0.5 0.75 1
+send_expect '"2" "mode"' /tavrin/0/mode s Loud
+send_expect '"over OSC" "caption"' /tavrin/0/caption s "over OSC"
+send_expect '"1" "layerlayerlayer"' /tavrin/0/layer s Main
+
+# An address that names nothing changes nothing, and the next one still arrives.
+oscsend localhost "$PORT" /tavrin/3/level f 7 || fail "oscsend could not send"
+oscsend localhost "$PORT" /tavrin/0/nothing f 7 || fail "oscsend could not send"
+send_expect 'MorvaneSetFloatPropertyValueByIndex 4 ' /tavrin/0/level f 4
+grep -q 'MorvaneSetFloatPropertyValueByIndex 7 ' "$log" && fail "a message to an unknown address reached the block"
+import -window root "$shots/osc-window.png"
+
+# The transport: paused, one time over many frames with delta 0; then a jump to 5 s.
+mark
+oscsend localhost "$PORT" /tavrin/transport/pause || fail "oscsend could not send"
+frames 15
+tail -n +"$((MARK + 1))" "$log" | grep '^MorvaneSetTime ' | tail -n 8 | python3 -c "
+import sys
+calls = [tuple(float(x) for x in l.split()[1:3]) for l in sys.stdin]
+sys.exit(0 if len(calls) == 8 and len(set(calls)) == 1 and calls[0][1] == 0 else 1)" ||
+  fail "after /tavrin/transport/pause the clock still moves: $(grep '^MorvaneSetTime ' "$log" | tail -3 | tr '\n' ';')"
+echo "/tavrin/transport/pause froze the clock (delta 0)"
+send_expect 'MorvaneSetTime 5 ' /tavrin/transport/time f 5
+exit_through_menu
+
+# --- --osc listens from the start ---------------------------------------------
+PORT=9123
+start_logged --osc "$PORT" "$block"
+send_expect 'MorvaneSetFloatPropertyValueByIndex 3 ' /tavrin/0/level i 3
+exit_through_menu
+echo "PASS"
