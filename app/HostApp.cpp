@@ -7,6 +7,7 @@
 #include "gfx/D3D11Renderer.h"
 #include "gfx/DeviceLoss.h"
 #include "block/ImageFeedNote.h"
+#include "block/ValuePump.h"
 #include "isolation/BlockProxy.h"
 #include "offline/OfflineRender.h"
 #include "platform/MessageBox.h"
@@ -155,6 +156,11 @@ void HostApp::RenderBlocks(double delta) {
         auto render = [&] {
             instance->MakeCurrent();
             const BlockApiTable& api = module.api;
+            // Automated values belong to this frame's time: the block has them
+            // before it renders, not only from the pump after it.
+            if (instance->inputs)
+                instance->inputs->automation.ForEachDriven(
+                    [&](VornalExposedProperty& p) { SendPropertyValue(*instance, p, generatedValues); });
             if (api.MorvaneSetTime) BLOCK_CALL(api, MorvaneSetTime)(time, delta);
             instance->Render(blockOutput->texture, blockOutput->rtv);
         };
