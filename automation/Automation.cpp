@@ -12,6 +12,38 @@ struct ShapeNames {
 constexpr ShapeNames kShapes[] = {
     {"sine", "Sine"}, {"triangle", "Triangle"}, {"saw", "Saw"}, {"square", "Square"}, {"random", "Smooth random"}};
 
+// sin(2π·p) for p in [0, 1): a polynomial on a quarter wave, within 1e-9 of
+// the library's sine and several times faster (the frame computes a wave for
+// every automated property).
+double SineOfCycle(double p) {
+    // Fold onto [0, 0.25]: the sine's quarter-wave symmetries.
+    double sign = 1.0;
+    if (p >= 0.5) {
+        p -= 0.5;
+        sign = -1.0;
+    }
+    if (p > 0.25) p = 0.5 - p;
+    const double x = 2.0 * kPi * p;  // 0 to pi/2
+    const double x2 = x * x;
+    // Taylor terms to x^17: the first left out is below 4e-11 on [0, pi/2].
+    double s = 1.0 / 355687428096000.0;               // 1/17!
+    s = s * x2 - 1.0 / 1307674368000.0;               // 1/15!
+    s = s * x2 + 1.0 / 6227020800.0;                  // 1/13!
+    s = s * x2 - 1.0 / 39916800.0;                    // 1/11!
+    s = s * x2 + 1.0 / 362880.0;                      // 1/9!
+    s = s * x2 - 1.0 / 5040.0;                        // 1/7!
+    s = s * x2 + 1.0 / 120.0;                         // 1/5!
+    s = s * x2 - 1.0 / 6.0;                           // 1/3!
+    s = s * x2 + 1.0;
+    return sign * x * s;
+}
+
+// floor() for |x| below 2^52, without a library call.
+double WholeCycles(double x) {
+    const double w = static_cast<double>(static_cast<std::int64_t>(x));
+    return w > x ? w - 1.0 : w;
+}
+
 // A repeatable value from -1 to 1 for cycle `k` of a seed (a 64-bit mix:
 // neighbouring cycles and seeds share nothing).
 double RandomAt(std::int64_t k, std::uint32_t seed) {
@@ -58,7 +90,7 @@ double AutomationWave(const AutomationSettings& s, const AutomationClock& clock)
     cycles += s.phase;
     // A clock or rate far out of reach of a cycle count holds the wave at its start.
     if (!std::isfinite(cycles) || std::fabs(cycles) > 1e15) cycles = 0.0;
-    const double whole = std::floor(cycles);
+    const double whole = WholeCycles(cycles);
     const double p = cycles - whole;  // 0 to 1 within the cycle
     switch (s.shape) {
         case AutomationShape::Triangle: return p < 0.25 ? 4.0 * p : p < 0.75 ? 2.0 - 4.0 * p : 4.0 * p - 4.0;
@@ -70,7 +102,7 @@ double AutomationWave(const AutomationSettings& s, const AutomationClock& clock)
             const double a = RandomAt(k, s.seed), b = RandomAt(k + 1, s.seed);
             return a + (b - a) * eased;
         }
-        default: return std::sin(2.0 * kPi * p);
+        default: return SineOfCycle(p);
     }
 }
 

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr DWORD kWaitMs = 100;  // how long the thread blocks before it looks at its stop flag
+constexpr int kMostAtOnce = 256;
 
 SOCKET AsSocket(std::uintptr_t s) { return static_cast<SOCKET>(s); }
 
@@ -69,6 +70,8 @@ bool OscReceiver::Start(int port, std::string* error) {
                  (code == WSAEADDRINUSE ? ": another program holds it." : " (Winsock error " + std::to_string(code) + ").");
         return false;
     }
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
     socket_ = static_cast<std::uintptr_t>(s);
     port_ = port;
     stopping_ = false;
@@ -93,9 +96,13 @@ void OscReceiver::Run() {
         timeval wait = {0, static_cast<long>(kWaitMs * 1000)};
         const int ready = select(0, &readable, nullptr, nullptr, &wait);
         if (ready == SOCKET_ERROR) Sleep(kWaitMs);  // never a busy loop, whatever Winsock says
-        if (ready > 0) {
+        // Everything waiting, one datagram after another: a select per
+        // datagram would cost a busy sender far more.
+        for (int k = 0; ready > 0 && k < kMostAtOnce && !stopping_; ++k) {
             const int got = recvfrom(AsSocket(socket_), reinterpret_cast<char*>(packet_), sizeof packet_, 0, nullptr, nullptr);
-            if (got > 0) Deliver(packet_, static_cast<std::size_t>(got));
+            // The buffer holds the largest datagram UDP carries.
+            if (got <= 0) break;  // nothing more waits (the socket does not block)
+            Deliver(packet_, static_cast<std::size_t>(got));
         }
         const std::uint64_t now = GetTickCount64();
         if (now - lastCpuMs >= 1000) {

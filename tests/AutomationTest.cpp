@@ -125,3 +125,12 @@ TEST(Automation, OnlyAutomationsThatAreOnWriteTheValuesTheyName) {
     EXPECT_TRUE(automation.Automates(level));
     EXPECT_FALSE(automation.Automates(off));
 }
+
+TEST(Automation, TheSineIsTheLibrarysWithinABillionth) {
+    const AutomationSettings s = Wave(AutomationShape::Sine, 1.0);
+    for (int k = -2000; k <= 2000; ++k) {
+        const double t = k * 0.0013;
+        const double p = t - std::floor(t);
+        EXPECT_NEAR(AutomationWave(s, At(t)), std::sin(2.0 * 3.14159265358979323846 * p), 1e-9) << t;
+    }
+}

@@ -1,0 +1,208 @@
+// What OSC and automation cost the frame, with 16 instances of a block that
+// exposes 64 properties each:
+//  1. OSC: a sender thread sends 1,000 messages a second over loopback to the
+//     instances' single-float properties while the frame start runs at about
+//     60 frames a second; the receiving thread's CPU, and the frame start's
+//     cost with and without the messages, allocations counted.
+//  2. Automation: a wave on each of 1,024 float properties (Apply alone), and
+//     the whole frame with every property of the block a wave can sweep on.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include "app/HostApp.h"
+#include "automation/InstanceAutomation.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "block/ValuePump.h"
+#include "properties/ExposedProperty.h"
+#include "tests/bench/BenchArguments.h"
+#include "tests/bench/BenchClock.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/OscTestPackets.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+constexpr int kInstances = 16;
+constexpr int kPort = 39123;
+
+// 1,000 messages a second, each to the next instance and float property.
+void SendOsc(std::atomic<bool>* stop, std::atomic<long>* sent) {
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    OscBytes packets[kInstances * 17];
+    for (int i = 0; i < kInstances * 17; ++i) {
+        const std::string address = "/tavrin/" + std::to_string(i % kInstances) + "/p" + std::to_string(i / kInstances);
+        packets[i] = OscTestPacket().Str(address).Str(",f").F32(0.25f).b;
+    }
+    const double start = WallSeconds();
+    long n = 0;
+    while (!*stop) {
+        const OscBytes& p = packets[n % (kInstances * 17)];
+        sendto(s, reinterpret_cast<const char*>(p.data()), static_cast<int>(p.size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ++n;
+        *sent = n;
+        const double due = start + n / 1000.0;
+        while (WallSeconds() < due && !*stop) Sleep(1);
+    }
+    closesocket(s);
+}
+
+struct StartTimes {
+    double microseconds;
+    long long allocations;
+};
+
+// The frame start alone, at about 60 frames a second for `seconds`.
+StartTimes TimeFrameStarts(HostApp& host, double seconds) {
+    double spent = 0.0;
+    int frames = 0;
+    const long long allocations0 = ThisThreadAllocationCount();
+    const double end = WallSeconds() + seconds;
+    while (WallSeconds() < end) {
+        FrameStart start;
+        OscTransportRequests asked;
+        start.transport = &asked;
+        start.time = frames / 60.0;
+        const double t0 = WallSeconds();
+        host.inputs.ApplyAtFrameStart(host.instances, start);
+        spent += WallSeconds() - t0;
+        ++frames;
+        Sleep(16);
+    }
+    return {spent * 1e6 / frames, ThisThreadAllocationCount() - allocations0};
+}
+
+bool RunOscBench(double seconds) {
+    TestHost test(1280, 720);
+    HostApp& host = test.host();
+    const std::string path = TestBlockPath("property_bench");
+    for (int i = 0; i < kInstances; ++i) host.LoadBlock(path.c_str());
+    if (host.instances.size() != kInstances || !host.inputs.osc.Start(kPort)) {
+        std::printf("OSC could not start: %s\n", host.inputs.osc.error.c_str());
+        return false;
+    }
+    TimeFrameStarts(host, 0.5);  // warm-up
+    const StartTimes quiet = TimeFrameStarts(host, seconds);
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    std::thread sender(SendOsc, &stop, &sent);
+    TimeFrameStarts(host, 0.5);
+    const double cpu0 = host.inputs.osc.Receiver()->ThreadCpuSeconds(), wall0 = WallSeconds();
+    const std::uint64_t applied0 = host.inputs.osc.applied;
+    const long sent0 = sent;
+    const StartTimes busy = TimeFrameStarts(host, seconds);
+    const long sentDuring = sent - sent0;
+    Sleep(1100);  // the thread measures itself about once a second
+    const double cpu = host.inputs.osc.Receiver()->ThreadCpuSeconds() - cpu0, wall = WallSeconds() - wall0;
+    stop = true;
+    sender.join();
+    std::printf("OSC, %d instances x 64 properties, 1,000 messages a second for %.0f s (%ld sent, %llu applied)\n",
+                kInstances, seconds, sentDuring, static_cast<unsigned long long>(host.inputs.osc.applied - applied0));
+    std::printf("  receiving thread CPU                  %8.2f %% of a core\n", cpu * 100.0 / wall);
+    std::printf("  frame start without OSC               %8.1f us/frame, %lld allocations\n", quiet.microseconds,
+                quiet.allocations);
+    std::printf("  frame start taking ~17 messages/frame %8.1f us/frame, %lld allocations\n", busy.microseconds,
+                busy.allocations);
+    host.inputs.osc.Stop();
+    return true;
+}
+
+AutomationSettings Sweep() {
+    AutomationSettings s;
+    s.on = true;
+    s.rate = 0.5;
+    return s;
+}
+
+template <typename Fn>
+double BestMicroseconds(int frames, Fn&& body) {
+    double best = 1e30;
+    for (int batch = 0; batch < 7; ++batch) {
+        const double start = WallSeconds();
+        for (int i = 0; i < frames; ++i) body(i);
+        const double perFrame = (WallSeconds() - start) * 1e6 / frames;
+        if (perFrame < best) best = perFrame;
+    }
+    return best;
+}
+
+bool RunAutomationBench(int frames) {
+    // 1. Apply alone: 16 sets of 64 float properties, every one swept.
+    std::vector<std::unique_ptr<VornalExposedPropertyFloat>> owned;
+    std::vector<std::vector<VornalExposedProperty*>> sets(kInstances);
+    InstanceAutomation automations[kInstances];
+    for (int i = 0; i < kInstances; ++i)
+        for (int k = 0; k < 64; ++k) {
+            owned.emplace_back(new VornalExposedPropertyFloat());
+            owned.back()->id = "p" + std::to_string(k);
+            owned.back()->valueCount = 1;
+            sets[static_cast<std::size_t>(i)].push_back(owned.back().get());
+            automations[i].Set(owned.back()->id, Sweep());
+        }
+    for (int i = 0; i < kInstances; ++i) automations[i].Apply(sets[static_cast<std::size_t>(i)], {0.0, 0.0, 0.0});
+    const long long allocations0 = ThisThreadAllocationCount();
+    const double apply = BestMicroseconds(frames, [&](int frame) {
+        for (int i = 0; i < kInstances; ++i) automations[i].Apply(sets[static_cast<std::size_t>(i)], {frame / 60.0, 0.0, 0.0});
+    });
+    const long long applyAllocations = ThisThreadAllocationCount() - allocations0;
+
+    // 2. Whole frames of the host, without and with every sweepable property automated.
+    TestHost test(1280, 720);
+    HostApp& host = test.host();
+    const std::string path = TestBlockPath("property_bench");
+    for (int i = 0; i < kInstances; ++i) host.LoadBlock(path.c_str());
+    if (host.instances.size() != kInstances) return false;
+    for (int i = 0; i < 60; ++i) host.RenderFrame();
+    // What automation adds to the frame: the waves in the frame start, and the
+    // automated values sent to each block just before it renders.
+    auto frameStart = [&](int frame) {
+        FrameStart start;
+        start.time = frame / 60.0;
+        host.inputs.ApplyAtFrameStart(host.instances, start);
+    };
+    auto sendBeforeRender = [&](int) {
+        for (BlockInstance* instance : host.instances) {
+            auto send = [&] {
+                instance->inputs->automation.ForEachDriven(
+                    [&](VornalExposedProperty& p) { SendPropertyValue(*instance, p, host.generatedValues); });
+            };
+            instance->owner->Guarded(send);
+        }
+    };
+    const double plain = BestMicroseconds(frames, frameStart);
+    int automated = 0;
+    for (BlockInstance* instance : host.instances)
+        for (VornalExposedProperty* p : instance->properties)
+            if (CanAutomate(*p)) {
+                instance->inputs->automation.Set(p->id, Sweep());
+                ++automated;
+            }
+    for (int i = 0; i < 60; ++i) host.RenderFrame();
+    const double swept = BestMicroseconds(frames, frameStart);
+    const double sends = BestMicroseconds(frames, sendBeforeRender);
+    std::printf("\nAutomation, %d frames\n", frames);
+    std::printf("  waves on 1,024 float properties, Apply alone   %8.1f us/frame, %lld allocations (goal: under 20 us)\n",
+                apply, applyAllocations);
+    std::printf("  frame start, %d instances of the bench block, none automated %8.1f us/frame\n", kInstances, plain);
+    std::printf("  frame start, %d of their properties automated              %8.1f us/frame\n", automated, swept);
+    std::printf("  their values sent to the blocks before they render         %8.1f us/frame\n", sends);
+    return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = FrameCountArgument(argc, argv, 600, "tavrin_inputs_bench");
+    if (frames == 0) return 2;
+    if (!RunOscBench(frames / 120.0 < 2.0 ? 2.0 : frames / 120.0)) return 1;
+    if (!RunAutomationBench(frames)) return 1;
+    return 0;
+}
