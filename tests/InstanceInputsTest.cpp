@@ -163,3 +163,48 @@ TEST(InstanceInputs, SessionFilesReadDmxAndRefuseWhatIsNot) {
         EXPECT_NE(error.find(b.what), std::string::npos) << b.json << ": " << error;
     }
 }
+
+TEST(InstanceInputs, SessionFilesKeepAutomationAndRefuseWhatIsNot) {
+    Session session;
+    std::string error;
+    const char* const head = "{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, ";
+    ASSERT_TRUE(SessionFromJson(std::string(head) + R"("blocks": [{"path": "C:\\b.qvbdll", "instances": [{"automation": [
+        {"property": "level", "on": true, "shape": "random", "rate": 2, "perLoop": true, "phase": 0.25,
+         "centre": 0.4, "depth": 0.5, "seed": 7, "component": 2}, {"property": "gain"}]}]}]})",
+                                "C:\\s", &session, &error)) << error;
+    const std::vector<PropertyAutomation>& read = session.blocks[0].instances[0].inputs.automation;
+    ASSERT_EQ(read.size(), 2u);
+    const AutomationSettings& s = read[0].settings;
+    EXPECT_TRUE(s.on && s.perLoop);
+    EXPECT_EQ(s.shape, AutomationShape::SmoothRandom);
+    EXPECT_EQ(s.rate, 2.0);
+    EXPECT_EQ(s.phase, 0.25);
+    EXPECT_EQ(s.centre, 0.4);
+    EXPECT_EQ(s.depth, 0.5);
+    EXPECT_EQ(s.seed, 7u);
+    EXPECT_EQ(s.component, 2);
+    EXPECT_EQ(read[1].settings, AutomationSettings());  // what is left out keeps a new automation's
+    Session back;
+    ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\s", &back, &error)) << error;
+    EXPECT_EQ(SessionToJson(back), SessionToJson(session));
+    InstanceInputs inputs;
+    RestoreInputs(back.blocks[0].instances[0].inputs, &inputs);
+    ASSERT_NE(inputs.automation.Find("level"), nullptr);
+    EXPECT_EQ(*inputs.automation.Find("level"), s);
+
+    const char* const bad[] = {
+        R"({"automation": {"property": "level"}})",
+        R"({"automation": [{"on": true}]})",
+        R"({"automation": [{"property": "level", "shape": "wobble"}]})",
+        R"({"automation": [{"property": "level", "rate": "fast"}]})",
+        R"({"automation": [{"property": "level", "centre": 1.5}]})",
+        R"({"automation": [{"property": "level", "seed": -1}]})",
+        R"({"automation": [{"property": "level", "component": 16}]})",
+        R"({"automation": [{"property": "level", "on": 1}]})",
+    };
+    for (const char* instance : bad) {
+        const std::string json = std::string(head) + R"("blocks": [{"path": "b", "instances": [)" + instance + "]}]}";
+        EXPECT_FALSE(SessionFromJson(json, "C:\\s", &session, &error)) << instance;
+        EXPECT_NE(error.find("automation"), std::string::npos) << instance << ": " << error;
+    }
+}

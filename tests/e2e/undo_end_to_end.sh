@@ -2,8 +2,9 @@
 # Undo and redo through the real tavrin.exe, as the recording block sees it:
 # a slider dragged, a value typed into it, a layer chosen; Ctrl+Z three times
 # gives the block its values back in the opposite order, Ctrl+Y puts them
-# back; Edit > Undo does what Ctrl+Z does; and a text field with the keys
-# keeps Ctrl+Z for its own text, its edit becoming one step once it lets go.
+# back; Edit > Undo does what Ctrl+Z does; a text field with the keys keeps
+# Ctrl+Z for its own text, its edit becoming one step once it lets go; and a
+# row's "Reset to the block's value" is a step that Ctrl+Z takes back.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
@@ -96,5 +97,11 @@ xdotool key ctrl+a; frames; xdotool type --delay 20 done; frames; xdotool key Re
 expect_state "level=7.5 layer=1 caption=done" "the caption typed and let go"
 key ctrl+z
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the whole caption edit back as one step"
+# A right-click on the level's row > "Reset to the block's value" (its menu's third item): a step too.
+at 126 380; frames; xdotool click 3; frames 5
+click 156 429
+expect_state "level=0 layer=1 caption=hi" "Reset to the block's value gives the level the block's own"
+key ctrl+z
+expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the reset back"
 exit_through_menu
 echo "PASS"
