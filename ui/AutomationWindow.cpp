@@ -13,20 +13,6 @@
 namespace {
 const char* const kRateUnits[] = {"Hz", "cycles per loop"};
 
-UndoStep AutomationStep(const std::vector<BlockInstance*>* all, std::uint64_t serial, const std::string& id,
-                        const std::string& name, const AutomationSettings& before, const AutomationSettings& after) {
-    UndoStep step;
-    step.instance = serial;
-    step.name = name + " automation";
-    auto set = [all, serial, id](const AutomationSettings& settings) {
-        if (BlockInstance* instance = InstanceWithSerial(*all, serial))
-            if (instance->inputs) instance->inputs->automation.Set(id, settings);
-    };
-    step.undo = [set, before] { set(before); };
-    step.redo = [set, after] { set(after); };
-    return step;
-}
-
 // The widgets, editing `s`.
 void EditSettings(AutomationSettings& s, const VornalExposedPropertyFloat& f) {
     ImGui::Checkbox("On", &s.on);
@@ -107,7 +93,10 @@ void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker&
             const AutomationSettings* now = target->Find(id);
             const AutomationSettings after = now ? *now : AutomationSettings();
             if (after == before) return false;
-            *step = AutomationStep(instances, serial, id, name, before, after);
+            *step = InstanceStep(instances, serial, name + " automation", before, after,
+                                 [id](BlockInstance& target, const AutomationSettings& settings) {
+                                     if (target.inputs) target.inputs->automation.Set(id, settings);
+                                 });
             return true;
         });
     });

@@ -68,20 +68,12 @@ VornalExposedProperty* PropertyWithId(BlockInstance& instance, const std::string
 }
 
 namespace {
-// A step that sets a property of an instance, found again by serial and id
-// when it is taken: a reload replaces the property objects.
+// A step that sets a property by its saved-value text, found by id.
 UndoStep ValueStep(const std::vector<BlockInstance*>* all, std::uint64_t serial, const std::string& id,
                    const std::string& name, const std::string& before, const std::string& after) {
-    UndoStep step;
-    step.instance = serial;
-    step.name = name;
-    auto set = [all, serial, id](const std::string& text) {
-        if (BlockInstance* instance = InstanceWithSerial(*all, serial))
-            if (VornalExposedProperty* p = PropertyWithId(*instance, id)) ApplySavedValueText(*p, text);
-    };
-    step.undo = [set, before] { set(before); };
-    step.redo = [set, after] { set(after); };
-    return step;
+    return InstanceStep(all, serial, name, before, after, [id](BlockInstance& instance, const std::string& text) {
+        if (VornalExposedProperty* p = PropertyWithId(instance, id)) ApplySavedValueText(*p, text);
+    });
 }
 }  // namespace
 

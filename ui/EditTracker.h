@@ -29,6 +29,23 @@ BlockInstance* InstanceWithSerial(const std::vector<BlockInstance*>& all, std::u
 // A property of the instance by id, the layer selector's too; null when none.
 VornalExposedProperty* PropertyWithId(BlockInstance& instance, const std::string& id);
 
+// A step that gives the instance with this serial `before` (undo) or `after`
+// (redo) through `set(instance, value)`: the instance is found again when the
+// step is taken, since a reload replaces it and its property objects.
+template <typename Value, typename Set>
+UndoStep InstanceStep(const std::vector<BlockInstance*>* all, std::uint64_t serial, std::string name,
+                      const Value& before, const Value& after, Set set) {
+    UndoStep step;
+    step.instance = serial;
+    step.name = std::move(name);
+    auto give = [all, serial, set](const Value& value) {
+        if (BlockInstance* instance = InstanceWithSerial(*all, serial)) set(*instance, value);
+    };
+    step.undo = [give, before] { give(before); };
+    step.redo = [give, after] { give(after); };
+    return step;
+}
+
 // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; not while a widget is active
 // or a text field has the keys, which keeps its own undo.
 void TakeUndoKeys(UndoHistory& history);

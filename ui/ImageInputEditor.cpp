@@ -112,22 +112,6 @@ void EditSettings(ImageSourceSettings& s, const std::vector<BlockInstance*>* all
 }  // namespace
 
 namespace {
-// A step that gives the input of a property these settings, found again by
-// the instance's serial when it is taken.
-UndoStep ImageStep(const std::vector<BlockInstance*>* all, std::uint64_t serial, const std::string& id,
-                   const std::string& name, const ImageSourceSettings& before, const ImageSourceSettings& after) {
-    UndoStep step;
-    step.instance = serial;
-    step.name = name + " source";
-    auto set = [all, serial, id](const ImageSourceSettings& settings) {
-        if (BlockInstance* instance = InstanceWithSerial(*all, serial))
-            if (instance->inputs) instance->inputs->images.For(id).settings = settings;
-    };
-    step.undo = [set, before] { set(before); };
-    step.redo = [set, after] { set(after); };
-    return step;
-}
-
 void TrackImageInput(BlockInstance& instance, const VornalExposedProperty& property,
                      const std::vector<BlockInstance*>* all, EditTracker& edits, bool active) {
     edits.Track(&property, active, [&] {
@@ -141,7 +125,10 @@ void TrackImageInput(BlockInstance& instance, const VornalExposedProperty& prope
             const ImageInput* now = inputs->images.Find(id);
             const ImageSourceSettings after = now ? now->settings : ImageSourceSettings();
             if (after == before) return false;
-            *step = ImageStep(all, serial, id, name, before, after);
+            *step = InstanceStep(all, serial, name + " source", before, after,
+                                 [id](BlockInstance& target, const ImageSourceSettings& settings) {
+                                     if (target.inputs) target.inputs->images.For(id).settings = settings;
+                                 });
             return true;
         });
     });

@@ -110,8 +110,14 @@ void TrackOutputSize(EditTracker& edits, int* width, int* height, int widthBefor
             if (w == widthBefore && h == heightBefore) return false;
             step->instance = 0;
             step->name = "output size";
-            step->undo = [=] { *width = widthBefore, *height = heightBefore; };
-            step->redo = [=] { *width = w, *height = h; };
+            step->undo = [=] {
+                *width = widthBefore;
+                *height = heightBefore;
+            };
+            step->redo = [=] {
+                *width = w;
+                *height = h;
+            };
             return true;
         });
     });

@@ -13,14 +13,9 @@ rm -f imgui.ini
 
 work="$BUILD_DIR/automation-work"
 rm -rf "$work" && mkdir -p "$work"
-log="$work/calls.txt"
-printf '%s\n' $'property\tlevel\tfloat\t1\t-\t0\t0,10' $'property\ttint\tcolour\t0, 0, 0, 1\t-\t0\t-' \
-  $'property\tcaption\tstring\thi\t-\t0\t-' >"$work/setup.txt"
-export TAVRIN_RECORDER_SETUP TAVRIN_RECORDER_LOG
-TAVRIN_RECORDER_SETUP="$(win_path "$work/setup.txt")"
-TAVRIN_RECORDER_LOG="$(win_path "$log")"
+use_recorder $'property\tlevel\tfloat\t1\t-\t0\t0,10' $'property\ttint\tcolour\t0, 0, 0, 1\t-\t0\t-' \
+  $'property\tcaption\tstring\thi\t-\t0\t-'
 block="$(win_path "$(pwd)/recorder.qvbdll")"
-val() { [ "$1" = frame ] && logged_frames; }
 
 MARK=0
 mark() { MARK=$(wc -l <"$log"); }

@@ -11,21 +11,7 @@
 #     Art-Net's port, held by a program that does not share it, gets a
 #     message naming the port while sACN runs on.
 set -uo pipefail
-if [ -z "${TAVRIN_IN_NETNS:-}" ]; then
-  # The prefix's server must not outlive the namespace, and one started
-  # outside it must not serve the processes inside.
-  bin_dir="$2"
-  BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
-    'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
-  # A private network namespace needs root (CAP_SYS_ADMIN), as the test command has.
-  unshare -n true 2>/dev/null || { echo "FAIL: unshare -n needs root: no private network namespace for the DMX test"; exit 1; }
-  TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@"
-  code=$?
-  BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
-    'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
-  exit $code
-fi
-ip link set lo up
+source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 sender="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/dmx_send.py"
 for tool in olad ola_set_dmx setpriv ss; do

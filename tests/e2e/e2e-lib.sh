@@ -239,6 +239,20 @@ no_blockhosts() {
 # the frames the clicks wait on, and start_logged starts tavrin.exe with ARGS
 # and waits until the block has rendered a few frames.
 logged_frames() { REPLY=$(grep -c '^MorvaneRenderFrameToRenderTarget' "$log" 2>/dev/null); [ -n "$REPLY" ]; }
+# A recording block set up with these lines (see Recorder_ApplySetup), logging
+# its calls into $work/calls.txt ($log), whose renders count the frames.
+use_recorder() {
+  log="$work/calls.txt"
+  printf '%s\n' "$@" >"$work/setup.txt"
+  export TAVRIN_RECORDER_SETUP TAVRIN_RECORDER_LOG
+  TAVRIN_RECORDER_SETUP="$(win_path "$work/setup.txt")"
+  TAVRIN_RECORDER_LOG="$(win_path "$log")"
+  val() { [ "$1" = frame ] && logged_frames; }
+}
+# Its properties of the kinds a person edits most, and two layers (Intro, Main).
+recorder_kinds=($'property\tlayerlayerlayer\tint\t0\tIntro, Main\t0\t-' $'property\tlevel\tfloat\t1\t-\t0\t0,10'
+  $'property\ttint\tcolour\t0, 0, 0, 1\t-\t0\t-' $'property\tmode\tenum\t0\tSoft, Hard, Loud\t0\t-'
+  $'property\tcaption\tstring\thi\t-\t0\t-' $'layer\t{intro}\t-' $'layer\t{main}\t-')
 start_logged() {
   rm -f "$log"
   wine "$exe" "$@" >/dev/null 2>&1 </dev/null &

@@ -8,18 +8,7 @@
 # pauses and jumps; an unknown address changes nothing; and --osc listens
 # from the start.
 set -uo pipefail
-if [ -z "${TAVRIN_IN_NETNS:-}" ]; then
-  bin_dir="$2"
-  BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
-    'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
-  unshare -n true 2>/dev/null || { echo "FAIL: unshare -n needs root: no private network namespace for the OSC test"; exit 1; }
-  TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@"
-  code=$?
-  BUILD_DIR="${BUILD_DIR:-$(cd "$bin_dir/.." && pwd)}" bash -c \
-    'source "$(dirname "$0")/../../scripts/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w' "$0"
-  exit $code
-fi
-ip link set lo up
+source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 command -v oscsend >/dev/null 2>&1 || fail "the program 'oscsend' is not installed (run scripts/install-deps.sh)"
 cd "$bin_dir" || exit 1
@@ -27,19 +16,8 @@ rm -f imgui.ini
 
 work="$BUILD_DIR/osc-work"
 rm -rf "$work" && mkdir -p "$work"
-log="$work/calls.txt"
-printf '%s\n' \
-  $'property\tlayerlayerlayer\tint\t0\tIntro, Main\t0\t-' \
-  $'property\tlevel\tfloat\t1\t-\t0\t0,10' \
-  $'property\ttint\tcolour\t0, 0, 0, 1\t-\t0\t-' \
-  $'property\tmode\tenum\t0\tSoft, Hard, Loud\t0\t-' \
-  $'property\tcaption\tstring\thi\t-\t0\t-' \
-  $'layer\t{intro}\t-' $'layer\t{main}\t-' >"$work/setup.txt"
-export TAVRIN_RECORDER_SETUP TAVRIN_RECORDER_LOG
-TAVRIN_RECORDER_SETUP="$(win_path "$work/setup.txt")"
-TAVRIN_RECORDER_LOG="$(win_path "$log")"
+use_recorder "${recorder_kinds[@]}"
 block="$(win_path "$(pwd)/recorder.qvbdll")"
-val() { [ "$1" = frame ] && logged_frames; }
 
 MARK=0
 mark() { MARK=$(wc -l <"$log"); }

@@ -4,7 +4,8 @@
 # gives the block its values back in the opposite order, Ctrl+Y puts them
 # back; Edit > Undo does what Ctrl+Z does; a text field with the keys keeps
 # Ctrl+Z for its own text, its edit becoming one step once it lets go; and a
-# row's "Reset to the block's value" is a step that Ctrl+Z takes back.
+# row's "Reset to the block's value" and a typed output width are steps that
+# Ctrl+Z takes back.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
@@ -12,18 +13,7 @@ rm -f imgui.ini
 
 work="$BUILD_DIR/undo-work"
 rm -rf "$work" && mkdir -p "$work"
-log="$work/calls.txt"
-printf '%s\n' \
-  $'property\tlayerlayerlayer\tint\t0\tIntro, Main\t0\t-' \
-  $'property\tlevel\tfloat\t1\t-\t0\t0,10' \
-  $'property\ttint\tcolour\t0, 0, 0, 1\t-\t0\t-' \
-  $'property\tmode\tenum\t0\tSoft, Hard, Loud\t0\t-' \
-  $'property\tcaption\tstring\thi\t-\t0\t-' \
-  $'layer\t{intro}\t-' $'layer\t{main}\t-' >"$work/setup.txt"
-export TAVRIN_RECORDER_SETUP TAVRIN_RECORDER_LOG
-TAVRIN_RECORDER_SETUP="$(win_path "$work/setup.txt")"
-TAVRIN_RECORDER_LOG="$(win_path "$log")"
-val() { [ "$1" = frame ] && logged_frames; }
+use_recorder "${recorder_kinds[@]}"
 
 # What the block was last handed: the level, the layer and the caption.
 state() {
@@ -103,5 +93,13 @@ click 156 429
 expect_state "level=0 layer=1 caption=hi" "Reset to the block's value gives the level the block's own"
 key ctrl+z
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the reset back"
+# The output width typed (the Properties window's first field) is a step: the tile narrows, then widens again.
+want_pixel 880 300 "255 0 0" "the tile before the width is typed"
+at 258 45; frames; xdotool click 1; frames
+xdotool key ctrl+a; frames; xdotool type --delay 20 400; frames; xdotool key Return; frames 5
+want_pixel 880 300 "0 0 0" "right of a tile typed 400 wide"
+key ctrl+z
+want_pixel 880 300 "255 0 0" "the tile after Ctrl+Z took the width back"
+echo "Ctrl+Z takes a typed output width back"
 exit_through_menu
 echo "PASS"
