@@ -124,7 +124,7 @@ void HostApp::RenderFrame() {
     OscTransportRequests asked;
     start.transport = &asked;
     inputs.ApplyAtFrameStart(instances, start);
-    // An offline render keeps its own clock: OSC's transport commands wait for the live one.
+    // An offline render keeps its own clock: OSC's transport commands are not taken while it runs.
     if (!render) ApplyTransportRequests(asked);
     RenderBlocks(clock.delta);
     time = clock.next;

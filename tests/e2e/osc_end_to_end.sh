@@ -5,8 +5,8 @@
 # in there too. liblo's oscsend sends to the port the OSC window (F6) starts
 # listening on; the recording block receives exactly the values sent (kept in
 # range), a list entry and a layer chosen by name, a text; the transport
-# pauses and jumps; an unknown address changes nothing; and --osc listens
-# from the start.
+# pauses and jumps; an unknown address changes nothing; --osc listens from
+# the start; and a port held elsewhere or no port at all is said in a message.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
@@ -82,5 +82,22 @@ exit_through_menu
 PORT=9123
 start_logged --osc "$PORT" "$block"
 send_expect 'MorvaneSetFloatPropertyValueByIndex 3 ' /tavrin/0/level i 3
+exit_through_menu
+
+# A port another program holds, and one that is no port, are said, and Tavrin runs on.
+python3 -c "import socket, time; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(('0.0.0.0', 9124)); time.sleep(60)" &
+HOLDER=$!
+t=$SECONDS
+until ss -Hlun 'sport = :9124' | grep -q .; do ((SECONDS - t > 10)) && fail "the port holder never bound 9124"; sleep 0.05; done
+wine "$exe" --osc 9124 "$block" >/dev/null 2>&1 </dev/null &
+WPID=$!
+expect_message_box "UDP port 9124" "another program holds it"
+WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+exit_through_menu
+kill $HOLDER 2>/dev/null
+wine "$exe" --osc 70000 "$block" >/dev/null 2>&1 </dev/null &
+WPID=$!
+expect_message_box "--osc takes the UDP port"
+WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
 exit_through_menu
 echo "PASS"
