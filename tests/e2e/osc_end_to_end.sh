@@ -2,7 +2,8 @@
 # OSC through the real tavrin.exe from an independent sender, every packet
 # kept on this machine: the script runs itself again inside a private network
 # namespace that has only the loopback interface, with Wine's server started
-# in there too. liblo's oscsend sends to the port the OSC window (F6) starts
+# in there too. "Copy OSC Address" gives a row's address; liblo's oscsend
+# sends to the port the OSC window (F6) starts
 # listening on; the recording block receives exactly the values sent (kept in
 # range), a list entry and a layer chosen by name, a text; the transport
 # pauses and jumps; an unknown address changes nothing; --osc listens from
@@ -50,6 +51,15 @@ until ss -Hlun "sport = :$PORT" | grep -q .; do
 done
 echo "the OSC window's Start listens on UDP port $PORT"
 
+# The level's row (the instance window's fourth) > "Copy OSC Address" (its menu's first item).
+at 126 380; frames; xdotool click 3; frames 5
+click 156 395
+t=$SECONDS
+until [ "$(wine ./wintool.exe clipboard-text 2>/dev/null | tr -d '\r')" = /tavrin/0/level ]; do
+  ((SECONDS - t > 10)) && fail "Copy OSC Address put '$(wine ./wintool.exe clipboard-text 2>/dev/null)' on the clipboard"
+  sleep 0.2
+done
+echo "Copy OSC Address put /tavrin/0/level on the clipboard"
 send_expect 'MorvaneSetFloatPropertyValueByIndex 2.5 ' /tavrin/0/level f 2.5
 send_expect 'MorvaneSetFloatPropertyValueByIndex 10 ' /tavrin/0/level i 50   # kept in range
 send_expect 'MorvaneSetFloatPropertyValueByIndex 1 ' /tavrin/0/level T

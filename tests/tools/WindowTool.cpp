@@ -119,6 +119,23 @@ int EditText(const char* title) {
     return 0;
 }
 
+// The clipboard's text, as UTF-8: what a "Copy" put there.
+int ClipboardText() {
+    if (!OpenClipboard(nullptr)) return 1;
+    int result = 1;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+            char utf8[16384] = {};
+            WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+            std::printf("%s\n", utf8);
+            GlobalUnlock(data);
+            result = 0;
+        }
+    }
+    CloseClipboard();
+    return result;
+}
+
 int ExportValue(const char* file, const char* name) {
     HMODULE module = LoadLibraryExA(file, nullptr, DONT_RESOLVE_DLL_REFERENCES);
     if (!module) {
@@ -143,6 +160,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "message-text") == 0) return MessageText(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "export-value") == 0) return ExportValue(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "edit-text") == 0) return EditText(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "clipboard-text") == 0) return ClipboardText();
     if (argc == 2 && std::strcmp(argv[1], "crash") == 0) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
