@@ -60,6 +60,10 @@ struct GuardState {
     volatile LONG armed = 0;       // a section is running block calls
     volatile LONG serial = 0;      // counts sections, so the watchdog sees progress
     volatile LONG faulted = 0;     // set before the thread is sent back
+    // Set by the first thread that ends the process for a block. The watchdog
+    // then writes no dump and says nothing more: a dump suspends every other
+    // thread, and the one saying why could be stopped inside the heap.
+    volatile LONG ending = 0;
     BlockImage image;              // the running section's block
     BlockFault fault;              // what the filter or the watchdog found
 
@@ -210,6 +214,9 @@ DWORD WINAPI DumpWriter(void*) {
 // made, or a frame thread that never comes back into the block. Says which
 // block, then ends the process.
 [[noreturn]] void EndForBlock(const wchar_t* what) {
+    // One says why; a second one waits for the end.
+    if (InterlockedExchange(&g.ending, 1) != 0)
+        for (;;) Sleep(INFINITE);
     MessageBoxW(nullptr, what, L"Tavrin", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
     TerminateProcess(GetCurrentProcess(), 3);
     for (;;) Sleep(INFINITE);
@@ -321,6 +328,7 @@ DWORD WINAPI Watchdog(void*) {
         }
         wait = 10;  // past the limit: look often for a moment it can be taken
         if (elapsed < 2.0 * limitMs + 2000.0) continue;
+        if (g.ending) return 0;  // another thread is already ending the process for a block
 
         wchar_t block[64];
         ModuleFileName(g.image.base, block, 64);
