@@ -2,7 +2,8 @@
 # An image input fed a picture through the real tavrin.exe: "Image file" is
 # chosen in the instance window's Source list, the picture picked in the
 # dialog, and the recording block (told to sample its input and paint its
-# tile with the first pixel) shows the picture's colour; the session saved
+# tile with the first pixel) shows the picture's colour; Ctrl+Z takes the
+# pick back and Ctrl+Y gives it again; the session saved
 # with File > "Save Session.." brings it back when Tavrin opens it again.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
@@ -47,6 +48,23 @@ wait_picture "chosen in the window"
 import -window root "$shots/image-input.png"
 echo "Image file, picked in the dialog: the block samples the picture and its tile shows it"
 
+# The pick is an undo step: Ctrl+Z gives the input its earlier source, Ctrl+Y the picture again.
+latest_sample() { REPLY=$(grep '^image portal 0,0 ' "$log" | tail -1 | cut -d' ' -f4); }
+xdotool windowfocus "$WID"
+key ctrl+z
+t=$SECONDS
+until latest_sample && [ -n "$REPLY" ] && [ "$REPLY" != FFFF00FF ]; do
+  ((SECONDS - t > 20)) && fail "Ctrl+Z left the picture in the input"
+  sleep 0.1
+done
+key ctrl+y
+t=$SECONDS
+until latest_sample && [ "$REPLY" = FFFF00FF ]; do
+  ((SECONDS - t > 20)) && fail "Ctrl+Y did not give the input its picture again (it samples $REPLY)"
+  sleep 0.1
+done
+echo "Ctrl+Z takes the picked picture back, Ctrl+Y gives it again"
+
 saved="$work/saved.tavrin"
 save_session_through_menu "$saved"
 python3 - "$saved" <<'PY' || fail "the saved session does not hold the image input: $(cat "$saved")"
@@ -62,4 +80,4 @@ start "$(win_path "$saved")"
 wait_picture "the session opened again"
 echo "the session opened again: the picture is back"
 exit_through_menu
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"
