@@ -89,7 +89,11 @@ echo "--no-guard: the crash ended Tavrin (exit code $code)"
 # --- Faults Tavrin cannot take back: it names the block and ends with code 3 ---
 for kind in thread wait; do
   TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:$kind:10" start --hang-limit 1 "$good" "$crasher"
-  text=$(box_text 60) || fail "$kind: no message box"
+  text=$(box_text 60) || {
+    # What the screen held, so a failure here can be explained.
+    import -window root "$shots/crash-$kind-no-box.png" 2>/dev/null
+    fail "$kind: no message box (windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | sort | uniq -c | tr '\n' ';'); tavrin.exe $(kill -0 "$WPID" 2>/dev/null && echo runs || echo has ended))"
+  }
   [[ "$text" == *"crasher.qvbdll"* ]] || fail "$kind: the message box does not name the block: $text"
   echo "$kind: ${text//$'\n'/ }"
   import -window root "$shots/crash-$kind-box.png"
