@@ -44,20 +44,23 @@ void OscInput::Apply(const std::vector<BlockInstance*>& instances, OscTransportR
         if (length > size - at - 4) break;
         const char* reason = nullptr;
         ReadOscPacket(data + at + 4, length, *this, &reason);
-        at += 4 + ((static_cast<std::size_t>(length) + 3) & ~static_cast<std::size_t>(3));
+        at += 4 + static_cast<std::size_t>(length);
     }
     instances_ = nullptr;
     transport_ = nullptr;
 }
 
 namespace {
-// A single number argument, or false.
-bool OneNumber(const OscMessage& m, double* value) {
-    if (m.count != 1) return false;
+// A transport request of one number, 0 or more: null when taken into
+// `*asked` and `*value`, else `why`.
+const char* TakeNonNegative(const OscMessage& m, bool* asked, double* value, const char* why) {
+    if (m.count != 1) return why;
     const char tag = m.arguments[0].tag;
-    if (tag != 'i' && tag != 'f' && tag != 'd' && tag != 'h') return false;
-    *value = m.arguments[0].number;
-    return std::isfinite(*value);
+    const double number = m.arguments[0].number;
+    if ((tag != 'i' && tag != 'f' && tag != 'd' && tag != 'h') || !std::isfinite(number) || number < 0.0) return why;
+    *asked = true;
+    *value = number;
+    return nullptr;
 }
 
 VornalExposedProperty* FindProperty(BlockInstance& instance, const char* id, std::size_t length) {
@@ -70,25 +73,15 @@ VornalExposedProperty* FindProperty(BlockInstance& instance, const char* id, std
 void OscInput::Take(const OscMessage& m) {
     const OscTarget target = ParseOscAddress(m.address, m.addressLength);
     const char* reason = target.reason;
-    double number = 0.0;
     switch (target.kind) {
         case OscTargetKind::Play: transport_->play = 1; break;
         case OscTargetKind::Pause: transport_->play = 0; break;
         case OscTargetKind::Time:
-            if (OneNumber(m, &number) && number >= 0.0) {
-                transport_->seek = true;
-                transport_->seekTo = number;
-            } else {
-                reason = "takes one number of seconds, 0 or more";
-            }
+            reason = TakeNonNegative(m, &transport_->seek, &transport_->seekTo, "takes one number of seconds, 0 or more");
             break;
         case OscTargetKind::Rate:
-            if (OneNumber(m, &number) && number >= 0.0) {
-                transport_->rate = true;
-                transport_->fps = number;
-            } else {
-                reason = "takes one number of frames a second (0 follows the display)";
-            }
+            reason = TakeNonNegative(m, &transport_->rate, &transport_->fps,
+                                     "takes one number of frames a second (0 follows the display)");
             break;
         case OscTargetKind::Instance: {
             if (target.instance >= static_cast<int>(instances_->size())) {

@@ -8,6 +8,28 @@ std::uint64_t Be64(const std::uint8_t* p) { return std::uint64_t(Be32(p)) << 32 
 
 const std::uint8_t kBundle[8] = {'#', 'b', 'u', 'n', 'd', 'l', 'e', 0};
 
+// The value of a 4-byte (i f c r m) or 8-byte (h d t) argument as a number.
+double NumberOf(char tag, const std::uint8_t* p) {
+    switch (tag) {
+        case 'f': {
+            const std::uint32_t bits = Be32(p);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            return f;
+        }
+        case 'i': return static_cast<std::int32_t>(Be32(p));
+        case 'd': {
+            const std::uint64_t bits = Be64(p);
+            double d;
+            std::memcpy(&d, &bits, 8);
+            return d;
+        }
+        case 'h': return static_cast<double>(static_cast<std::int64_t>(Be64(p)));
+        case 't': return static_cast<double>(Be64(p));
+        default: return Be32(p);  // c r m
+    }
+}
+
 // An OSC-string at `at`: its length, and the padded length it takes; false
 // when no NUL ends it inside `size`, or its padding is not all NUL.
 bool ReadString(const std::uint8_t* data, std::size_t size, std::size_t at, std::size_t* length, std::size_t* padded) {
@@ -58,42 +80,17 @@ bool ReadMessage(const std::uint8_t* data, std::size_t size, OscMessage* out, co
         case 'c':
         case 'r':
         case 'm':
-        case 'f': {
-            if (left < 4) {
-                *reason = "an argument's bytes are missing";
-                return false;
-            }
-            const std::uint32_t bits = Be32(data + at);
-            if (a.tag == 'f') {
-                float f;
-                std::memcpy(&f, &bits, 4);
-                a.number = f;
-            } else if (a.tag == 'i') {
-                a.number = static_cast<std::int32_t>(bits);
-            } else {
-                a.number = bits;
-            }
-            at += 4;
-            break;
-        }
+        case 'f':
         case 'h':
         case 'd':
         case 't': {
-            if (left < 8) {
+            const std::size_t width = a.tag == 'h' || a.tag == 'd' || a.tag == 't' ? 8 : 4;
+            if (left < width) {
                 *reason = "an argument's bytes are missing";
                 return false;
             }
-            const std::uint64_t bits = Be64(data + at);
-            if (a.tag == 'd') {
-                double d;
-                std::memcpy(&d, &bits, 8);
-                a.number = d;
-            } else if (a.tag == 'h') {
-                a.number = static_cast<double>(static_cast<std::int64_t>(bits));
-            } else {
-                a.number = static_cast<double>(bits);
-            }
-            at += 8;
+            a.number = NumberOf(a.tag, data + at);
+            at += width;
             break;
         }
         case 's':
@@ -182,14 +179,19 @@ bool Walk(const std::uint8_t* data, std::size_t size, int depth, OscMessageSink*
 }
 }  // namespace
 
-bool ReadOscPacket(const std::uint8_t* data, std::size_t size, OscMessageSink& sink, const char** reason) {
+bool CheckOscPacket(const std::uint8_t* data, std::size_t size, const char** reason) {
     *reason = "";
-    OscMessage message;
     if (!data || size == 0) {
         *reason = "the packet is empty";
         return false;
     }
-    if (!Walk(data, size, 0, nullptr, &message, reason)) return false;
+    OscMessage message;
+    return Walk(data, size, 0, nullptr, &message, reason);
+}
+
+bool ReadOscPacket(const std::uint8_t* data, std::size_t size, OscMessageSink& sink, const char** reason) {
+    if (!CheckOscPacket(data, size, reason)) return false;
+    OscMessage message;
     Walk(data, size, 0, &sink, &message, reason);
     return true;
 }

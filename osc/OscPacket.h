@@ -31,6 +31,9 @@ public:
     virtual void Take(const OscMessage& message) = 0;
 };
 
+// Checks a whole packet without delivering anything; false with a reason (a
+// static text) when it is malformed.
+bool CheckOscPacket(const std::uint8_t* data, std::size_t size, const char** reason);
 // Checks the whole packet first, then hands its messages to `sink` in packet
 // order: either every message of a packet is delivered or none. False with a
 // reason (a static text) when the packet is malformed.

@@ -14,12 +14,6 @@ constexpr int kMostAtOnce = 256;
 
 SOCKET AsSocket(std::uintptr_t s) { return static_cast<SOCKET>(s); }
 
-// Checks a packet without keeping anything of it.
-class NoSink : public OscMessageSink {
-public:
-    void Take(const OscMessage&) override {}
-};
-
 double ThreadCpuNow() {
     FILETIME created, exited, kernel, user;
     if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0.0;
@@ -114,10 +108,8 @@ void OscReceiver::Run() {
 }
 
 void OscReceiver::Deliver(const std::uint8_t* packet, std::size_t size) {
-    NoSink check;
     const char* reason = nullptr;
-    const bool sound = ReadOscPacket(packet, size, check, &reason);
-    const std::size_t padded = (size + 3) & ~static_cast<std::size_t>(3);
+    const bool sound = CheckOscPacket(packet, size, &reason);  // a sound packet's size is a multiple of 4
     std::lock_guard<std::mutex> hold(lock_);
     if (!sound) {
         char what[48];
@@ -125,7 +117,7 @@ void OscReceiver::Deliver(const std::uint8_t* packet, std::size_t size) {
         counters_.malformed.Add(what, n > 0 ? static_cast<std::size_t>(n) : 0, reason);
         return;
     }
-    if (filled_ + 4 + padded > kBufferBytes) {
+    if (filled_ + 4 + size > kBufferBytes) {
         ++counters_.overflow;
         return;
     }
@@ -133,8 +125,7 @@ void OscReceiver::Deliver(const std::uint8_t* packet, std::size_t size) {
     const auto length = static_cast<std::uint32_t>(size);
     std::memcpy(at, &length, 4);
     std::memcpy(at + 4, packet, size);
-    std::memset(at + 4 + size, 0, padded - size);
-    filled_ += 4 + padded;
+    filled_ += 4 + size;
     ++counters_.packets;
 }
 

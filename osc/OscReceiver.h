@@ -50,7 +50,7 @@ public:
     void Deliver(const std::uint8_t* packet, std::size_t size);
 
     // The packets kept since the last call, each as a 4-byte size in host
-    // order and its bytes padded to 4. Valid until the next call.
+    // order and its bytes (a multiple of 4). Valid until the next call.
     void TakeArrived(const std::uint8_t** data, std::size_t* size);
     OscReceiverCounters Counters();
     // CPU time the receiving thread has used, as it last measured (about once a second).

@@ -4,6 +4,7 @@
 // time, in offline renders (exact) and live (scrubbed back and forth).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -134,9 +135,12 @@ TEST(VideoFiles, TheTrackTablesOfEveryClipAreRead) {
 TEST(VideoFiles, HapQAlphaAndAlphaOnlyFramesAreRead) {
     // ffmpeg writes neither: frames built by hand from the format's sections.
     auto section = [](std::uint8_t type, const std::vector<std::uint8_t>& body) {
-        std::vector<std::uint8_t> s = {static_cast<std::uint8_t>(body.size()), static_cast<std::uint8_t>(body.size() >> 8),
-                                       static_cast<std::uint8_t>(body.size() >> 16), type};
-        s.insert(s.end(), body.begin(), body.end());
+        std::vector<std::uint8_t> s(4 + body.size());
+        s[0] = static_cast<std::uint8_t>(body.size());
+        s[1] = static_cast<std::uint8_t>(body.size() >> 8);
+        s[2] = static_cast<std::uint8_t>(body.size() >> 16);
+        s[3] = type;
+        std::copy(body.begin(), body.end(), s.begin() + 4);
         return s;
     };
     const std::vector<std::uint8_t> colour(16 * 4, 0x11), alpha(8 * 4, 0x22);  // 8 x 8: four blocks each
@@ -161,7 +165,9 @@ TEST(VideoFiles, HapQAlphaAndAlphaOnlyFramesAreRead) {
         EXPECT_EQ(textures.count, c.count) << c.what;
         EXPECT_EQ(textures.textures[0].kind, c.first) << c.what;
         EXPECT_EQ(textures.textures[0].blocks, c.first == HapTextureKind::Bc4 ? alpha : colour) << c.what;
-        if (c.count == 2) EXPECT_EQ(textures.textures[1].blocks, alpha) << c.what;
+        if (c.count == 2) {
+            EXPECT_EQ(textures.textures[1].blocks, alpha) << c.what;
+        }
     }
     const struct {
         const char* what;
@@ -240,7 +246,9 @@ TEST(VideoFiles, DamagedFilesGiveAReasonAndNothingIsReadOutside) {
             std::vector<std::uint8_t> frame(good.begin() + first.offset, good.begin() + first.offset + first.size);
             frame[byte] = value;
             HapFrameTextures textures;
-            if (!DecodeHapFrame(frame.data(), frame.size(), 64, 48, &textures, &why)) EXPECT_FALSE(why.empty());
+            if (!DecodeHapFrame(frame.data(), frame.size(), 64, 48, &textures, &why)) {
+                EXPECT_FALSE(why.empty());
+            }
         }
     }
     // And random bytes flipped, a fixed seed, many rounds.

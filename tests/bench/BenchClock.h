@@ -26,6 +26,20 @@ inline double WallSeconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+// Microseconds a frame of `body(frame)`, from the best of 7 batches of
+// `frames`: on a shared two-core machine the other core's work only ever adds time.
+template <typename Fn>
+double BestBatchMicroseconds(int frames, Fn&& body) {
+    double best = 1e30;
+    for (int batch = 0; batch < 7; ++batch) {
+        const double start = WallSeconds();
+        for (int i = 0; i < frames; ++i) body(i);
+        const double perFrame = (WallSeconds() - start) * 1e6 / frames;
+        if (perFrame < best) best = perFrame;
+    }
+    return best;
+}
+
 // The middle of a set of per-round figures and how far they spread.
 struct RoundSpread {
     double median, lowQuartile, highQuartile, lowest, highest;

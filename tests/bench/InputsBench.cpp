@@ -123,18 +123,6 @@ AutomationSettings Sweep() {
     return s;
 }
 
-template <typename Fn>
-double BestMicroseconds(int frames, Fn&& body) {
-    double best = 1e30;
-    for (int batch = 0; batch < 7; ++batch) {
-        const double start = WallSeconds();
-        for (int i = 0; i < frames; ++i) body(i);
-        const double perFrame = (WallSeconds() - start) * 1e6 / frames;
-        if (perFrame < best) best = perFrame;
-    }
-    return best;
-}
-
 bool RunAutomationBench(int frames) {
     // 1. Apply alone: 16 sets of 64 float properties, every one swept.
     std::vector<std::unique_ptr<VornalExposedPropertyFloat>> owned;
@@ -150,7 +138,7 @@ bool RunAutomationBench(int frames) {
         }
     for (int i = 0; i < kInstances; ++i) automations[i].Apply(sets[static_cast<std::size_t>(i)], {0.0, 0.0, 0.0});
     const long long allocations0 = ThisThreadAllocationCount();
-    const double apply = BestMicroseconds(frames, [&](int frame) {
+    const double apply = BestBatchMicroseconds(frames, [&](int frame) {
         for (int i = 0; i < kInstances; ++i) automations[i].Apply(sets[static_cast<std::size_t>(i)], {frame / 60.0, 0.0, 0.0});
     });
     const long long applyAllocations = ThisThreadAllocationCount() - allocations0;
@@ -178,7 +166,7 @@ bool RunAutomationBench(int frames) {
             instance->owner->Guarded(send);
         }
     };
-    const double plain = BestMicroseconds(frames, frameStart);
+    const double plain = BestBatchMicroseconds(frames, frameStart);
     int automated = 0;
     for (BlockInstance* instance : host.instances)
         for (VornalExposedProperty* p : instance->properties)
@@ -187,8 +175,8 @@ bool RunAutomationBench(int frames) {
                 ++automated;
             }
     for (int i = 0; i < 60; ++i) host.RenderFrame();
-    const double swept = BestMicroseconds(frames, frameStart);
-    const double sends = BestMicroseconds(frames, sendBeforeRender);
+    const double swept = BestBatchMicroseconds(frames, frameStart);
+    const double sends = BestBatchMicroseconds(frames, sendBeforeRender);
     std::printf("\nAutomation, %d frames\n", frames);
     std::printf("  waves on 1,024 float properties, Apply alone   %8.1f us/frame, %lld allocations (goal: under 20 us)\n",
                 apply, applyAllocations);

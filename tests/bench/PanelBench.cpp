@@ -40,20 +40,6 @@ void Replay(const BlockApiTable& api, const BenchCall* calls, int count) {
         }
     }
 }
-
-// The best of several batches: on a shared two-core machine the other core's
-// work only ever adds time.
-template <typename Fn>
-double PerFrameMicroseconds(int frames, Fn&& body) {
-    double best = 1e30;
-    for (int batch = 0; batch < 7; ++batch) {
-        const double start = WallSeconds();
-        for (int i = 0; i < frames; ++i) body();
-        const double perFrame = (WallSeconds() - start) * 1e6 / frames;
-        if (perFrame < best) best = perFrame;
-    }
-    return best;
-}
 }  // namespace
 
 bool RunPanelBench(int frames) {
@@ -90,8 +76,8 @@ bool RunPanelBench(int frames) {
     }
     drawUi = drawUi * 1e6 / frames;
     renderDrawData = renderDrawData * 1e6 / frames;
-    const double pump = PerFrameMicroseconds(frames, [&] { PumpAll(host); });
-    const double baseline = PerFrameMicroseconds(frames, [&] { Replay(api, calls, callCount); });
+    const double pump = BestBatchMicroseconds(frames, [&](int) { PumpAll(host); });
+    const double baseline = BestBatchMicroseconds(frames, [&](int) { Replay(api, calls, callCount); });
     // The ratio, robustly: the two interleaved in many short rounds, so a
     // moment the other core is busy falls on both; median and spread.
     std::vector<double> ratios;
