@@ -204,7 +204,7 @@ void HostApp::FeedImageProperties(BlockInstance& instance) {
         // The input's own source when it has a picture, else the test colour.
         ID3D11Texture2D* texture = imageSource ? imageSource->texture : nullptr;
         ID3D11ShaderResourceView* view = imageSource ? imageSource->srv : nullptr;
-        ImageFeedNote& note = g_imageFeedNote;
+        ImageFeedNote note;
         note.texture = texture;
         note.testColour = true;
         note.version = 0;
@@ -218,6 +218,7 @@ void HostApp::FeedImageProperties(BlockInstance& instance) {
                     note.testColour = false;
                     note.version = input->source->version();
                 }
+        if (instance.owner->proxy) instance.owner->proxy->NoteImageFeed(note);
         // A block is never handed a texture that is not there.
         if (api.MorvaneSetPropertyDX11TextureSRVValueById && texture && view)
             BLOCK_CALL(api, MorvaneSetPropertyDX11TextureSRVValueById)(texture, view, property->id.c_str());

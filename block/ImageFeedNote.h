@@ -1,8 +1,8 @@
 // What the host knows of the picture it is about to hand an image input,
-// told to a library in another process before the call: whether it is the
-// test colour (which then crosses as four numbers, not as pixels) and which
-// version of its pixels it holds (a still crosses once). A library in
-// Tavrin's own process never looks at it.
+// told to a library in another process before the call (RemoteLibrary::
+// NoteImageFeed): whether it is the test colour (which then crosses as four
+// numbers, not as pixels) and which version of its pixels it holds (a still
+// crosses once). A library in Tavrin's own process is never told.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,3 @@ struct ImageFeedNote {
     // Changes whenever the pixels do; 0 when unknown (read again every frame).
     std::uint64_t version = 0;
 };
-
-// Set by the host right before each image input is handed its texture.
-extern ImageFeedNote g_imageFeedNote;

@@ -8,12 +8,17 @@
 
 #include "block/BlockApiTable.h"
 #include "block/FaultText.h"
+#include "block/ImageFeedNote.h"
 
 class RemoteLibrary {
 public:
     virtual ~RemoteLibrary() = default;
     virtual bool Failed() const = 0;
     virtual const FaultReport& Fault() const = 0;
+    // What the host knows of the picture its next image call hands over,
+    // told right before that call: a library elsewhere crosses a test colour
+    // as four numbers and a still's pixels once.
+    virtual void NoteImageFeed(const ImageFeedNote& note) = 0;
 };
 
 // Starts `loadPath` remotely (`originalPath`'s folder on its DLL search path)

@@ -4,44 +4,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <iphlpapi.h>
 #include <windows.h>
 
 namespace {
-constexpr DWORD kWaitMs = 100;  // how long the thread blocks before it looks at its stop flag
-
 int Slot(DmxProtocol p) { return p == DmxProtocol::ArtNet ? 0 : 1; }
 std::uint16_t PortOf(DmxProtocol p) { return p == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort; }
-
-SOCKET AsSocket(std::uintptr_t s) { return static_cast<SOCKET>(s); }
-
-// Every IPv4 address of the machine's interfaces: sACN joins its groups on each.
-int InterfaceAddresses(in_addr* out, int most) {
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> buffer(size);
-    auto* adapters = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
-    if (GetAdaptersAddresses(AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER, nullptr,
-                             adapters, &size) != NO_ERROR)
-        return 0;
-    int count = 0;
-    for (IP_ADAPTER_ADDRESSES* a = adapters; a && count < most; a = a->Next)
-        for (IP_ADAPTER_UNICAST_ADDRESS* u = a->FirstUnicastAddress; u && count < most; u = u->Next)
-            if (u->Address.lpSockaddr && u->Address.lpSockaddr->sa_family == AF_INET)
-                out[count++] = reinterpret_cast<sockaddr_in*>(u->Address.lpSockaddr)->sin_addr;
-    return count;
-}
+DmxProtocol ProtocolOfTag(int tag) { return tag == 0 ? DmxProtocol::ArtNet : DmxProtocol::Sacn; }
+constexpr std::uint32_t kLoopback = 0x7F000001u;
 
 std::uint64_t NowMs() { return GetTickCount64(); }
 }  // namespace
 
-DmxReceiver::~DmxReceiver() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    CloseSockets();
-    if (winsock_) WSACleanup();
-}
+DmxReceiver::~DmxReceiver() { listener_.Stop(); }
 
 bool DmxReceiver::Start(const DmxUniverseId& id, std::string* error) {
     for (const DmxUniverseId& known : ids_)
@@ -71,47 +45,12 @@ void DmxReceiver::Stop(const DmxUniverseId& id) {
         }
 }
 
-void DmxReceiver::CloseSockets() {
-    for (int k = 0; k < socketCount_; ++k) closesocket(AsSocket(sockets_[k]));
-    socketCount_ = 0;
-    counters_[0].listening = counters_[1].listening = false;
-}
-
-namespace {
-// A UDP socket on this address and port that other programs may share; INVALID_SOCKET when it cannot be bound.
-SOCKET SharedSocket(in_addr address, std::uint16_t port, int* error) {
-    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s == INVALID_SOCKET) {
-        *error = WSAGetLastError();
-        return s;
-    }
-    const BOOL yes = TRUE;
-    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
-    sockaddr_in at = {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(port);
-    at.sin_addr = address;
-    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == SOCKET_ERROR) {
-        *error = WSAGetLastError();
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    return s;
-}
-}  // namespace
-
 bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    stopping_ = false;
-    CloseSockets();
-    if (!winsock_) {
-        WSADATA data;
-        winsock_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-        if (!winsock_) {
-            *error = "Tavrin cannot use the network here (Winsock did not start).";
-            return false;
-        }
+    listener_.Stop();
+    counters_[0].listening = counters_[1].listening = false;
+    if (!listener_.NetworkReady()) {
+        *error = "Tavrin cannot use the network here (Winsock did not start).";
+        return false;
     }
     // Each universe keeps its merge (and its last values) across a reconfiguration.
     Universe kept[kMaxUniverses];
@@ -132,11 +71,9 @@ bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
         bool needed = false;
         for (const DmxUniverseId& id : ids_) needed |= id.protocol == protocol;
         if (!needed) continue;
-        in_addr any = {};
-        any.s_addr = htonl(INADDR_ANY);
         int code = 0;
-        const SOCKET s = SharedSocket(any, PortOf(protocol), &code);
-        if (s == INVALID_SOCKET) {
+        const int any = listener_.Open(0, PortOf(protocol), true, Slot(protocol), &code);
+        if (any < 0) {
             *error = std::string("Tavrin cannot listen for ") + DmxProtocolName(protocol) + " on UDP port " +
                      std::to_string(PortOf(protocol)) + " (Winsock error " + std::to_string(code) +
                      "): another program may hold the port without sharing it. Tavrin runs on without " +
@@ -145,65 +82,39 @@ bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
             ok = false;
             continue;
         }
-        in_addr interfaces[kMaxSockets];
-        int n = InterfaceAddresses(interfaces, kMaxSockets - 3);
+        std::uint32_t interfaces[UdpListener::kMaxSockets];
+        int n = UdpListener::LocalAddresses(interfaces, UdpListener::kMaxSockets - 3);
         if (protocol == DmxProtocol::Sacn) {
             for (const DmxUniverseId& id : ids_) {
                 if (id.protocol != DmxProtocol::Sacn) continue;
                 // 239.255.hi.lo on every interface; a failed join leaves unicast working.
-                ip_mreq join = {};
-                join.imr_multiaddr.s_addr = htonl(0xEFFF0000u | id.universe);
-                join.imr_interface = any;
-                if (n == 0) setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&join), sizeof join);
-                for (int k = 0; k < n; ++k) {
-                    join.imr_interface = interfaces[k];
-                    setsockopt(s, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&join), sizeof join);
-                }
+                const std::uint32_t group = 0xEFFF0000u | id.universe;
+                if (n == 0) listener_.JoinGroup(any, group, 0);
+                for (int k = 0; k < n; ++k) listener_.JoinGroup(any, group, interfaces[k]);
             }
         }
-        sockets_[socketCount_] = static_cast<std::uintptr_t>(s);
-        socketProtocol_[socketCount_++] = protocol;
         counters_[Slot(protocol)].listening = true;
         bool loopback = false;
-        for (int k = 0; k < n; ++k) loopback |= interfaces[k].s_addr == htonl(INADDR_LOOPBACK);
-        if (!loopback) interfaces[n++].s_addr = htonl(INADDR_LOOPBACK);
-        for (int k = 0; k < n && socketCount_ < kMaxSockets; ++k) {
-            const SOCKET own = SharedSocket(interfaces[k], PortOf(protocol), &code);
-            if (own == INVALID_SOCKET) continue;  // the socket on every address still hears it
-            sockets_[socketCount_] = static_cast<std::uintptr_t>(own);
-            socketProtocol_[socketCount_++] = protocol;
-        }
+        for (int k = 0; k < n; ++k) loopback |= interfaces[k] == kLoopback;
+        if (!loopback) interfaces[n++] = kLoopback;
+        // A socket of our own on an address that refuses one: the socket on every address still hears it.
+        for (int k = 0; k < n; ++k) listener_.Open(interfaces[k], PortOf(protocol), true, Slot(protocol), &code);
     }
-    if (socketCount_ > 0) thread_ = std::thread(&DmxReceiver::Run, this);
+    listener_.Start(
+        [this](const UdpDatagram& d) {
+            const DmxProtocol protocol = ProtocolOfTag(d.tag);
+            if (d.tooLarge) {
+                std::lock_guard<std::mutex> hold(lock_);
+                ++counters_[Slot(protocol)].malformed;  // larger than any DMX packet
+                return;
+            }
+            Handle(protocol, d.bytes, d.size, d.from);
+        },
+        [this] { UpdateRates(NowMs()); });
     return ok;
 }
-void DmxReceiver::Run() {
-    while (!stopping_) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        for (int k = 0; k < socketCount_; ++k) FD_SET(AsSocket(sockets_[k]), &readable);
-        timeval wait = {0, static_cast<long>(kWaitMs * 1000)};
-        const int ready = select(0, &readable, nullptr, nullptr, &wait);
-        if (ready == SOCKET_ERROR) Sleep(kWaitMs);  // never a busy loop, whatever Winsock says
-        for (int k = 0; ready > 0 && k < socketCount_; ++k) {
-            if (!FD_ISSET(AsSocket(sockets_[k]), &readable)) continue;
-            sockaddr_in from = {};
-            int fromSize = sizeof from;
-            const int got = recvfrom(AsSocket(sockets_[k]), reinterpret_cast<char*>(packet_), sizeof packet_, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &fromSize);
-            if (got > 0) {
-                Handle(socketProtocol_[k], packet_, static_cast<std::size_t>(got), &from);
-            } else if (got == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) {
-                std::lock_guard<std::mutex> hold(lock_);
-                ++counters_[Slot(socketProtocol_[k])].malformed;  // larger than any DMX packet
-            }
-        }
-        UpdateRates(NowMs());
-    }
-}
 
-void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size, const void* fromAddress) {
-    const auto& from = *static_cast<const sockaddr_in*>(fromAddress);
+void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size, const std::uint8_t* from) {
     const int k = Slot(protocol);
     DmxPacketFrame frame;
     const DmxPacketVerdict verdict =
@@ -226,10 +137,8 @@ void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::
             std::memcpy(id, frame.source, sizeof id);
             std::memcpy(name, frame.sourceName, sizeof name - 1);  // the packet's 64-byte field, maybe without a NUL
         } else {
-            std::memcpy(id, &from.sin_addr, 4);
-            std::memcpy(id + 4, &from.sin_port, 2);
-            const unsigned char* a = reinterpret_cast<const unsigned char*>(&from.sin_addr);
-            std::snprintf(name, sizeof name, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+            std::memcpy(id, from, 6);
+            std::snprintf(name, sizeof name, "%u.%u.%u.%u", from[0], from[1], from[2], from[3]);
         }
         u.merge.Offer(frame, id, name, NowMs());
         return;
@@ -238,11 +147,9 @@ void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::
 }
 
 void DmxReceiver::Deliver(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size) {
-    sockaddr_in from = {};
-    from.sin_family = AF_INET;
-    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    from.sin_port = htons(protocol == DmxProtocol::ArtNet ? kArtNetPort : kSacnPort);
-    Handle(protocol, packet, size, &from);
+    const std::uint16_t port = PortOf(protocol);
+    const std::uint8_t from[6] = {127, 0, 0, 1, static_cast<std::uint8_t>(port >> 8), static_cast<std::uint8_t>(port & 0xFF)};
+    Handle(protocol, packet, size, from);
 }
 
 void DmxReceiver::UpdateRates(std::uint64_t nowMs) {

@@ -4,15 +4,14 @@
 // bytes; nothing is allocated per packet or per frame.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dmx/DmxUniverseId.h"
 #include "dmx/DmxUniverseMerge.h"
+#include "platform/UdpListener.h"
 
 
 // What the DMX window shows of one universe, copied under the lock.
@@ -66,27 +65,20 @@ private:
     };
     // Stops the thread, opens the sockets the universes need, starts it again.
     bool Reconfigure(std::string* error, DmxProtocol* failed);
-    void CloseSockets();
-    void Run();
-    void Handle(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size, const void* from);
+    // `from`: the sender's address and port, in network byte order.
+    void Handle(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size, const std::uint8_t* from);
     void UpdateRates(std::uint64_t nowMs);
 
     std::vector<DmxUniverseId> ids_;
     Universe universes_[kMaxUniverses];
     int count_ = 0;
     std::mutex lock_;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    bool winsock_ = false;
     // Per protocol: one socket on every address (broadcasts and multicast
     // arrive there), and one on each of the machine's own addresses. A
     // datagram sent to one address goes to one socket of those that share the
     // port, the most specific first: so unicast reaches Tavrin even when a
-    // desk program on this machine holds the port too.
-    static constexpr int kMaxSockets = 16;
-    std::uintptr_t sockets_[kMaxSockets] = {};
-    DmxProtocol socketProtocol_[kMaxSockets] = {};
-    int socketCount_ = 0;
+    // desk program on this machine holds the port too. Each socket is tagged
+    // with its protocol; a datagram larger than any DMX packet arrives cut.
+    UdpListener listener_{2048};
     DmxSocketCounters counters_[2];
-    std::uint8_t packet_[2048] = {};  // the receiving thread's one buffer
 };

@@ -51,6 +51,7 @@ public:
 
     bool Failed() const override { return failed_; }
     const FaultReport& Fault() const override { return fault_; }
+    void NoteImageFeed(const ImageFeedNote& note) override { imageNote_ = note; }
     // Answered calls so far: each is one round trip to the child.
     std::uint64_t RoundTrips() const { return roundTrips_; }
     // Pictures read back from Tavrin's device for isolated image inputs, in this process.
@@ -140,6 +141,7 @@ private:
     std::atomic<BlockLogCallbackFn> logCallback_{nullptr};
     std::uint64_t exported_ = 0;
     bool failed_ = false;
+    ImageFeedNote imageNote_;  // about the texture the next image call hands over
     FaultReport fault_;
     std::uint64_t roundTrips_ = 0;
     PayloadWriter writer_;

@@ -85,7 +85,7 @@ std::uint64_t BlockProxy::ImageReadBacks() { return TheImageFeed().readBacks; }
 void BlockProxy::MorvaneSetPropertyDX11TextureSRVValueById(ID3D11Texture2D* texture, ID3D11ShaderResourceView* srv,
                                                             const char* id) {
     if (failed_) return;
-    const ImageFeedNote& note = g_imageFeedNote;
+    const ImageFeedNote& note = imageNote_;
     const bool noted = texture && note.texture == texture;
     std::uint32_t kind = kImageFeedNone;
     D3D11_TEXTURE2D_DESC desc = {};

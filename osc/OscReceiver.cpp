@@ -3,17 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include "osc/OscPacket.h"
 
 namespace {
-constexpr DWORD kWaitMs = 100;  // how long the thread blocks before it looks at its stop flag
-constexpr int kMostAtOnce = 256;
-
-SOCKET AsSocket(std::uintptr_t s) { return static_cast<SOCKET>(s); }
-
 double ThreadCpuNow() {
     FILETIME created, exited, kernel, user;
     if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0.0;
@@ -33,10 +27,7 @@ void OscDropList::Add(const char* what, std::size_t whatLength, const char* reas
     ++count;
 }
 
-OscReceiver::~OscReceiver() {
-    Stop();
-    if (winsock_) WSACleanup();
-}
+OscReceiver::~OscReceiver() { Stop(); }
 
 bool OscReceiver::Start(int port, std::string* error) {
     Stop();
@@ -44,66 +35,32 @@ bool OscReceiver::Start(int port, std::string* error) {
         *error = "An OSC port is a number from 1 to 65535.";
         return false;
     }
-    if (!winsock_) {
-        WSADATA data;
-        winsock_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-        if (!winsock_) {
-            *error = "Tavrin cannot use the network here (Winsock did not start).";
-            return false;
-        }
-    }
-    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in at = {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(static_cast<u_short>(port));
-    at.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) == SOCKET_ERROR) {
-        const int code = WSAGetLastError();
-        if (s != INVALID_SOCKET) closesocket(s);
-        *error = "Tavrin cannot listen for OSC on UDP port " + std::to_string(port) +
-                 (code == WSAEADDRINUSE ? ": another program holds it." : " (Winsock error " + std::to_string(code) + ").");
+    if (!listener_.NetworkReady()) {
+        *error = "Tavrin cannot use the network here (Winsock did not start).";
         return false;
     }
-    u_long nonBlocking = 1;
-    ioctlsocket(s, FIONBIO, &nonBlocking);
-    socket_ = static_cast<std::uintptr_t>(s);
+    int code = 0;
+    if (listener_.Open(0, static_cast<std::uint16_t>(port), false, 0, &code) < 0) {
+        *error = "Tavrin cannot listen for OSC on UDP port " + std::to_string(port) +
+                 (UdpListener::AddressInUse(code) ? ": another program holds it." : " (Winsock error " + std::to_string(code) + ").");
+        return false;
+    }
     port_ = port;
-    stopping_ = false;
-    thread_ = std::thread(&OscReceiver::Run, this);
+    listener_.Start([this](const UdpDatagram& d) { if (!d.tooLarge) Deliver(d.bytes, d.size); },
+                    [this] { NoteThreadCpu(); });
     return true;
 }
 
 void OscReceiver::Stop() {
-    stopping_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (socket_) closesocket(AsSocket(socket_));
-    socket_ = 0;
+    listener_.Stop();
     port_ = 0;
 }
 
-void OscReceiver::Run() {
-    std::uint64_t lastCpuMs = 0;
-    while (!stopping_) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(AsSocket(socket_), &readable);
-        timeval wait = {0, static_cast<long>(kWaitMs * 1000)};
-        const int ready = select(0, &readable, nullptr, nullptr, &wait);
-        if (ready == SOCKET_ERROR) Sleep(kWaitMs);  // never a busy loop, whatever Winsock says
-        // Everything waiting, one datagram after another: a select per
-        // datagram would cost a busy sender far more.
-        for (int k = 0; ready > 0 && k < kMostAtOnce && !stopping_; ++k) {
-            const int got = recvfrom(AsSocket(socket_), reinterpret_cast<char*>(packet_), sizeof packet_, 0, nullptr, nullptr);
-            // The buffer holds the largest datagram UDP carries.
-            if (got <= 0) break;  // nothing more waits (the socket does not block)
-            Deliver(packet_, static_cast<std::size_t>(got));
-        }
-        const std::uint64_t now = GetTickCount64();
-        if (now - lastCpuMs >= 1000) {
-            lastCpuMs = now;
-            cpuSeconds_ = ThreadCpuNow();
-        }
-    }
+void OscReceiver::NoteThreadCpu() {
+    const std::uint64_t now = GetTickCount64();
+    // About once a second, and once more as the thread ends.
+    if (now - lastCpuMs_ < 1000 && !listener_.Stopping()) return;
+    lastCpuMs_ = now;
     cpuSeconds_ = ThreadCpuNow();
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
+#include "platform/UdpListener.h"
 
 // The last few of something dropped, and why, as the OSC window lists them.
 struct OscDropNote {
@@ -43,7 +43,7 @@ public:
     // Listens on every address at `port`; false with `error` when it cannot.
     bool Start(int port, std::string* error);
     void Stop();
-    bool Listening() const { return socket_ != 0; }
+    bool Listening() const { return port_ != 0; }
     int Port() const { return port_; }
 
     // Takes one datagram as if the socket had received it: what a test hands in without a network.
@@ -57,19 +57,17 @@ public:
     double ThreadCpuSeconds() const { return cpuSeconds_.load(); }
 
 private:
-    void Run();
+    void NoteThreadCpu();
 
     std::mutex lock_;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
     std::atomic<double> cpuSeconds_{0.0};
-    bool winsock_ = false;
-    std::uintptr_t socket_ = 0;
+    std::uint64_t lastCpuMs_ = 0;  // the receiving thread's own
     int port_ = 0;
     OscReceiverCounters counters_;
     // The receiving side fills one buffer while the frame reads the other.
     std::uint8_t buffers_[2][kBufferBytes];
     int filling_ = 0;
     std::size_t filled_ = 0;
-    std::uint8_t packet_[65536];  // the receiving thread's one datagram
+    // Its buffer holds the largest datagram UDP carries.
+    UdpListener listener_{65536};
 };

@@ -1,3 +1,0 @@
-#include "block/ImageFeedNote.h"
-
-ImageFeedNote g_imageFeedNote;
