@@ -52,11 +52,22 @@ bool HostApp::Init(HWND mainWindow) {
     ui->Init(window, renderer->device, renderer->context);
     ui->loadBlock = [this] { ChooseBlockFile(window); };
     ui->startUniverse = [this](const DmxUniverseId& id) { return StartDmx(id); };
-    ui->removeInstance = [this](BlockInstance* instance) { Ask(Change::RemoveInstance, instance); };
-    ui->resetValues = [this](BlockInstance* instance) { Ask(Change::ResetValues, instance); };
-    ui->addInstance = [this](BlockModule* module) { Ask(Change::AddInstance, module); };
-    ui->unloadLibrary = [this](BlockModule* module) { Ask(Change::UnloadLibrary, module); };
-    ui->reloadWithoutValues = [this](BlockModule* module) { Ask(Change::ReloadWithoutValues, module); };
+    auto postForInstance = [this](CommandKind kind) {
+        return [this, kind](BlockInstance* instance) {
+            Post(Commands::Instance(kind, SerialOf(*instance)), CommandSender::Window);
+        };
+    };
+    auto postForLibrary = [this](CommandKind kind, bool flag) {
+        return [this, kind, flag](BlockModule* module) {
+            Post(Commands::Path(kind, module->path, flag), CommandSender::Window);
+        };
+    };
+    ui->removeInstance = postForInstance(CommandKind::RemoveInstance);
+    ui->resetValues = postForInstance(CommandKind::ResetValues);
+    ui->addInstance = postForLibrary(CommandKind::AddInstance, false);
+    ui->unloadLibrary = postForLibrary(CommandKind::UnloadLibrary, false);
+    // Reloaded without the values the user changed.
+    ui->reloadWithoutValues = postForLibrary(CommandKind::ReloadLibrary, false);
     ui->startOsc = [this](int port) { return StartOsc(port); };
     ui->edits.history = &history;
     ui->edits.all = &instances;
@@ -103,7 +114,7 @@ void HostApp::RenderFrame() {
     timingFrame = ui && ui->showTimings;
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     PollWatchedFiles();
-    ApplyAskedChanges();
+    ApplyCommands();
     // The clock moves only while a block is loaded.
     ClockStep clock{time, 0.0, time};
     if (!modules.empty()) clock = NextClockStep();
@@ -121,11 +132,9 @@ void HostApp::RenderFrame() {
         start.loopStart = loop.loopIn;
         start.loopLength = loop.loopOut - loop.loopIn;
     }
-    OscTransportRequests asked;
-    start.transport = &asked;
+    // OSC's transport messages are posted here and applied at the next frame's start.
+    start.commands = &commands;
     inputs.ApplyAtFrameStart(instances, start);
-    // An offline render keeps its own clock: OSC's transport commands are not taken while it runs.
-    if (!render) ApplyTransportRequests(asked);
     RenderBlocks(clock.delta);
     time = clock.next;
     EndRenderFrame();

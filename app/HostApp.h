@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "block/GeneratedArrayValues.h"
+#include "commands/CommandQueue.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
 #include "transport/Transport.h"
@@ -134,8 +135,17 @@ public:
     bool AddInstance(BlockModule* module);
     void UnloadLibrary(BlockModule* module);
     void ResetToBlockValues(BlockInstance* instance);
-    enum class Change { RemoveInstance, AddInstance, UnloadLibrary, ResetValues, ReloadWithoutValues };
-    void Ask(Change change, void* what);
+
+    // The one road for changes: whoever changes the host (the menus and keys,
+    // the windows, OSC, a script) posts a command, and every frame applies
+    // what was posted at its start, in the order posted, before the clock
+    // moves and the inputs run. The result is filed under the ticket; a
+    // refusal a person caused is told in a message box too.
+    CommandQueue commands;
+    CommandTicket Post(const HostCommand& command, CommandSender sender);
+    void ApplyCommands();
+    // One command, now; its result.
+    CommandResult Apply(const HostCommand& command);
 
     // Offline render: every instance, frame by frame at a fixed step, into
     // PNG files or HAP movies, with nothing dropped. While it runs the
@@ -158,8 +168,6 @@ public:
     // Starts listening for OSC; false (with inputs.osc.error, and a message
     // box from the window) when the port cannot be bound.
     bool StartOsc(int port);
-    // What OSC asked of the transport this frame.
-    void ApplyTransportRequests(const OscTransportRequests& asked);
     // Whether failures are shown in message boxes (the window, not tests).
     bool showMessages = false;
 
@@ -192,12 +200,8 @@ private:
     void DestroyInstances();
     void DestroyModules();
     std::uint64_t lastWatchPollMs = 0;
-    struct AskedChange {
-        Change change;
-        void* what;
-    };
-    std::vector<AskedChange> asked_;
-    void ApplyAskedChanges();
+    std::vector<PostedCommand> applying_;  // the posted commands a frame takes, kept for their room
+    BlockModule* ModuleWithPath(const std::string& path) const;
     // Clears the device context after a block faulted since the last call.
     void ResetContextAfterFault();
     std::uint32_t seenFaultCount = 0;

@@ -25,8 +25,8 @@ void HostApp::DrawUi() {
     const bool canDraw = renderer && renderer->backBufferRtv;
     if (timingFrame) timings.BeginUi();
     ui->BeginFrame(canDraw);
-    TransportWindow::TakeKeys(transport);
-    TakeUndoKeys(history);
+    TransportWindow::TakeKeys(transport, commands);
+    TakeUndoKeys(commands);
 
     TileGrid grid;
     if (renderer && blockOutput) {
@@ -76,7 +76,7 @@ void HostApp::DrawUi() {
         }
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
-    if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances);
+    if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, commands);
     // A running render's window shows even with the panels hidden: its Cancel must stay in reach.
     if (ui->showRender || render) {
         ui->showRender = true;

@@ -113,17 +113,6 @@ void HostApp::FinishRender() {
     if (renderFinished) renderFinished(renderSucceeded);
 }
 
-void HostApp::ApplyTransportRequests(const OscTransportRequests& asked) {
-    if (asked.play == 1) transport.Play();
-    if (asked.play == 0) transport.Pause();
-    if (asked.seek) transport.Seek(asked.seekTo);
-    if (asked.rate) {
-        TransportSettings settings = transport.Settings();
-        settings.fixedRate = asked.fps;
-        transport.SetSettings(settings);
-    }
-}
-
 ClockStep HostApp::NextClockStep() {
     if (render && !render->Over()) return {render->FrameTime(), render->FrameDelta(), time};
     return transport.Frame(time, FrameDelta(ui ? ui->Framerate() : 0.0f));

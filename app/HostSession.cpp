@@ -127,16 +127,17 @@ bool HostApp::OpenSession(const std::string& path, bool replace, std::string* me
 void HostApp::ChooseSessionToSave(HWND owner) {
     const std::string file = AskForFile(owner, true, kSessionFilter, "Save Tavrin Session",
                                         OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, "tavrin");
-    std::string error;
-    if (!file.empty() && !SaveSession(file, &error))
-        ShowMessage(owner, "Tavrin could not save the session:\n\n" + error + ".");
+    if (file.empty()) return;
+    HostCommand save = Commands::Path(CommandKind::SaveSession, file);
+    save.tell = true;
+    Post(save, CommandSender::Window);
 }
 
 void HostApp::ChooseSessionToOpen(HWND owner) {
     const std::string file = AskForFile(owner, false, kSessionFilter, "Open Tavrin Session",
                                         OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
     if (file.empty()) return;
-    std::string message;
-    OpenSession(file, true, &message);
-    if (!message.empty()) ShowMessage(owner, message);
+    HostCommand open = Commands::Path(CommandKind::OpenSession, file, true);
+    open.tell = true;
+    Post(open, CommandSender::Window);
 }

@@ -8,28 +8,6 @@
 #include "block/BlockModule.h"
 #include "block/SavedValues.h"
 
-void HostApp::Ask(Change change, void* what) { asked_.push_back({change, what}); }
-
-void HostApp::ApplyAskedChanges() {
-    if (asked_.empty()) return;
-    // Taken in order; whatever an earlier change took away is skipped.
-    const std::vector<AskedChange> asked = std::move(asked_);
-    asked_.clear();
-    for (const AskedChange& a : asked) {
-        switch (a.change) {
-            case Change::RemoveInstance: RemoveInstance(static_cast<BlockInstance*>(a.what)); break;
-            case Change::AddInstance: AddInstance(static_cast<BlockModule*>(a.what)); break;
-            case Change::UnloadLibrary: UnloadLibrary(static_cast<BlockModule*>(a.what)); break;
-            case Change::ResetValues: ResetToBlockValues(static_cast<BlockInstance*>(a.what)); break;
-            case Change::ReloadWithoutValues: {
-                const auto at = std::find(modules.begin(), modules.end(), static_cast<BlockModule*>(a.what));
-                if (at != modules.end()) ReloadLibrary(static_cast<std::size_t>(at - modules.begin()), false);
-                break;
-            }
-        }
-    }
-}
-
 void HostApp::RemoveInstance(BlockInstance* instance) {
     const auto at = std::find(instances.begin(), instances.end(), instance);
     if (at == instances.end()) return;

@@ -149,6 +149,17 @@ void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolat
     for (std::size_t i = firstNew; i < g_host->instances.size(); ++i) FeedPicture(*g_host->instances[i], picture);
 }
 
+namespace {
+// What a menu item or accelerator changes goes by the command road; a
+// refusal it should hear of comes back as a message box.
+void PostFromMenu(HostCommand command, bool tell = false) {
+    command.tell = tell;
+    g_host->Post(command, CommandSender::Window);
+}
+
+void PostToggleWindow(const char* name, bool shown) { PostFromMenu(Commands::ShowWindow(name, !shown)); }
+}  // namespace
+
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (g_host && g_host->ui ? g_host->ui->HandleWindowMessage(window, message, wParam, lParam)
                              : HostUi::HandleWindowMessageWithoutUi(window, message, wParam, lParam))
@@ -192,13 +203,14 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
         if (g_host && LOWORD(wParam) >= IDM_UNLOAD_FIRST && LOWORD(wParam) <= IDM_UNLOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_UNLOAD_FIRST;
-            if (index < g_host->modules.size()) g_host->UnloadLibrary(g_host->modules[index]);
+            if (index < g_host->modules.size())
+                PostFromMenu(Commands::Path(CommandKind::UnloadLibrary, g_host->modules[index]->path));
             return 0;
         }
         if (g_host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_RELOAD_FIRST;
-            if (index < g_host->modules.size() && !g_host->ReloadLibrary(index))
-                ShowMessage(window, BlockLoadFailureText(g_host->modules[index]->path, g_host->loadFailure));
+            if (index < g_host->modules.size())
+                PostFromMenu(Commands::Path(CommandKind::ReloadLibrary, g_host->modules[index]->path, true), true);
             return 0;
         }
         switch (LOWORD(wParam)) {
@@ -209,43 +221,44 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             if (g_host) g_host->ChooseSessionToOpen(window);
             return 0;
         case IDM_TIMINGS:
-            if (g_host && g_host->ui) g_host->ui->showTimings = !g_host->ui->showTimings;
+            if (g_host && g_host->ui) PostToggleWindow("Timings", g_host->ui->showTimings);
             return 0;
         case IDM_DMX:
-            if (g_host && g_host->ui) g_host->ui->showDmx = !g_host->ui->showDmx;
+            if (g_host && g_host->ui) PostToggleWindow("DMX", g_host->ui->showDmx);
             return 0;
         case IDM_RENDER_TO_FILES:
-            if (g_host && g_host->ui) g_host->ui->showRender = true;
+            if (g_host && g_host->ui) PostFromMenu(Commands::ShowWindow("Render to Files", true));
             return 0;
         case IDM_UNDO:
-            if (g_host) g_host->history.Undo();
+            if (g_host) PostFromMenu(Commands::Plain(CommandKind::Undo));
             return 0;
         case IDM_REDO:
-            if (g_host) g_host->history.Redo();
+            if (g_host) PostFromMenu(Commands::Plain(CommandKind::Redo));
             return 0;
         case IDM_OSC:
-            if (g_host && g_host->ui) g_host->ui->showOsc = !g_host->ui->showOsc;
+            if (g_host && g_host->ui) PostToggleWindow("OSC", g_host->ui->showOsc);
             return 0;
         case IDM_TRANSPORT:
-            if (g_host && g_host->ui) g_host->ui->showTransport = !g_host->ui->showTransport;
+            if (g_host && g_host->ui) PostToggleWindow("Transport", g_host->ui->showTransport);
             return 0;
         case IDM_BLOCK_LOG:
-            if (g_host && g_host->ui) g_host->ui->showBlockLog = !g_host->ui->showBlockLog;
+            if (g_host && g_host->ui) PostToggleWindow("Block Log", g_host->ui->showBlockLog);
             return 0;
         case IDM_WATCH:
-            if (g_host) g_host->SetWatch(!g_host->watch);
+            if (g_host) {
+                HostCommand watch = Commands::Plain(CommandKind::SetWatch);
+                watch.flag = !g_host->watch;
+                PostFromMenu(watch);
+            }
             return 0;
         case IDM_RELOAD_WITHOUT_VALUES:
-            if (g_host) g_host->ReloadWithoutSavedValues();
+            if (g_host) PostFromMenu(Commands::Plain(CommandKind::ReloadFaultedWithoutValues));
             return 0;
         case IDM_WRITE_DUMPS:
             BlockGuard::SetWriteDumps(!BlockGuard::WritesDumps());
             return 0;
         case IDM_RELOAD_ALL:
-            if (g_host) {
-                const std::string failures = g_host->ReloadAll();
-                if (!failures.empty()) ShowMessage(window, failures);
-            }
+            if (g_host) PostFromMenu(Commands::Plain(CommandKind::ReloadAll), true);
             return 0;
         case IDM_ABOUT:
             DialogBoxParamW(g_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDlgProc, 0);

@@ -38,8 +38,7 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
         if (!instance->inputs || instance->owner->faulted) continue;
         dmx.Apply(*instance, instance->inputs->dmx);
     }
-    OscTransportRequests ignored;
-    osc.Apply(instances, frame.transport ? frame.transport : &ignored);
+    osc.Apply(instances, frame.commands);
     AutomationClock clock;
     clock.time = frame.time;
     clock.loopStart = frame.loopStart;

@@ -26,8 +26,8 @@ struct FrameStart {
     // The transport's loop, for automations that count cycles per loop (length 0: none).
     double loopStart = 0.0;
     double loopLength = 0.0;
-    // Where OSC's transport commands go; null drops them.
-    OscTransportRequests* transport = nullptr;
+    // Where OSC's transport commands are posted; null drops them.
+    CommandQueue* commands = nullptr;
 };
 
 class HostInputs {

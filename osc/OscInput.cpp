@@ -30,13 +30,13 @@ void OscInput::Deliver(const std::uint8_t* packet, std::size_t size) {
     receiver_->Deliver(packet, size);
 }
 
-void OscInput::Apply(const std::vector<BlockInstance*>& instances, OscTransportRequests* transport) {
+void OscInput::Apply(const std::vector<BlockInstance*>& instances, CommandQueue* commands) {
     if (!receiver_) return;
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     receiver_->TakeArrived(&data, &size);
     instances_ = &instances;
-    transport_ = transport;
+    commands_ = commands;
     // The receiver wrote these records and checked every packet in them.
     for (std::size_t at = 0; at + 4 <= size;) {
         std::uint32_t length = 0;
@@ -47,18 +47,21 @@ void OscInput::Apply(const std::vector<BlockInstance*>& instances, OscTransportR
         at += 4 + static_cast<std::size_t>(length);
     }
     instances_ = nullptr;
-    transport_ = nullptr;
+    commands_ = nullptr;
+}
+
+void OscInput::Post(const HostCommand& command) {
+    if (commands_) commands_->Post(command, CommandSender::Osc);
 }
 
 namespace {
 // A transport request of one number, 0 or more: null when taken into
-// `*asked` and `*value`, else `why`.
-const char* TakeNonNegative(const OscMessage& m, bool* asked, double* value, const char* why) {
+// `*value`, else `why`.
+const char* TakeNonNegative(const OscMessage& m, double* value, const char* why) {
     if (m.count != 1) return why;
     const char tag = m.arguments[0].tag;
     const double number = m.arguments[0].number;
     if ((tag != 'i' && tag != 'f' && tag != 'd' && tag != 'h') || !std::isfinite(number) || number < 0.0) return why;
-    *asked = true;
     *value = number;
     return nullptr;
 }
@@ -74,15 +77,20 @@ void OscInput::Take(const OscMessage& m) {
     const OscTarget target = ParseOscAddress(m.address, m.addressLength);
     const char* reason = target.reason;
     switch (target.kind) {
-        case OscTargetKind::Play: transport_->play = 1; break;
-        case OscTargetKind::Pause: transport_->play = 0; break;
-        case OscTargetKind::Time:
-            reason = TakeNonNegative(m, &transport_->seek, &transport_->seekTo, "takes one number of seconds, 0 or more");
+        case OscTargetKind::Play: Post(Commands::Plain(CommandKind::Play)); break;
+        case OscTargetKind::Pause: Post(Commands::Plain(CommandKind::Pause)); break;
+        case OscTargetKind::Time: {
+            double seconds = 0.0;
+            reason = TakeNonNegative(m, &seconds, "takes one number of seconds, 0 or more");
+            if (!reason) Post(Commands::Number(CommandKind::Seek, seconds));
             break;
-        case OscTargetKind::Rate:
-            reason = TakeNonNegative(m, &transport_->rate, &transport_->fps,
-                                     "takes one number of frames a second (0 follows the display)");
+        }
+        case OscTargetKind::Rate: {
+            double fps = 0.0;
+            reason = TakeNonNegative(m, &fps, "takes one number of frames a second (0 follows the display)");
+            if (!reason) Post(Commands::Number(CommandKind::SetFixedRate, fps));
             break;
+        }
         case OscTargetKind::Instance: {
             if (target.instance >= static_cast<int>(instances_->size())) {
                 reason = "no instance has that number";

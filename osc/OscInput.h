@@ -2,26 +2,18 @@
 // without --osc or the OSC window's Start no socket is ever opened), and at
 // the start of a frame every message that arrived since the last one applied
 // in arrival order: property values and layers to the instances, transport
-// commands handed back for the host's transport.
+// commands posted to the host's command road.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "commands/CommandQueue.h"
 #include "osc/OscPacket.h"
 #include "osc/OscReceiver.h"
 
 class BlockInstance;
-
-// What the frame's messages asked of the transport; the last of each kind wins.
-struct OscTransportRequests {
-    int play = -1;  // 1 play, 0 pause, -1 neither
-    bool seek = false;
-    double seekTo = 0.0;
-    bool rate = false;
-    double fps = 0.0;  // 0: follow the measured frame rate
-};
 
 class OscInput : private OscMessageSink {
 public:
@@ -41,8 +33,10 @@ public:
     // Hands a datagram in as if it had arrived (tests, the benchmark).
     void Deliver(const std::uint8_t* packet, std::size_t size);
 
-    // Applies what arrived; `instances` in the order their windows number them.
-    void Apply(const std::vector<BlockInstance*>& instances, OscTransportRequests* transport);
+    // Applies what arrived; `instances` in the order their windows number
+    // them. Transport messages become commands posted to `commands` in
+    // arrival order; without a queue they are dropped.
+    void Apply(const std::vector<BlockInstance*>& instances, CommandQueue* commands);
 
     std::uint64_t applied = 0;
     OscDropList dropped;  // unknown addresses and values that do not fit, with why
@@ -51,5 +45,6 @@ private:
     void Take(const OscMessage& message) override;
     OscReceiver* receiver_ = nullptr;
     const std::vector<BlockInstance*>* instances_ = nullptr;
-    OscTransportRequests* transport_ = nullptr;
+    CommandQueue* commands_ = nullptr;
+    void Post(const HostCommand& command);
 };

@@ -47,12 +47,11 @@ struct OscHost {
     ~OscHost() { std::remove(setupPath.c_str()); }
     HostApp& host() { return r.bare.host; }
     void Send(const OscTestPacket& p) { host().inputs.osc.Deliver(p.b.data(), p.b.size()); }
-    OscTransportRequests Frame() {
-        OscTransportRequests asked;
+    // The frame start; OSC's transport messages are posted to the host's commands.
+    void Frame() {
         FrameStart start;
-        start.transport = &asked;
+        start.commands = &host().commands;
         host().inputs.ApplyAtFrameStart(host().instances, start);
-        return asked;
     }
     std::string Text(const char* id) {
         std::string text;
@@ -114,17 +113,12 @@ TEST(OscInput, BundlesApplyInOrderAndTheLayerAndTransportFollow) {
     o.Send(Message("/tavrin/transport/pause", ""));
     o.Send(Message("/tavrin/transport/time", "f").F32(3.5f));
     o.Send(Message("/tavrin/transport/rate", "i").I32(25));
-    const OscTransportRequests asked = o.Frame();
+    o.Frame();
     EXPECT_EQ(o.Text("level"), "3");
     EXPECT_EQ(o.Text("count"), "9");
     EXPECT_EQ(o.r.instance->layerProperty->value, 1);
-    EXPECT_EQ(asked.play, 0);  // pause came last
-    EXPECT_TRUE(asked.seek);
-    EXPECT_EQ(asked.seekTo, 3.5);
-    EXPECT_TRUE(asked.rate);
-    EXPECT_EQ(asked.fps, 25.0);
-    o.host().ApplyTransportRequests(asked);
-    EXPECT_FALSE(o.host().transport.Playing());
+    o.host().ApplyCommands();
+    EXPECT_FALSE(o.host().transport.Playing());  // pause came last
     EXPECT_EQ(o.host().transport.Now(), 3.5);
     EXPECT_EQ(o.host().transport.Settings().fixedRate, 25.0);
     o.Send(Message("/tavrin/0/layer", "i").I32(0));

@@ -42,23 +42,14 @@ std::string SnapshotText(VornalExposedProperty& p, const ValueSnapshot& snapshot
     return text;
 }
 
-void TakeUndoKeys(UndoHistory& history) {
+void TakeUndoKeys(CommandQueue& commands) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || io.KeyAlt || io.WantTextInput || ImGui::IsAnyItemActive()) return;
-    if (ImGui::IsKeyPressed('Z', true)) {
-        if (io.KeyShift)
-            history.Redo();
-        else
-            history.Undo();
-    }
-    if (ImGui::IsKeyPressed('Y', true)) history.Redo();
+    if (ImGui::IsKeyPressed('Z', true))
+        commands.Post(Commands::Plain(io.KeyShift ? CommandKind::Redo : CommandKind::Undo), CommandSender::Window);
+    if (ImGui::IsKeyPressed('Y', true)) commands.Post(Commands::Plain(CommandKind::Redo), CommandSender::Window);
 }
 
-BlockInstance* InstanceWithSerial(const std::vector<BlockInstance*>& all, std::uint64_t serial) {
-    for (BlockInstance* instance : all)
-        if (instance->inputs && instance->inputs->serial == serial) return instance;
-    return nullptr;
-}
 
 VornalExposedProperty* PropertyWithId(BlockInstance& instance, const std::string& id) {
     if (instance.layerProperty && instance.layerProperty->id == id) return instance.layerProperty;

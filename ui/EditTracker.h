@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/CommandQueue.h"
+#include "inputs/InstanceSerials.h"
 #include "properties/ExposedProperty.h"
 #include "undo/UndoHistory.h"
 
@@ -24,8 +26,6 @@ ValueSnapshot TakeSnapshot(const VornalExposedProperty& property);
 // The property's saved-value text as the snapshot had it.
 std::string SnapshotText(VornalExposedProperty& property, const ValueSnapshot& snapshot);
 
-// The instance with this serial among `all`, or null.
-BlockInstance* InstanceWithSerial(const std::vector<BlockInstance*>& all, std::uint64_t serial);
 // A property of the instance by id, the layer selector's too; null when none.
 VornalExposedProperty* PropertyWithId(BlockInstance& instance, const std::string& id);
 
@@ -47,8 +47,8 @@ UndoStep InstanceStep(const std::vector<BlockInstance*>* all, std::uint64_t seri
 }
 
 // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo; not while a widget is active
-// or a text field has the keys, which keeps its own undo.
-void TakeUndoKeys(UndoHistory& history);
+// or a text field has the keys, which keeps its own undo. Posted as commands.
+void TakeUndoKeys(CommandQueue& commands);
 
 class EditTracker {
 public:

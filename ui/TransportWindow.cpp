@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "block/BlockInstance.h"
+#include "commands/CommandQueue.h"
 #include "imgui.h"
 #include "transport/Transport.h"
+#include "transport/TransportCommands.h"
 
 namespace {
 const double kRates[] = {24.0, 25.0, 30.0, 50.0, 60.0, 120.0};
@@ -29,29 +31,36 @@ double ScrubRangeEnd(const std::vector<BlockInstance*>& instances) {
     return end > 0.0 ? end : 60.0;
 }
 
-void TransportWindow::TakeKeys(Transport& transport) {
+namespace {
+void Post(CommandQueue& commands, const HostCommand& command) { commands.Post(command, CommandSender::Window); }
+void PostPlayOrPause(CommandQueue& commands, const Transport& transport) {
+    Post(commands, Commands::Plain(transport.Playing() ? CommandKind::Pause : CommandKind::Play));
+}
+}  // namespace
+
+void TransportWindow::TakeKeys(const Transport& transport, CommandQueue& commands) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantCaptureKeyboard || io.WantTextInput || io.KeyCtrl || io.KeyAlt) return;
-    if (ImGui::IsKeyPressed(VK_SPACE, false)) transport.TogglePlay();
-    if (ImGui::IsKeyPressed(VK_OEM_PERIOD, true)) transport.Step(+1);
-    if (ImGui::IsKeyPressed(VK_OEM_COMMA, true)) transport.Step(-1);
-    if (ImGui::IsKeyPressed(VK_HOME, false)) transport.Rewind();
+    if (ImGui::IsKeyPressed(VK_SPACE, false)) PostPlayOrPause(commands, transport);
+    if (ImGui::IsKeyPressed(VK_OEM_PERIOD, true)) Post(commands, Commands::Number(CommandKind::Step, +1));
+    if (ImGui::IsKeyPressed(VK_OEM_COMMA, true)) Post(commands, Commands::Number(CommandKind::Step, -1));
+    if (ImGui::IsKeyPressed(VK_HOME, false)) Post(commands, Commands::Number(CommandKind::Seek, 0.0));
 }
 
-void TransportWindow::Draw(bool* open, Transport& transport, double shownTime,
-                           const std::vector<BlockInstance*>& instances) {
+void TransportWindow::Draw(bool* open, const Transport& transport, double shownTime,
+                           const std::vector<BlockInstance*>& instances, CommandQueue& commands) {
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 40), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
     if (!ImGui::Begin("Transport", open, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }
-    if (ImGui::Button(transport.Playing() ? "Pause" : "Play")) transport.TogglePlay();
+    if (ImGui::Button(transport.Playing() ? "Pause" : "Play")) PostPlayOrPause(commands, transport);
     ImGui::SameLine();
-    if (ImGui::Button("<|")) transport.Step(-1);
+    if (ImGui::Button("<|")) Post(commands, Commands::Number(CommandKind::Step, -1));
     ImGui::SameLine();
-    if (ImGui::Button("|>")) transport.Step(+1);
+    if (ImGui::Button("|>")) Post(commands, Commands::Number(CommandKind::Step, +1));
     ImGui::SameLine();
-    if (ImGui::Button("Rewind")) transport.Rewind();
+    if (ImGui::Button("Rewind")) Post(commands, Commands::Number(CommandKind::Seek, 0.0));
     ImGui::SameLine();
     ImGui::Text("Space, . , and Home while no field is being edited");
 
@@ -59,14 +68,14 @@ void TransportWindow::Draw(bool* open, Transport& transport, double shownTime,
     if (!editingTime_) typedTime_ = shownTime;
     ImGui::SetNextItemWidth(160);
     if (ImGui::InputDouble("Time (s)", &typedTime_, 0.0, 0.0, "%.6f", ImGuiInputTextFlags_EnterReturnsTrue))
-        transport.Seek(typedTime_);
+        Post(commands, Commands::Number(CommandKind::Seek, typedTime_));
     editingTime_ = ImGui::IsItemActive();
 
     double scrub = shownTime;
     const double zero = 0.0, end = ScrubRangeEnd(instances);
     ImGui::SetNextItemWidth(620);
     if (ImGui::SliderScalar("##scrub", ImGuiDataType_Double, &scrub, &zero, &end, "%.3f s"))
-        transport.Seek(scrub);
+        Post(commands, Commands::Number(CommandKind::Seek, scrub));
 
     TransportSettings settings = transport.Settings();
     float speed = static_cast<float>(settings.speed);
@@ -98,7 +107,7 @@ void TransportWindow::Draw(bool* open, Transport& transport, double shownTime,
         if (ImGui::InputDouble("fps", &typed, 0.0, 0.0, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue) && typed > 0.0)
             settings.fixedRate = typed;
     }
-    if (settings != transport.Settings()) transport.SetSettings(settings);
+    if (settings != transport.Settings()) Post(commands, TransportSettingsCommand(settings));
 
     if (settings.fixedRate > 0.0)
         ImGui::Text("Every frame moves the clock by exactly 1/%g s, whatever the real frame rate.", settings.fixedRate);

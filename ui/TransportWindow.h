@@ -6,14 +6,17 @@
 #include <vector>
 
 class BlockInstance;
+class CommandQueue;
 class Transport;
 
 class TransportWindow {
 public:
-    // `shownTime` is the time the last frame showed.
-    void Draw(bool* open, Transport& transport, double shownTime, const std::vector<BlockInstance*>& instances);
+    // `shownTime` is the time the last frame showed. What the window changes
+    // it posts as commands; the clock takes them at the next frame's start.
+    void Draw(bool* open, const Transport& transport, double shownTime, const std::vector<BlockInstance*>& instances,
+              CommandQueue& commands);
     // Space, `.`, `,` and Home, taken only when Dear ImGui does not want the keyboard.
-    static void TakeKeys(Transport& transport);
+    static void TakeKeys(const Transport& transport, CommandQueue& commands);
 
 private:
     double typedTime_ = 0.0;

@@ -69,8 +69,7 @@ StartTimes TimeFrameStarts(HostApp& host, double seconds) {
     const double end = WallSeconds() + seconds;
     while (WallSeconds() < end) {
         FrameStart start;
-        OscTransportRequests asked;
-        start.transport = &asked;
+        start.commands = &host.commands;
         start.time = frames / 60.0;
         const double t0 = WallSeconds();
         host.inputs.ApplyAtFrameStart(host.instances, start);

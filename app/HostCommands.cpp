@@ -1,0 +1,176 @@
+// The one point where posted commands change the host: each is applied in
+// the order posted, and whatever an earlier one took away (an instance, a
+// library) makes a later one that names it refused, not a fault.
+#include <algorithm>
+
+#include "app/CommandLine.h"
+#include "app/HostApp.h"
+#include "block/BlockInstance.h"
+#include "block/BlockModule.h"
+#include "block/SavedValues.h"
+#include "gfx/RenderTarget.h"
+#include "inputs/InstanceSerials.h"
+#include "platform/MessageBox.h"
+#include "transport/TransportCommands.h"
+#include "ui/EditTracker.h"
+#include "ui/HostUi.h"
+
+CommandTicket HostApp::Post(const HostCommand& command, CommandSender sender) { return commands.Post(command, sender); }
+
+void HostApp::ApplyCommands() {
+    if (!commands.HasPosted()) return;
+    commands.TakePosted(&applying_);
+    for (const PostedCommand& posted : applying_) {
+        CommandResult result = Apply(posted.command);
+        if (posted.command.tell && showMessages && !result.reason.empty()) ShowMessage(window, result.reason);
+        commands.Finish(posted.ticket, std::move(result));
+    }
+    applying_.clear();
+}
+
+BlockModule* HostApp::ModuleWithPath(const std::string& path) const {
+    for (BlockModule* module : modules)
+        if (module->path == path) return module;
+    return nullptr;
+}
+
+namespace {
+CommandResult Done() {
+    CommandResult r;
+    r.state = CommandResult::State::Done;
+    return r;
+}
+
+CommandResult Refused(std::string reason) {
+    CommandResult r;
+    r.state = CommandResult::State::Refused;
+    r.reason = std::move(reason);
+    return r;
+}
+
+CommandResult DoneIf(bool ok, const std::string& reason) { return ok ? Done() : Refused(reason); }
+
+bool* WindowFlag(HostUi& ui, const std::string& name) {
+    if (name == "Timings") return &ui.showTimings;
+    if (name == "Block Log") return &ui.showBlockLog;
+    if (name == "DMX") return &ui.showDmx;
+    if (name == "Transport") return &ui.showTransport;
+    if (name == "OSC") return &ui.showOsc;
+    if (name == "Render to Files") return &ui.showRender;
+    return nullptr;
+}
+
+// A value as a session keeps it; a list's entry by its name too, as a person
+// or a remote control would name it.
+bool SetValueText(VornalExposedProperty& property, const std::string& text) {
+    if (property.GetValueKind() == KindCode(ExposedValueKind::Int)) {
+        auto& list = static_cast<VornalExposedPropertyInt&>(property);
+        for (std::size_t i = 0; i < list.enums.size(); ++i)
+            if (list.enums[i] == text) {
+                list.value = static_cast<std::int32_t>(i);
+                return true;
+            }
+    }
+    return ApplySavedValueText(property, text);
+}
+
+bool IsTransportCommand(CommandKind kind) {
+    switch (kind) {
+        case CommandKind::Play:
+        case CommandKind::Pause:
+        case CommandKind::Seek:
+        case CommandKind::Step:
+        case CommandKind::SetTransport:
+        case CommandKind::SetFixedRate: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+CommandResult HostApp::Apply(const HostCommand& c) {
+    if (IsTransportCommand(c.kind)) {
+        // An offline render keeps its own clock.
+        if (render) return Refused("an offline render is running: the transport waits until it ends");
+        std::string reason;
+        return DoneIf(ApplyTransportCommand(c, transport, &reason), reason);
+    }
+    BlockModule* module = nullptr;
+    BlockInstance* instance = nullptr;
+    switch (c.kind) {
+        case CommandKind::UnloadLibrary:
+        case CommandKind::ReloadLibrary:
+        case CommandKind::AddInstance:
+            module = ModuleWithPath(c.path);
+            if (!module) return Refused("no library is loaded from " + c.path);
+            break;
+        case CommandKind::RemoveInstance:
+        case CommandKind::ResetValues:
+        case CommandKind::SetValue:
+        case CommandKind::SetLayer:
+            instance = InstanceWithSerial(instances, c.instance);
+            if (!instance) return Refused("no instance has the serial " + std::to_string(c.instance));
+            break;
+        default: break;
+    }
+    switch (c.kind) {
+        case CommandKind::LoadLibrary:
+            return DoneIf(LoadBlock(c.path.c_str(), c.flag), BlockLoadFailureText(c.path, loadFailure));
+        case CommandKind::UnloadLibrary: UnloadLibrary(module); return Done();
+        case CommandKind::ReloadLibrary: {
+            const auto index = static_cast<std::size_t>(std::find(modules.begin(), modules.end(), module) - modules.begin());
+            return DoneIf(ReloadLibrary(index, c.flag), BlockLoadFailureText(c.path, loadFailure));
+        }
+        case CommandKind::ReloadAll: {
+            const std::string failures = ReloadAll();
+            return DoneIf(failures.empty(), failures);
+        }
+        case CommandKind::ReloadFaultedWithoutValues: ReloadWithoutSavedValues(); return Done();
+        case CommandKind::SetWatch: SetWatch(c.flag); return Done();
+        case CommandKind::AddInstance:
+            if (module->faulted) return Refused("the library " + c.path + " has stopped: reload it first");
+            return DoneIf(AddInstance(module), "the library " + c.path + " made no new instance");
+        case CommandKind::RemoveInstance: RemoveInstance(instance); return Done();
+        case CommandKind::ResetValues: ResetToBlockValues(instance); return Done();
+        case CommandKind::SetValue: {
+            VornalExposedProperty* property = PropertyWithId(*instance, c.id);
+            if (!property) return Refused("the instance has no property with the id \"" + c.id + "\"");
+            return DoneIf(SetValueText(*property, c.text),
+                          "\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes");
+        }
+        case CommandKind::SetLayer:
+            if (!instance->layerProperty) return Refused("the instance has no layers");
+            return DoneIf(SetValueText(*instance->layerProperty, c.text),
+                          "the instance has no layer \"" + c.text + "\"");
+        case CommandKind::SetOutputSize: {
+            const double w = c.numbers[0], h = c.numbers[1];
+            if (!(w >= 4 && w <= 16384 && h >= 4 && h <= 16384) || w != static_cast<int>(w) || h != static_cast<int>(h))
+                return Refused("an output size is two whole numbers from 4 to 16384");
+            const int width = static_cast<int>(w), height = static_cast<int>(h);
+            outputWidth = width;
+            outputHeight = height;
+            ApplyOutputSize();
+            return Done();
+        }
+        case CommandKind::OpenSession: {
+            std::string message;
+            const bool opened = OpenSession(c.path, c.flag, &message);
+            // Opened with something skipped: done, and the result says what.
+            CommandResult r = DoneIf(opened, message);
+            r.reason = message;
+            return r;
+        }
+        case CommandKind::SaveSession: {
+            std::string error;
+            return DoneIf(SaveSession(c.path, &error), "Tavrin could not save the session:\n\n" + error + ".");
+        }
+        case CommandKind::Undo: return DoneIf(history.Undo(), "there is nothing to undo");
+        case CommandKind::Redo: return DoneIf(history.Redo(), "there is nothing to redo");
+        case CommandKind::ShowWindow: {
+            bool* shown = ui ? WindowFlag(*ui, c.id) : nullptr;
+            if (!shown) return Refused("Tavrin has no window \"" + c.id + "\"");
+            *shown = c.flag;
+            return Done();
+        }
+        default: return Refused(std::string("\"") + CommandName(c.kind) + "\" cannot be applied here");
+    }
+}

@@ -1,0 +1,74 @@
+// Everything that changes the host, as one typed list: whoever sends a change
+// (the menus and keys, the windows, OSC, a script) posts one of these, and
+// the host applies every posted command at one point of the frame, in the
+// order posted. Commands are plain data: instances are named by serial (their
+// number for as long as Tavrin runs), libraries by path, properties by id.
+// No command opens a dialog; whoever asks chose the path already.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class CommandKind {
+    LoadLibrary,        // path; flag: isolated
+    UnloadLibrary,      // path
+    ReloadLibrary,      // path; flag: keep the values the user changed
+    ReloadAll,
+    ReloadFaultedWithoutValues,  // every library that faulted restoring its values
+    SetWatch,           // flag: on
+    AddInstance,        // path: of the library
+    RemoveInstance,     // instance
+    ResetValues,        // instance: every value back to the block's own
+    SetValue,           // instance, id, text: the value as a session keeps it
+    SetLayer,           // instance, text: a layer's name, or "" for none
+    SetOutputSize,      // numbers[0] x numbers[1]
+    Play,
+    Pause,
+    Seek,               // numbers[0]: seconds
+    Step,               // numbers[0]: +1 forward, -1 back
+    SetTransport,       // numbers: fixed rate, speed, loop in, loop out; flag: loop
+    SetFixedRate,       // numbers[0]: frames a second, 0 for the measured rate
+    OpenSession,        // path; flag: replace what is loaded
+    SaveSession,        // path
+    Undo,
+    Redo,
+    ShowWindow,         // id: the window's name; flag: shown
+};
+
+// Who posted a command: refusals a person caused are told in a message box,
+// the others only in their result.
+enum class CommandSender { Window, Osc, CommandLine, Script };
+
+struct HostCommand {
+    CommandKind kind = CommandKind::Play;
+    CommandSender sender = CommandSender::Script;
+    std::string path;
+    std::uint64_t instance = 0;
+    std::string id;
+    std::string text;
+    double numbers[4] = {};
+    bool flag = false;
+    // Tell the person what the result says (a refusal, or what was skipped) in a message box.
+    bool tell = false;
+};
+
+// What became of a command. A refused one changed nothing and says why.
+struct CommandResult {
+    enum class State { Pending, Done, Refused, Unknown };
+    State state = State::Unknown;
+    std::string reason;
+};
+
+// The name a command goes by in messages and logs ("unload library").
+const char* CommandName(CommandKind kind);
+
+// The commands, each made whole: what the senders call.
+namespace Commands {
+HostCommand Path(CommandKind kind, const std::string& path, bool flag = false);
+HostCommand Instance(CommandKind kind, std::uint64_t instance);
+HostCommand SetValue(std::uint64_t instance, const std::string& id, const std::string& text);
+HostCommand SetLayer(std::uint64_t instance, const std::string& layer);
+HostCommand Number(CommandKind kind, double value);
+HostCommand Plain(CommandKind kind);
+HostCommand ShowWindow(const std::string& name, bool shown);
+}  // namespace Commands

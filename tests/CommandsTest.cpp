@@ -1,0 +1,191 @@
+// The command road on a recorder loaded by the host's own loader: commands
+// from several senders (the window, OSC, a script) apply at the frame's
+// start in the order posted; each gets its result by ticket; a command with
+// a bad argument is refused with its reason and changes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "app/HostApp.h"
+#include "block/SavedValues.h"
+#include "inputs/InstanceSerials.h"
+#include "tests/support/BlockTestHelpers.h"
+#include "tests/support/OscTestPackets.h"
+
+namespace {
+const char* const kSetup =
+    "property\tlayerlayerlayer\tint\t0\tIntro, Main\t0\t-\t-1\t0\n"
+    "property\tlevel\tfloat\t0\t-\t0\t0,10\t-1\t0\n"
+    "property\tmode\tenum\t0\tSoft, Hard, Loud\t0\t-\t-1\t0\n"
+    "layer\t{intro}\t-\n"
+    "layer\t{main}\t-\n";
+
+struct CommandHost {
+    CommandHost() {
+        char path[MAX_PATH];
+        GetTempPathA(MAX_PATH, path);
+        setupPath = std::string(path) + std::to_string(GetCurrentProcessId()) + "-command-setup.txt";
+        FILE* f = std::fopen(setupPath.c_str(), "wb");
+        std::fputs(kSetup, f);
+        std::fclose(f);
+        r.recorder.ApplySetup(setupPath);
+        EXPECT_NE(r.Load(), nullptr);
+    }
+    ~CommandHost() { std::remove(setupPath.c_str()); }
+    HostApp& host() { return r.bare.host; }
+    std::uint64_t serial() { return SerialOf(*r.instance); }
+    std::string Text(const char* id) {
+        std::string text;
+        SavedValueText(*r.P(id), &text);
+        return text;
+    }
+    // The OSC part of a frame's start: its transport messages are posted.
+    void OscFrame(const std::string& address, const std::string& tags = "", float number = 0.0f) {
+        OscTestPacket p = OscTestPacket().Str(address).Str("," + tags);
+        if (!tags.empty()) p.F32(number);
+        host().inputs.osc.Deliver(p.b.data(), p.b.size());
+        FrameStart start;
+        start.commands = &host().commands;
+        host().inputs.ApplyAtFrameStart(host().instances, start);
+    }
+    CommandTicket Post(const HostCommand& c, CommandSender from = CommandSender::Script) {
+        return host().Post(c, from);
+    }
+    std::string setupPath;
+    RecorderHost r;
+};
+
+bool IsDone(HostApp& host, CommandTicket ticket) {
+    return host.commands.Result(ticket).state == CommandResult::State::Done;
+}
+}  // namespace
+
+TEST(Commands, TwoSendersInOneFrameApplyInTheOrderPosted) {
+    CommandHost h;
+    HostApp& host = h.host();
+    // The window pauses, OSC then plays and seeks: OSC's came later and win.
+    const CommandTicket pause = h.Post(Commands::Plain(CommandKind::Pause), CommandSender::Window);
+    h.OscFrame("/tavrin/transport/play");
+    h.OscFrame("/tavrin/transport/time", "f", 2.5f);
+    EXPECT_EQ(host.commands.Result(pause).state, CommandResult::State::Pending);
+    host.ApplyCommands();
+    EXPECT_TRUE(IsDone(host, pause));
+    EXPECT_TRUE(host.transport.Playing());
+    EXPECT_EQ(host.transport.Now(), 2.5);
+
+    // The other way round: OSC pauses first, the window's play comes after.
+    h.OscFrame("/tavrin/transport/pause");
+    h.Post(Commands::Plain(CommandKind::Play), CommandSender::Window);
+    host.ApplyCommands();
+    EXPECT_TRUE(host.transport.Playing());
+
+    // Values and layers by id, from text, the later one winning.
+    h.Post(Commands::SetValue(h.serial(), "level", "2"), CommandSender::Window);
+    h.Post(Commands::SetValue(h.serial(), "level", "7.5"));
+    h.Post(Commands::SetValue(h.serial(), "mode", "Loud"));
+    const CommandTicket layer = h.Post(Commands::SetLayer(h.serial(), "Main"));
+    host.ApplyCommands();
+    EXPECT_EQ(h.Text("level"), "7.5");
+    EXPECT_EQ(h.Text("mode"), "2");  // "Loud", by its place
+    EXPECT_TRUE(IsDone(host, layer));
+    EXPECT_EQ(h.r.instance->layerProperty->value, 1);
+}
+
+TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
+    CommandHost h;
+    HostApp& host = h.host();
+    h.Post(Commands::SetValue(h.serial(), "level", "4"));
+    host.ApplyCommands();
+    HostCommand badRate = Commands::Number(CommandKind::SetFixedRate, -5);
+    HostCommand nanSeek = Commands::Number(CommandKind::Seek, std::numeric_limits<double>::quiet_NaN());
+    HostCommand tinyOutput = Commands::Plain(CommandKind::SetOutputSize);
+    tinyOutput.numbers[0] = tinyOutput.numbers[1] = 3;
+    HostCommand halfPixel = Commands::Plain(CommandKind::SetOutputSize);
+    halfPixel.numbers[0] = 100.5;
+    halfPixel.numbers[1] = 100;
+    const struct {
+        HostCommand command;
+        const char* reason;
+    } cases[] = {
+        {Commands::SetValue(h.serial() + 99, "level", "1"), "no instance has the serial"},
+        {Commands::SetValue(h.serial(), "loudness", "1"), "no property with the id \"loudness\""},
+        {Commands::SetValue(h.serial(), "level", "loud"), "is not a value the property \"level\" takes"},
+        {Commands::SetValue(h.serial(), "mode", "Gentle"), "is not a value the property \"mode\" takes"},
+        {Commands::SetLayer(h.serial(), "Outro"), "no layer \"Outro\""},
+        {Commands::Number(CommandKind::Step, 2), "a step is +1"},
+        {nanSeek, "finite number of seconds"},
+        {badRate, "a fixed step is 0"},
+        {tinyOutput, "from 4 to 16384"},
+        {halfPixel, "two whole numbers"},
+        {Commands::Path(CommandKind::UnloadLibrary, "C:\\nowhere\\none.qvbdll"), "no library is loaded from"},
+        {Commands::Path(CommandKind::AddInstance, "C:\\nowhere\\none.qvbdll"), "no library is loaded from"},
+        {Commands::Path(CommandKind::LoadLibrary, "C:\\nowhere\\none.qvbdll"), "none.qvbdll"},
+        {Commands::Instance(CommandKind::RemoveInstance, 0), "no instance has the serial 0"},
+        {Commands::ShowWindow("Mixer", true), "no window \"Mixer\""},
+        {Commands::Plain(CommandKind::Undo), "nothing to undo"},
+        {Commands::Path(CommandKind::OpenSession, "C:\\nowhere\\none.tavrin", true), "none.tavrin"},
+    };
+    const TransportSettings settings = host.transport.Settings();
+    const double now = host.transport.Now();
+    for (const auto& c : cases) {
+        const CommandTicket ticket = h.Post(c.command);
+        host.ApplyCommands();
+        const CommandResult result = host.commands.Result(ticket);
+        EXPECT_EQ(result.state, CommandResult::State::Refused) << CommandName(c.command.kind);
+        EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
+        // Nothing moved.
+        ASSERT_EQ(host.instances.size(), 1u) << CommandName(c.command.kind);
+        ASSERT_EQ(host.modules.size(), 1u);
+        EXPECT_EQ(h.Text("level"), "4");
+        EXPECT_EQ(h.Text("mode"), "0");
+        EXPECT_EQ(h.r.instance->layerProperty->value, 0);
+        EXPECT_TRUE(host.transport.Settings() == settings);
+        EXPECT_EQ(host.transport.Now(), now);
+        EXPECT_EQ(host.outputWidth, 0);
+    }
+}
+
+TEST(Commands, WhatAnEarlierCommandTookAwayIsRefusedLater) {
+    CommandHost h;
+    HostApp& host = h.host();
+    const std::string library = host.modules[0]->path;
+    const CommandTicket add = h.Post(Commands::Path(CommandKind::AddInstance, library));
+    const CommandTicket remove = h.Post(Commands::Instance(CommandKind::RemoveInstance, h.serial()));
+    const CommandTicket set = h.Post(Commands::SetValue(h.serial(), "level", "1"));
+    host.ApplyCommands();
+    EXPECT_TRUE(IsDone(host, add));
+    EXPECT_TRUE(IsDone(host, remove));
+    EXPECT_EQ(host.commands.Result(set).state, CommandResult::State::Refused);
+    ASSERT_EQ(host.instances.size(), 1u);
+
+    const CommandTicket unload = h.Post(Commands::Path(CommandKind::UnloadLibrary, library));
+    const CommandTicket again = h.Post(Commands::Path(CommandKind::AddInstance, library));
+    host.ApplyCommands();
+    EXPECT_TRUE(IsDone(host, unload));
+    EXPECT_EQ(host.commands.Result(again).state, CommandResult::State::Refused);
+    EXPECT_TRUE(host.instances.empty());
+    EXPECT_TRUE(host.modules.empty());
+    EXPECT_EQ(host.commands.Result(again + 1000).state, CommandResult::State::Unknown);
+}
+
+TEST(Commands, OnlyTheLastResultsAreKept) {
+    CommandQueue queue;
+    CommandTicket first = 0, last = 0;
+    std::vector<PostedCommand> taken;
+    for (std::size_t i = 0; i < CommandQueue::kKeptResults + 10; ++i) {
+        last = queue.Post(Commands::Plain(CommandKind::Play), CommandSender::Script);
+        if (!first) first = last;
+        queue.TakePosted(&taken);
+        for (const PostedCommand& p : taken) {
+            CommandResult done;
+            done.state = CommandResult::State::Done;
+            queue.Finish(p.ticket, done);
+        }
+    }
+    EXPECT_EQ(queue.Result(first).state, CommandResult::State::Unknown);
+    EXPECT_EQ(queue.Result(last).state, CommandResult::State::Done);
+    EXPECT_EQ(queue.Result(last - CommandQueue::kKeptResults + 1).state, CommandResult::State::Done);
+}
