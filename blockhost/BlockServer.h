@@ -17,6 +17,7 @@
 #include "isolation/ProxyPayload.h"
 #include "isolation/SharedArea.h"
 #include "gfx/PackedPixels.h"
+#include "gfx/TextureReadback.h"
 
 class BlockServer {
 public:

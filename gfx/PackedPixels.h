@@ -1,5 +1,6 @@
-// A texture's first level as tightly packed rows in plain memory, and back:
-// how frames and images cross between Tavrin and a block's own process.
+// Pixels of the formats Tavrin moves between the GPU and memory: how many
+// bytes each takes, a whole packed image's size, and one row turned into
+// 8-bit RGBA (what files and checks read).
 #pragma once
 
 #include <cstddef>
@@ -12,27 +13,8 @@ std::size_t PixelBytes(DXGI_FORMAT format);
 // Bytes of a whole packed image; 0 when the format does not travel.
 std::size_t PackedImageBytes(unsigned width, unsigned height, DXGI_FORMAT format);
 
-// Reads textures back through one staging texture, made again only when the
-// size or format changes.
-class StagingReader {
-public:
-    StagingReader() = default;
-    StagingReader(const StagingReader&) = delete;
-    StagingReader& operator=(const StagingReader&) = delete;
-    ~StagingReader() { Release(); }
-    // False when the texture cannot be read or its packed rows exceed `capacity`.
-    bool Read(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture, std::uint8_t* out,
-              std::size_t capacity);
-    // The same in two steps, so the GPU can finish the copy while the caller
-    // goes on: Copy, then later TakeCopied, which reads only a copy of a
-    // texture of this size and format, and only once.
-    bool Copy(ID3D11Device* device, ID3D11DeviceContext* context, ID3D11Texture2D* texture);
-    bool TakeCopied(ID3D11DeviceContext* context, unsigned width, unsigned height, DXGI_FORMAT format,
-                    std::uint8_t* out, std::size_t capacity);
-    void Release();
-
-private:
-    ID3D11Texture2D* staging_ = nullptr;
-    D3D11_TEXTURE2D_DESC desc_ = {};
-    bool copied_ = false;
-};
+// One row of `width` pixels as 8-bit RGBA: RGBA8 as it is, BGRA8 with red and
+// blue swapped, half floats clamped to 0..1 and rounded. False for other formats.
+bool ConvertRowToRgba8(DXGI_FORMAT format, const void* row, unsigned width, std::uint32_t* out);
+// Whether ConvertRowToRgba8 takes the format.
+bool ConvertsToRgba8(DXGI_FORMAT format);

@@ -11,6 +11,7 @@
 #include "block/BlockModule.h"
 #include "block/ImageFeedNote.h"
 #include "gfx/PackedPixels.h"
+#include "gfx/TextureReadback.h"
 #include "isolation/BlockProxy.h"
 
 namespace {

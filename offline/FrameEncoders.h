@@ -34,6 +34,8 @@ public:
     // A free buffer of the render's size; waits for one. Null once a writer failed.
     FramePixels* Acquire();
     void Submit(FramePixels* pixels);
+    // Gives back a buffer that will not be submitted (or one a writer is done with).
+    void Release(FramePixels* pixels);
     // Waits until everything handed over is written, stops the threads and
     // finishes the movies. False with the first failure.
     bool Finish(std::string* error);
@@ -66,7 +68,6 @@ private:
     std::uint64_t moviesFinished_ = 0;
     void Work();
     void Fail(const std::string& why);
-    void Release(FramePixels* pixels);
     bool WritePng(FramePixels& pixels, std::vector<unsigned char>& scratch);
     void WriteMovieFrames(FramePixels* encoded);
 };

@@ -6,28 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gfx/PackedPixels.h"
 #include "platform/TextConversion.h"
 
 namespace {
-// A GPU that never finishes a frame must not hold the render forever.
-constexpr std::uint64_t kGpuWaitLimitMs = 30000;
-
-float HalfToFloat(std::uint16_t h) {
-    const int exponent = (h >> 10) & 0x1F;
-    const int mantissa = h & 0x3FF;
-    float value;
-    if (exponent == 0) value = std::ldexp(static_cast<float>(mantissa), -24);
-    else if (exponent == 31) value = mantissa ? 0.0f : 65504.0f;  // NaN shows black, infinity full
-    else value = std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
-    return (h & 0x8000) ? -value : value;
-}
-
-std::uint32_t UnitToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
-}
-
 // Makes every folder along the path that is not there yet.
 bool MakeFolders(const std::string& folder, std::string* error) {
     std::wstring path = Utf8ToWide(folder);
@@ -49,43 +31,12 @@ bool MakeFolders(const std::string& folder, std::string* error) {
 }
 }  // namespace
 
-bool ConvertRowToRgba8(DXGI_FORMAT format, const void* row, unsigned width, std::uint32_t* out) {
-    switch (format) {
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-    case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-        std::memcpy(out, row, std::size_t(width) * 4);
-        return true;
-    case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB: {
-        const auto* in = static_cast<const std::uint32_t*>(row);
-        for (unsigned x = 0; x < width; ++x) {
-            const std::uint32_t p = in[x];
-            out[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
-        }
-        return true;
-    }
-    case DXGI_FORMAT_R16G16B16A16_FLOAT: {
-        const auto* in = static_cast<const std::uint16_t*>(row);
-        for (unsigned x = 0; x < width; ++x, in += 4)
-            out[x] = UnitToByte(HalfToFloat(in[0])) | UnitToByte(HalfToFloat(in[1])) << 8 |
-                     UnitToByte(HalfToFloat(in[2])) << 16 | UnitToByte(HalfToFloat(in[3])) << 24;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
 OfflineRender::~OfflineRender() {
     std::string ignored;
     Finish(&ignored);
 }
 
-void OfflineRender::Release() {
-    for (ID3D11Texture2D*& texture : staging_)
-        if (texture) texture->Release();
-    staging_.clear();
-}
+void OfflineRender::Release() { readers_.clear(); }
 
 bool OfflineRender::Begin(const RenderSettings& settings, ID3D11Device* device, const std::vector<std::string>& names,
                           unsigned width, unsigned height, DXGI_FORMAT format, std::string* error) {
@@ -94,8 +45,7 @@ bool OfflineRender::Begin(const RenderSettings& settings, ID3D11Device* device, 
     width_ = width;
     height_ = height;
     format_ = format;
-    std::uint32_t probe = 0;
-    if (!ConvertRowToRgba8(format, &probe, 0, &probe)) {
+    if (!ConvertsToRgba8(format)) {
         *error = "the output's pixel format cannot be written to files";
         return false;
     }
@@ -107,23 +57,13 @@ bool OfflineRender::Begin(const RenderSettings& settings, ID3D11Device* device, 
         return false;
     }
     DeleteFileW(Utf8ToWide(probePath).c_str());
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = width;
-    desc.Height = height;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = format;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        ID3D11Texture2D* texture = nullptr;
-        if (FAILED(device->CreateTexture2D(&desc, nullptr, &texture))) {
+        readers_.push_back(std::make_unique<StagingReader>());
+        if (!readers_.back()->Prepare(device, width, height, format)) {
             Release();
             *error = "the device could not make a texture to read the frames back";
             return false;
         }
-        staging_.push_back(texture);
     }
     taken_.assign(names.size(), false);
     if (!encoders_.Start(settings, names, width, height, 0, error)) {
@@ -137,45 +77,31 @@ bool OfflineRender::Begin(const RenderSettings& settings, ID3D11Device* device, 
 }
 
 void OfflineRender::TakeInstance(int index, ID3D11DeviceContext* context, ID3D11Texture2D* output) {
-    if (over_ || index < 0 || std::size_t(index) >= staging_.size() || !output) return;
-    context->CopyResource(staging_[std::size_t(index)], output);
-    taken_[std::size_t(index)] = true;
+    if (over_ || index < 0 || std::size_t(index) >= readers_.size() || !output) return;
+    // Prepared for the output's size: a copy needs no device.
+    taken_[std::size_t(index)] = readers_[std::size_t(index)]->Copy(nullptr, context, output);
 }
 
 void OfflineRender::EndFrame(ID3D11DeviceContext* context) {
     if (over_) return;
-    for (std::size_t i = 0; i < staging_.size() && !over_; ++i) {
+    for (std::size_t i = 0; i < readers_.size() && !over_; ++i) {
         if (!taken_[i]) {
             Stop("instance " + names_[i] + " did not render frame " + std::to_string(frame_));
             break;
         }
         taken_[i] = false;
-        D3D11_MAPPED_SUBRESOURCE mapped = {};
-        const std::uint64_t deadline = GetTickCount64() + kGpuWaitLimitMs;
-        HRESULT hr;
-        // Yields at first, then sleeps: a software rasteriser needs the cores this thread would spin on.
-        for (int tries = 0; (hr = context->Map(staging_[i], 0, D3D11_MAP_READ, D3D11_MAP_FLAG_DO_NOT_WAIT, &mapped)) ==
-                            DXGI_ERROR_WAS_STILL_DRAWING;
-             ++tries) {
-            if (GetTickCount64() > deadline) break;
-            Sleep(tries < 20 ? 0 : 1);
-        }
-        if (FAILED(hr)) {
-            Stop(hr == DXGI_ERROR_WAS_STILL_DRAWING
-                     ? "the GPU did not finish frame " + std::to_string(frame_) + " within 30 s"
-                     : "frame " + std::to_string(frame_) + " of " + names_[i] + " could not be read back");
-            break;
-        }
         FramePixels* pixels = encoders_.Acquire();
         if (!pixels) {
-            context->Unmap(staging_[i], 0);
             Stop(encoders_.Failure());
             break;
         }
-        for (unsigned y = 0; y < height_; ++y)
-            ConvertRowToRgba8(format_, static_cast<const std::uint8_t*>(mapped.pData) + std::size_t(y) * mapped.RowPitch,
-                              width_, pixels->rgba.data() + std::size_t(y) * width_);
-        context->Unmap(staging_[i], 0);
+        StagingReader& reader = *readers_[i];
+        if (!reader.TakeCopiedRgba8(context, width_, height_, format_, pixels->rgba.data(), pixels->rgba.size())) {
+            encoders_.Release(pixels);
+            Stop(reader.TimedOut() ? "the GPU did not finish frame " + std::to_string(frame_) + " within 30 s"
+                                   : "frame " + std::to_string(frame_) + " of " + names_[i] + " could not be read back");
+            break;
+        }
         pixels->output = static_cast<int>(i);
         pixels->frame = frame_;
         encoders_.Submit(pixels);

@@ -12,6 +12,7 @@
 
 #include <d3d11.h>
 
+#include "gfx/TextureReadback.h"
 #include "offline/FrameEncoders.h"
 #include "offline/RenderSettings.h"
 
@@ -50,7 +51,9 @@ public:
 private:
     RenderSettings settings_;
     std::vector<std::string> names_;
-    std::vector<ID3D11Texture2D*> staging_;
+    // One reader an instance: each output is copied right after it rendered
+    // and read back at the frame's end.
+    std::vector<std::unique_ptr<StagingReader>> readers_;
     std::vector<bool> taken_;
     FrameEncoders encoders_;
     unsigned width_ = 0, height_ = 0;
@@ -65,6 +68,3 @@ private:
     void Release();
 };
 
-// One row of read-back texels as RGBA8 words (red lowest): R8G8B8A8 as it
-// is, B8G8R8A8 swapped, R16G16B16A16_FLOAT clamped to 0..1. False for other formats.
-bool ConvertRowToRgba8(DXGI_FORMAT format, const void* row, unsigned width, std::uint32_t* out);
