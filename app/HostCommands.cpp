@@ -11,6 +11,7 @@
 #include "gfx/RenderTarget.h"
 #include "inputs/InstanceSerials.h"
 #include "platform/MessageBox.h"
+#include "properties/PropertyValues.h"
 #include "transport/TransportCommands.h"
 #include "ui/EditTracker.h"
 #include "ui/HostUi.h"
@@ -61,17 +62,10 @@ bool* WindowFlag(HostUi& ui, const std::string& name) {
 }
 
 // A value as a session keeps it; a list's entry by its name too, as a person
-// or a remote control would name it.
-bool SetValueText(VornalExposedProperty& property, const std::string& text) {
-    if (property.GetValueKind() == KindCode(ExposedValueKind::Int)) {
-        auto& list = static_cast<VornalExposedPropertyInt&>(property);
-        for (std::size_t i = 0; i < list.enums.size(); ++i)
-            if (list.enums[i] == text) {
-                list.value = static_cast<std::int32_t>(i);
-                return true;
-            }
-    }
-    return ApplySavedValueText(property, text);
+// or a remote control would name it. Null when written, else why not.
+const char* SetValueText(VornalExposedProperty& property, const std::string& text) {
+    if (IsListProperty(property) && !WriteEntryName(property, text.data(), text.size())) return nullptr;
+    return WriteValueText(property, text);
 }
 
 bool IsTransportCommand(CommandKind kind) {
@@ -134,12 +128,13 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::SetValue: {
             VornalExposedProperty* property = PropertyWithId(*instance, c.id);
             if (!property) return Refused("the instance has no property with the id \"" + c.id + "\"");
-            return DoneIf(SetValueText(*property, c.text),
-                          "\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes");
+            const char* why = SetValueText(*property, c.text);
+            if (why) return Refused("\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes: " + why);
+            return Done();
         }
         case CommandKind::SetLayer:
             if (!instance->layerProperty) return Refused("the instance has no layers");
-            return DoneIf(SetValueText(*instance->layerProperty, c.text),
+            return DoneIf(SetValueText(*instance->layerProperty, c.text) == nullptr,
                           "the instance has no layer \"" + c.text + "\"");
         case CommandKind::SetOutputSize: {
             const double w = c.numbers[0], h = c.numbers[1];

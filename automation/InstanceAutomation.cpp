@@ -1,6 +1,7 @@
 #include "automation/InstanceAutomation.h"
 
 #include "properties/ExposedProperty.h"
+#include "properties/PropertyValues.h"
 
 bool CanAutomate(const VornalExposedProperty& p) {
     if (p.readable != 0 || p.GetValueKind() != KindCode(ExposedValueKind::Float)) return false;
@@ -49,11 +50,11 @@ void InstanceAutomation::Apply(const std::vector<VornalExposedProperty*>& proper
         if (!s.on || !f) continue;
         const bool colour = f->type == TypeCode(ExposedPropertyType::Colour);
         const double lo = colour ? 0.0 : f->rangeMin, hi = colour ? 1.0 : f->rangeMax;
-        const auto value = static_cast<float>(AutomationValue(s, clock, lo, hi));
-        float* values = f->Values();
+        // Made inside the range already; kept at float precision as it always was.
+        const double value = static_cast<float>(AutomationValue(s, clock, lo, hi));
         if (s.component >= 0 && s.component < f->valueCount)
-            values[s.component] = value;
+            WriteNumbers(*f, &value, 1, RangeRule::AsGiven, s.component);
         else
-            for (int k = 0; k < f->valueCount; ++k) values[k] = value;
+            WriteNumberToAll(*f, value, RangeRule::AsGiven);
     }
 }

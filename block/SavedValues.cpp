@@ -7,6 +7,7 @@
 
 #include "block/BlockInstance.h"
 #include "properties/ExposedProperty.h"
+#include "properties/PropertyValues.h"
 
 namespace {
 using Float = VornalExposedPropertyFloat;
@@ -64,33 +65,34 @@ bool SavedValueText(const VornalExposedProperty& p, std::string* text) {
     return false;
 }
 
-bool ApplySavedValueText(VornalExposedProperty& p, const std::string& text) {
-    if (p.readable != 0) return false;
+const char* WriteValueText(VornalExposedProperty& p, const std::string& text) {
+    if (const char* why = WhyNotWritable(p)) return why;
     const std::int32_t kind = p.GetValueKind();
     if (kind == KindCode(ExposedValueKind::Float)) {
-        auto& f = static_cast<Float&>(p);
-        if (f.arrayCount > 0 || f.valueCount <= 0 || f.valueCount > kInlineFloatCount) return false;
-        float values[kInlineFloatCount];
-        if (!ParseFloats(text, values, f.valueCount)) return false;
-        std::memcpy(f.Values(), values, sizeof(float) * static_cast<std::size_t>(f.valueCount));
-        return true;
+        const auto& f = static_cast<const Float&>(p);
+        float parsed[kInlineFloatCount];
+        if (!ParseFloats(text, parsed, f.valueCount))
+            return f.valueCount == 1 ? "not a number" : "not as many numbers as the property has values";
+        double values[kInlineFloatCount];
+        for (int k = 0; k < f.valueCount; ++k) values[k] = parsed[k];
+        // Saved values come back exactly, as they were written: no range is applied.
+        return WriteNumbers(p, values, f.valueCount, RangeRule::AsGiven);
     }
     if (kind == KindCode(ExposedValueKind::Int)) {
         char* end = nullptr;
         errno = 0;
         const long v = std::strtol(text.c_str(), &end, 10);
-        if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
+        if (end == text.c_str() || *end != '\0' || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+            return "not a whole number";
+        // Written as it is, a list's index too: the block decides what an index past its entries means.
         static_cast<Int&>(p).value = static_cast<std::int32_t>(v);
-        return true;
+        return nullptr;
     }
-    if (kind == KindCode(ExposedValueKind::String)) {
-        auto& s = static_cast<String&>(p);
-        if (text.size() >= sizeof s.editBuffer) return false;
-        std::memcpy(s.editBuffer, text.c_str(), text.size() + 1);
-        return true;
-    }
-    return false;
+    if (kind == KindCode(ExposedValueKind::String)) return WriteText(p, text.c_str(), text.size(), LengthRule::Refuse);
+    return "takes no value";
 }
+
+bool ApplySavedValueText(VornalExposedProperty& p, const std::string& text) { return WriteValueText(p, text) == nullptr; }
 
 SavedInstance SaveChangedValues(const BlockInstance& instance) {
     SavedInstance saved;

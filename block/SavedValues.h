@@ -25,8 +25,11 @@ struct SavedInstance {
 // are. False for what is never restored: read-outs, images, transform lists.
 bool SavedValueText(const VornalExposedProperty& property, std::string* text);
 
-// Sets a property from such a text, read by the property's own type; false
-// when the text does not fit it (not a number, another count of values).
+// Sets a property from such a text, read by the property's own type; null
+// when written, otherwise why the text does not fit it (not a number,
+// another count of values, too long), and nothing changed.
+const char* WriteValueText(VornalExposedProperty& property, const std::string& text);
+// The same, true when written.
 bool ApplySavedValueText(VornalExposedProperty& property, const std::string& text);
 
 // The values whose text differs from what discovery found, and the layer.

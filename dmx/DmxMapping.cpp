@@ -1,5 +1,7 @@
 #include "dmx/DmxMapping.h"
 
+#include "properties/PropertyValues.h"
+
 #include <algorithm>
 
 namespace {
@@ -50,27 +52,22 @@ DmxDrive DriveFromDmx(VornalExposedProperty& property, const std::uint8_t* chann
         *full = place.wide ? 65535u : 255u;
         return place.wide ? static_cast<unsigned>(c[0]) << 8 | c[1] : c[0];
     };
+    double values[kInlineFloatCount];
     if (property.GetValueKind() == KindCode(ExposedValueKind::Float)) {
-        auto& f = static_cast<VornalExposedPropertyFloat&>(property);
+        const auto& f = static_cast<const VornalExposedPropertyFloat&>(property);
         const bool colour = f.type == TypeCode(ExposedPropertyType::Colour);
         const float lo = colour ? 0.0f : f.rangeMin, hi = colour ? 1.0f : f.rangeMax;
         for (int k = 0; k < place.values; ++k) {
             unsigned full = 0;
             const unsigned v = level(k, &full);
             // The ends exactly: 0 is the minimum and full the maximum, whatever rounding does between.
-            f.Values()[k] = v == 0 ? lo : v == full ? hi : lo + (hi - lo) * static_cast<float>(v) / static_cast<float>(full);
+            const float x = v == 0 ? lo : v == full ? hi : lo + (hi - lo) * static_cast<float>(v) / static_cast<float>(full);
+            values[k] = x;
         }
-        return DmxDrive::Driven;
+    } else {
+        unsigned full = 0;
+        values[0] = level(0, &full);
     }
-    auto& n = static_cast<VornalExposedPropertyInt&>(property);
-    unsigned full = 0;
-    std::int32_t v = static_cast<std::int32_t>(level(0, &full));
-    const bool list = n.type == TypeCode(ExposedPropertyType::Enum) || n.type == TypeCode(ExposedPropertyType::Resource) ||
-                      !n.enums.empty();
-    if (list) {
-        if (n.enums.empty()) return DmxDrive::NotDriven;
-        v = std::min(v, static_cast<std::int32_t>(n.enums.size()) - 1);
-    }
-    n.value = v;
-    return DmxDrive::Driven;
+    // A list's level beyond its last entry picks the last; a list without entries is not driven.
+    return WriteNumbers(property, values, place.values, RangeRule::AsGiven) ? DmxDrive::NotDriven : DmxDrive::Driven;
 }
