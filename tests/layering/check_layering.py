@@ -12,6 +12,7 @@ Usage: check_layering.py ROOT [README]
 """
 import os
 import re
+import subprocess
 import sys
 
 SOURCE_ENDINGS = (".h", ".hpp", ".c", ".cc", ".cpp", ".rc")
@@ -36,14 +37,31 @@ def layout_order(readme_text):
     return order
 
 
+def tree_files(root):
+    """The tree's files, relative to root: those git tracks in a checkout (so
+    build folders and other untracked output never count), else every file
+    outside folders named build*."""
+    try:
+        listed = subprocess.run(["git", "-C", root, "ls-files", "-z"], capture_output=True, check=True)
+        names = [n for n in listed.stdout.decode("utf-8", "replace").split("\0") if n]
+        if names:
+            return sorted(names)
+    except (OSError, subprocess.CalledProcessError):
+        pass
+    found = []
+    for directory, subdirs, files in os.walk(root):
+        subdirs[:] = sorted(d for d in subdirs if not d.startswith("build") and not d.startswith("."))
+        for name in files:
+            found.append(os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/"))
+    return sorted(found)
+
+
 def product_files(root, folders):
-    for folder in folders:
-        base = os.path.join(root, folder)
-        for directory, subdirs, files in os.walk(base):
-            subdirs.sort()
-            for name in sorted(files):
-                if name.endswith(SOURCE_ENDINGS):
-                    yield folder, os.path.join(directory, name)
+    wanted = set(folders)
+    for name in tree_files(root):
+        folder = name.split("/", 1)[0]
+        if "/" in name and folder in wanted and name.endswith(SOURCE_ENDINGS):
+            yield folder, os.path.join(root, name)
 
 
 def top_folder(root, including_file, include):
@@ -59,8 +77,7 @@ def top_folder(root, including_file, include):
 
 def violations(root, order):
     rank = {folder: index for index, folder in enumerate(order)}
-    tree_folders = {entry for entry in os.listdir(root)
-                    if os.path.isdir(os.path.join(root, entry)) and entry not in NOT_PRODUCT}
+    tree_folders = {name.split("/", 1)[0] for name in tree_files(root) if "/" in name} - NOT_PRODUCT
     found = []
     checked = [folder for folder in order if folder not in NOT_PRODUCT]
     for folder, path in product_files(root, checked):

@@ -34,11 +34,12 @@ expect_refused "an upward include" 'low/Base.h:3: low/ includes "high/User.h", b
 printf '#pragma once\n' > "$tree/low/Base.h"
 
 mkdir -p "$tree/other"
+printf '#pragma once\n' > "$tree/other/Thing.h"
 printf '#include "other/Thing.h"\n' > "$tree/low/Base.cpp"
 expect_refused "an unlisted folder" 'low/Base.cpp:1: low/ includes "other/Thing.h", but the README'"'"'s Layout does not list other/'
 rm "$tree/low/Base.cpp"
 expect_refused "a folder in the tree but not in the Layout" 'other/: a folder of the tree that the README'"'"'s Layout does not list'
-rmdir "$tree/other"
+rm -r "$tree/other"
 
 mkdir -p "$tree/low/deep"
 printf '#include "../../high/User.h"\n' > "$tree/low/deep/Climb.cpp"
