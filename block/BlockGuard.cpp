@@ -72,6 +72,7 @@ struct GuardState {
     HANDLE dumpThread = nullptr;
     HANDLE dumpRequest = nullptr;
     std::uintptr_t frameStackBase = 0;
+    void* overflowHandler = nullptr;
     wchar_t dumpFolder[MAX_PATH] = {};  // found once: the shell is no place for a filter
     DumpSlot dumpSlots[kDumpSlots];
 
@@ -228,19 +229,34 @@ void ClaimFault(std::uint32_t code, std::uintptr_t address) {
     g.fault.entryPoint = g_blockEntryPoint;
 }
 
-LONG WINAPI GuardFilter(EXCEPTION_POINTERS* e) {
+// Resumes the frame thread after a fault in a guarded section: true when it was one.
+bool TakeBackFrameThread(EXCEPTION_POINTERS* e) {
     const DWORD code = e->ExceptionRecord->ExceptionCode;
     const auto address = reinterpret_cast<std::uintptr_t>(e->ExceptionRecord->ExceptionAddress);
-    if (GetCurrentThreadId() == g.frameThreadId && InterlockedCompareExchange(&g.armed, 0, 1) == 1) {
-        ClaimFault(code, address);
-        QueueDump(*e->ContextRecord, e->ExceptionRecord, g.fault.dumpPath);
-        g.faulted = 1;
-        // MSVC raises its C++ exceptions as non-continuable; this resume is
-        // no continuation of the faulting code, so the flag must not stop it.
-        e->ExceptionRecord->ExceptionFlags &= ~static_cast<DWORD>(EXCEPTION_NONCONTINUABLE);
-        *e->ContextRecord = g.resume;
-        return EXCEPTION_CONTINUE_EXECUTION;
-    }
+    if (GetCurrentThreadId() != g.frameThreadId || InterlockedCompareExchange(&g.armed, 0, 1) != 1) return false;
+    ClaimFault(code, address);
+    QueueDump(*e->ContextRecord, e->ExceptionRecord, g.fault.dumpPath);
+    g.faulted = 1;
+    // MSVC raises its C++ exceptions as non-continuable; this resume is
+    // no continuation of the faulting code, so the flag must not stop it.
+    e->ExceptionRecord->ExceptionFlags &= ~static_cast<DWORD>(EXCEPTION_NONCONTINUABLE);
+    *e->ContextRecord = g.resume;
+    return true;
+}
+
+// A stack overflow is taken back before any frame is searched for a
+// handler: what is left of the stack (under Wine a few kilobytes, wherever
+// the last probe landed) is too little for the search and the unhandled
+// filter on top of it. Nothing in a block can handle its own overflow on
+// the frame thread; every other exception still gets its chance first.
+LONG WINAPI GuardStackOverflow(EXCEPTION_POINTERS* e) {
+    if (e->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW) return EXCEPTION_CONTINUE_SEARCH;
+    return TakeBackFrameThread(e) ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG WINAPI GuardFilter(EXCEPTION_POINTERS* e) {
+    const DWORD code = e->ExceptionRecord->ExceptionCode;
+    if (TakeBackFrameThread(e)) return EXCEPTION_CONTINUE_EXECUTION;
     const BlockImage* block = nullptr;
     if (FirstBlockFrame(*e->ContextRecord, 32, &block)) {
         wchar_t name[64];
@@ -395,6 +411,7 @@ bool Install(const BlockGuardSettings& settings) {
     g.dumpThread = CreateThread(nullptr, 0, DumpWriter, nullptr, 0, nullptr);
     g.watchdog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
     g.previousFilter = SetUnhandledExceptionFilter(GuardFilter);
+    g.overflowHandler = AddVectoredExceptionHandler(1, GuardStackOverflow);
     std::signal(SIGABRT, OnAbort);
     g.installed = true;
     g.active = true;
@@ -404,6 +421,8 @@ bool Install(const BlockGuardSettings& settings) {
 void Uninstall() {
     if (!g.installed) return;
     SetUnhandledExceptionFilter(g.previousFilter);
+    if (g.overflowHandler) RemoveVectoredExceptionHandler(g.overflowHandler);
+    g.overflowHandler = nullptr;
     std::signal(SIGABRT, SIG_DFL);
     SetEvent(g.stop);
     HANDLE threads[2] = {g.dumpThread, g.watchdog};
