@@ -6,7 +6,7 @@
 #include "block/BlockModule.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/DeviceLoss.h"
-#include "block/ImageFeedNote.h"
+#include "block/InstanceFrame.h"
 #include "block/ValuePump.h"
 #include "isolation/BlockProxy.h"
 #include "offline/OfflineRender.h"
@@ -23,9 +23,7 @@ HostApp::HostApp() {
 }
 
 HostApp::~HostApp() {
-    Shutdown();
-    modules.shrink_to_fit();
-    instances.shrink_to_fit();
+    Shutdown();  // which frees both lists' storage too
 }
 
 bool HostApp::Init(HWND mainWindow) {
@@ -113,7 +111,7 @@ void HostApp::RenderFrame() {
     // Closed, the Timings window costs this one branch a frame.
     timingFrame = ui && ui->showTimings;
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
-    PollWatchedFiles();
+    libraries_.PollWatchedFiles();
     ApplyCommands();
     // The clock moves only while a block is loaded.
     ClockStep clock{time, 0.0, time};
@@ -157,27 +155,13 @@ void HostApp::RenderBlocks(double delta) {
     for (std::size_t i = 0; canRender && i < instances.size(); ++i) {
         BlockInstance* instance = instances[i];
         BlockModule& module = *instance->owner;
-        context->ClearRenderTargetView(blockOutput->rtv, transparent);
-        auto feed = [&] { FeedImageProperties(*instance); };
-        module.Guarded(feed);
-
-        gpuTimer->Mark();
-        auto render = [&] {
-            instance->MakeCurrent();
-            const BlockApiTable& api = module.api;
-            // Automated values belong to this frame's time: the block has them
-            // before it renders, not only from the pump after it.
-            if (instance->inputs)
-                instance->inputs->automation.ForEachDriven(
-                    [&](VornalExposedProperty& p) { SendPropertyValue(*instance, p, generatedValues); });
-            if (api.MorvaneSetTime) BLOCK_CALL(api, MorvaneSetTime)(time, delta);
-            instance->Render(blockOutput->texture, blockOutput->rtv);
-        };
-        if (timingFrame) timings.BeginRender(instance);
-        module.Guarded(render);
-        if (timingFrame) timings.EndRender(instance);
-        gpuTimer->Mark();
-        gpuTimer->Update();
+        InstanceFrame frame;
+        frame.context = context;
+        frame.target = blockOutput->texture;
+        frame.rtv = blockOutput->rtv;
+        frame.time = time;
+        frame.delta = delta;
+        RunInstanceFrame(*instance, frame, frameHooks_);
 
         // Nothing more is drawn on a lost device; the next frame makes a new one.
         const HRESULT removed = renderer->RemovedReason();
@@ -203,35 +187,45 @@ void HostApp::ResetContextAfterFault() {
     renderer->context->ClearState();
 }
 
-void HostApp::FeedImageProperties(BlockInstance& instance) {
-    const BlockApiTable& api = instance.owner->api;
-    for (VornalExposedProperty* property : instance.CurrentProperties()) {
-        if (property->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
-        // Made current even when the block cannot take textures: the block
-        // sees the same sequence of documents either way.
-        instance.MakeCurrent();
-        // The input's own source when it has a picture, else the test colour.
-        ID3D11Texture2D* texture = imageSource ? imageSource->texture : nullptr;
-        ID3D11ShaderResourceView* view = imageSource ? imageSource->srv : nullptr;
-        ImageFeedNote note;
-        note.texture = texture;
-        note.testColour = true;
-        note.version = 0;
-        ImageSourceColour(time, note.colour);
-        if (instance.inputs)
-            if (const ImageInput* input = instance.inputs->images.Find(property->id))
-                if (input->source && input->source->texture() && input->source->view()) {
-                    texture = input->source->texture();
-                    view = input->source->view();
-                    note.texture = texture;
-                    note.testColour = false;
-                    note.version = input->source->version();
-                }
-        if (instance.owner->proxy) instance.owner->proxy->NoteImageFeed(note);
-        // A block is never handed a texture that is not there.
-        if (api.MorvaneSetPropertyDX11TextureSRVValueById && texture && view)
-            BLOCK_CALL(api, MorvaneSetPropertyDX11TextureSRVValueById)(texture, view, property->id.c_str());
-    }
+bool HostApp::FrameHooks::PictureFor(BlockInstance& instance, const VornalExposedProperty& property,
+                                     ImagePicture* picture) {
+    // The input's own source when it has a picture, else the test colour.
+    picture->texture = host.imageSource ? host.imageSource->texture : nullptr;
+    picture->view = host.imageSource ? host.imageSource->srv : nullptr;
+    ImageFeedNote& note = picture->note;
+    note.texture = picture->texture;
+    note.testColour = true;
+    note.version = 0;
+    ImageSourceColour(host.time, note.colour);
+    if (instance.inputs)
+        if (const ImageInput* input = instance.inputs->images.Find(property.id))
+            if (input->source && input->source->texture() && input->source->view()) {
+                picture->texture = input->source->texture();
+                picture->view = input->source->view();
+                note.texture = picture->texture;
+                note.testColour = false;
+                note.version = input->source->version();
+            }
+    return true;
+}
+
+void HostApp::FrameHooks::BeforeTime(BlockInstance& instance) {
+    // Automated values belong to this frame's time: the block has them
+    // before it renders, not only from the pump after it.
+    if (instance.inputs)
+        instance.inputs->automation.ForEachDriven(
+            [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
+}
+
+void HostApp::FrameHooks::BeforeRender(BlockInstance& instance) {
+    host.gpuTimer->Mark();
+    if (host.timingFrame) host.timings.BeginRender(&instance);
+}
+
+void HostApp::FrameHooks::AfterRender(BlockInstance& instance) {
+    if (host.timingFrame) host.timings.EndRender(&instance);
+    host.gpuTimer->Mark();
+    host.gpuTimer->Update();
 }
 
 void HostApp::CopyTile(int index) {
@@ -244,29 +238,6 @@ void HostApp::CopyTile(int index) {
                                              0, &box);
 }
 
-BlockInstance* HostApp::MakeInstance(BlockModule& module) {
-    BlockInstance* instance = module.CreateInstance();
-    if (instance) instance->inputs = inputs.MakeRecord();
-    return instance;
-}
-
-void HostApp::EndInstance(BlockInstance* instance) {
-    if (instance->inputs) history.ForgetInstance(instance->inputs->serial);
-    delete instance->inputs;
-    instance->inputs = nullptr;
-    instance->owner->EndInstance(instance);
-}
-
-void HostApp::DestroyInstances() {
-    for (BlockInstance* instance : instances) EndInstance(instance);
-    instances.clear();
-}
-
-void HostApp::DestroyModules() {
-    for (BlockModule* module : modules) module->Destroy();
-    modules.clear();
-}
-
 void HostApp::Shutdown() {
     // Closing the window stops a render after its frame; its files stay whole.
     CancelRender();
@@ -275,10 +246,10 @@ void HostApp::Shutdown() {
     delete ui;
     ui = nullptr;
 
-    DestroyInstances();
+    libraries_.DestroyInstances();
     delete gpuTimer;
     gpuTimer = nullptr;
-    DestroyModules();
+    libraries_.DestroyModules();
 
     if (blockOutput) blockOutput->Release();
     blockOutput = nullptr;

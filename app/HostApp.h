@@ -11,6 +11,9 @@
 #include <windows.h>
 
 #include "block/GeneratedArrayValues.h"
+#include "app/HostLibraries.h"
+#include "app/SessionStore.h"
+#include "block/InstanceFrame.h"
 #include "commands/CommandQueue.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
@@ -45,14 +48,27 @@ public:
     int outputWidth = 0;
     int outputHeight = 0;
     int outputFormat = 28;  // DXGI_FORMAT_R8G8B8A8_UNORM
-    std::vector<BlockModule*> modules;
-    std::vector<BlockInstance*> instances;
     // The value pump's one buffer of test values for transform-list properties.
     GeneratedArrayValues generatedValues;
     // What drives instances besides their editors, applied at frame start.
     HostInputs inputs;
     // What a person changed in the windows, to be undone (Edit menu, Ctrl+Z).
     UndoHistory history;
+
+private:
+    // The libraries and their instances; changed only through their own
+    // methods, which the commands, the loader and the watch call.
+    HostLibraries libraries_{renderer, inputs, history, generatedValues};
+    // Reads and writes sessions of those libraries, their inputs and the transport.
+    SessionStore sessions_{libraries_, inputs, transport, generatedValues};
+
+public:
+    // Read-only views of what the libraries hold: the loaded libraries in
+    // load order, every instance in tile order, and why the last load failed.
+    const std::vector<BlockModule*>& modules = libraries_.Modules();
+    const std::vector<BlockInstance*>& instances = libraries_.Instances();
+    const std::string& loadFailure = libraries_.LoadFailure();
+    HostLibraries& Libraries() { return libraries_; }
     // The Timings window's figures: measured only in frames that begin with it open.
     FrameTimings timings;
     bool timingFrame = false;
@@ -96,23 +112,9 @@ public:
     void ChooseBlockFile(HWND owner, bool isolated = false);
     bool LoadBlock(const char* path, bool isolated = false);
 
-    // Reload on rebuild: watched libraries run from copies, and a change to
-    // the original file is taken once the file has been still for 300 ms.
-    bool watch = false;
-    void SetWatch(bool on);
-    void PollWatchedFiles();
-    // Opens a new build of library `index` from a fresh copy, then moves every
-    // instance over with the values the user changed, its layer and its
-    // inputs. False when the new build does not open: the old one keeps
-    // running, and loadFailure says why.
-    // Without `keepValues` the new instances keep only their layer-less
-    // defaults and inputs: the way back from saved values that crash a block.
+    // Reload on rebuild (HostLibraries::Reload): false with loadFailure when
+    // the new build does not open, and the old one runs on.
     bool ReloadLibrary(std::size_t index, bool keepValues = true);
-    // Every library that faulted while its saved values were restored,
-    // reloaded without them.
-    void ReloadWithoutSavedValues();
-    // Reloads every library; the failures' texts, one per library, or empty.
-    std::string ReloadAll();
     // Sessions. Saving writes every library with its instances' changed
     // values, layers and inputs, the running DMX universes and the output
     // size. Opening with `replace` first closes every instance and library as
@@ -125,16 +127,10 @@ public:
     bool OpenSession(const std::string& path, bool replace, std::string* message);
     void ChooseSessionToSave(HWND owner);
     void ChooseSessionToOpen(HWND owner);
-    // The way back from a bad set-up. A removed instance's document is
-    // released (MorvaneReleaseQVBInstance); an unloaded library's instances
-    // go, then MorvaneRelease, and its DLL stays mapped (a block's threads
-    // may still run in it). Reset gives every value back the block's own,
-    // as discovery found it. The windows ask for these while they draw: they
-    // take effect at the start of the next frame.
+    // The way back from a bad set-up (HostLibraries::Remove and Unload); the
+    // unobstructed view lets go of an instance that is gone.
     void RemoveInstance(BlockInstance* instance);
-    bool AddInstance(BlockModule* module);
     void UnloadLibrary(BlockModule* module);
-    void ResetToBlockValues(BlockInstance* instance);
 
     // The one road for changes: whoever changes the host (the menus and keys,
     // the windows, OSC, a script) posts a command, and every frame applies
@@ -179,29 +175,23 @@ public:
     // likely cause, which is not reloaded by itself twice within a minute.
     static constexpr std::uint64_t kCauseReloadPauseMs = 60000;
     static constexpr std::uint64_t kRecoveryRetryMs = 2000;
-    // Why the last LoadBlock failed, when it knows more than that it did.
-    std::string loadFailure;
 
 private:
     // imageSource at the client size, blockOutput at half of it.
     void MakeTargets(int clientWidth, int clientHeight);
-    void FeedImageProperties(BlockInstance& instance);
+    // The frame's part in each instance's step: its pictures, automated
+    // values before the clock, and the GPU timer and Timings around the render.
+    struct FrameHooks : InstanceFrameHooks {
+        explicit FrameHooks(HostApp& host) : host(host) {}
+        HostApp& host;
+        bool PictureFor(BlockInstance& instance, const VornalExposedProperty& property, ImagePicture* picture) override;
+        void BeforeTime(BlockInstance& instance) override;
+        void BeforeRender(BlockInstance& instance) override;
+        void AfterRender(BlockInstance& instance) override;
+    };
+    FrameHooks frameHooks_{*this};
     void CopyTile(int index);
-    // The one way a library is set up: loaded from `copy` when given (the
-    // watch, a reload, a faulted file), opened, and known by its file. Null
-    // with loadFailure when it does not open; with `keepFaulted`, a library
-    // that faulted while opening is kept in `modules`, so its line says what
-    // happened.
-    BlockModule* OpenLibrary(const std::string& path, bool isolated, const std::string& copy, bool keepFaulted);
-    // The one way the host makes and ends an instance: with its inputs record.
-    BlockInstance* MakeInstance(BlockModule& module);
-    void EndInstance(BlockInstance* instance);
-    // Every instance, then every library (MorvaneRelease), as at exit.
-    void DestroyInstances();
-    void DestroyModules();
-    std::uint64_t lastWatchPollMs = 0;
     std::vector<PostedCommand> applying_;  // the posted commands a frame takes, kept for their room
-    BlockModule* ModuleWithPath(const std::string& path) const;
     // Clears the device context after a block faulted since the last call.
     void ResetContextAfterFault();
     std::uint32_t seenFaultCount = 0;

@@ -29,12 +29,6 @@ void HostApp::ApplyCommands() {
     applying_.clear();
 }
 
-BlockModule* HostApp::ModuleWithPath(const std::string& path) const {
-    for (BlockModule* module : modules)
-        if (module->path == path) return module;
-    return nullptr;
-}
-
 namespace {
 CommandResult Done() {
     CommandResult r;
@@ -94,7 +88,7 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::UnloadLibrary:
         case CommandKind::ReloadLibrary:
         case CommandKind::AddInstance:
-            module = ModuleWithPath(c.path);
+            module = libraries_.ModuleWithPath(c.path);
             if (!module) return Refused("no library is loaded from " + c.path);
             break;
         case CommandKind::RemoveInstance:
@@ -115,16 +109,16 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             return DoneIf(ReloadLibrary(index, c.flag), BlockLoadFailureText(c.path, loadFailure));
         }
         case CommandKind::ReloadAll: {
-            const std::string failures = ReloadAll();
+            const std::string failures = libraries_.ReloadAll();
             return DoneIf(failures.empty(), failures);
         }
-        case CommandKind::ReloadFaultedWithoutValues: ReloadWithoutSavedValues(); return Done();
-        case CommandKind::SetWatch: SetWatch(c.flag); return Done();
+        case CommandKind::ReloadFaultedWithoutValues: libraries_.ReloadFaultedWithoutValues(); return Done();
+        case CommandKind::SetWatch: libraries_.SetWatch(c.flag); return Done();
         case CommandKind::AddInstance:
             if (module->faulted) return Refused("the library " + c.path + " has stopped: reload it first");
-            return DoneIf(AddInstance(module), "the library " + c.path + " made no new instance");
+            return DoneIf(libraries_.Add(module), "the library " + c.path + " made no new instance");
         case CommandKind::RemoveInstance: RemoveInstance(instance); return Done();
-        case CommandKind::ResetValues: ResetToBlockValues(instance); return Done();
+        case CommandKind::ResetValues: libraries_.ResetValues(instance); return Done();
         case CommandKind::SetValue: {
             VornalExposedProperty* property = PropertyWithId(*instance, c.id);
             if (!property) return Refused("the instance has no property with the id \"" + c.id + "\"");
@@ -166,6 +160,10 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             *shown = c.flag;
             return Done();
         }
+        case CommandKind::CancelRender:
+            if (!render) return Refused("no offline render is running");
+            CancelRender();
+            return Done();
         default: return Refused(std::string("\"") + CommandName(c.kind) + "\" cannot be applied here");
     }
 }

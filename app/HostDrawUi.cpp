@@ -87,7 +87,7 @@ void HostApp::DrawUi() {
                 StartRender(settings, &error);
                 return error;
             },
-            [this] { CancelRender(); });
+            [this] { Post(Commands::Plain(CommandKind::CancelRender), CommandSender::Window); });
     }
 
     ui->edits.EndFrame();

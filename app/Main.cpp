@@ -66,7 +66,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // have the device report itself removed at its Nth check instead.
     if (const char* checks = std::getenv("TAVRIN_TEST_DEVICE_LOSS"))
         if (g_host->renderer) g_host->renderer->InjectRemoval(DXGI_ERROR_DEVICE_HUNG, static_cast<unsigned>(std::atoi(checks)));
-    g_host->SetWatch(options.watch);
+    g_host->Libraries().SetWatch(options.watch);
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->inputs.dmx.controlDefault = !options.dmx.empty();
     for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);

@@ -75,7 +75,7 @@ static std::string MenuLabel(const char* verb, const std::string& path) {
 // The Block menu as it opens: the check marks, then a "Reload" and an "Unload" item
 // for each library.
 void FillBlockMenu(HMENU menu) {
-    CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->watch ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->Libraries().Watching() ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_WRITE_DUMPS, MF_BYCOMMAND | (BlockGuard::WritesDumps() ? MF_CHECKED : MF_UNCHECKED));
     bool restoringFault = false;
     for (const BlockModule* module : g_host->modules) restoringFault = restoringFault || module->faultedRestoring;
@@ -131,18 +131,17 @@ std::string FullPath(const std::string& path) {
 
 void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom, const std::string& imageFile) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
+    // Posted as commands and applied at once, before the first frame, so the picture finds the instances.
     const std::size_t firstNew = g_host->instances.size();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        if (IsSessionPath(path)) {
-            std::string message;
-            g_host->OpenSession(path, false, &message);
-            if (!message.empty()) ShowMessage(g_host->window, message);
-            continue;
-        }
-        if (!g_host->LoadBlock(path.c_str(), i >= isolateFrom))
-            ShowMessage(g_host->window, BlockLoadFailureText(path, g_host->loadFailure));
+        // A session joins what is loaded; a block is one more instance.
+        HostCommand load = IsSessionPath(path) ? Commands::Path(CommandKind::OpenSession, path, false)
+                                               : Commands::Path(CommandKind::LoadLibrary, path, i >= isolateFrom);
+        load.tell = true;
+        g_host->Post(load, CommandSender::CommandLine);
     }
+    g_host->ApplyCommands();
     if (imageFile.empty()) return;
     // A relative path is the caller's: taken against the folder Tavrin started in.
     const std::string picture = FullPath(imageFile);
@@ -247,7 +246,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case IDM_WATCH:
             if (g_host) {
                 HostCommand watch = Commands::Plain(CommandKind::SetWatch);
-                watch.flag = !g_host->watch;
+                watch.flag = !g_host->Libraries().Watching();
                 PostFromMenu(watch);
             }
             return 0;

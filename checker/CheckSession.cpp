@@ -62,14 +62,24 @@ void CheckSession::UsePicture(const std::string& path) {
         ChildCannotRun("the picture for --image cannot be used: " + problem);
 }
 
-void CheckSession::FeedPicture(BlockInstance& instance) {
-    const auto feed = instance.owner->api.MorvaneSetPropertyDX11TextureSRVValueById;
-    if (!picture || !feed) return;
-    for (VornalExposedProperty* p : instance.CurrentProperties()) {
-        if (p->GetType() != TypeCode(ExposedPropertyType::Image)) continue;
-        instance.MakeCurrent();
-        feed(picture, pictureView, p->id.c_str());
-    }
+bool PictureHooks::PictureFor(BlockInstance&, const VornalExposedProperty&, ImagePicture* picture) {
+    picture->texture = s.picture;
+    picture->view = s.pictureView;
+    picture->note.texture = s.picture;
+    return s.picture != nullptr;
+}
+
+bool CheckSession::RenderFrame(BlockInstance& instance, ID3D11Texture2D* target, ID3D11RenderTargetView* rtv,
+                               double time, double delta, const float clear[4], InstanceFrameHooks* hooks) {
+    InstanceFrame frame;
+    frame.context = renderer.context;
+    frame.target = target;
+    frame.rtv = rtv;
+    for (int c = 0; c < 4; ++c) frame.clear[c] = clear[c];
+    frame.time = time;
+    frame.delta = delta;
+    PictureHooks pictures(*this);
+    return RunInstanceFrame(instance, frame, hooks ? *hooks : pictures);
 }
 
 BlockInstance* CheckSession::Instance() {

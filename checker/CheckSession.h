@@ -8,6 +8,7 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "block/InstanceFrame.h"
 #include "gfx/D3D11Renderer.h"
 
 struct CheckSession {
@@ -28,9 +29,19 @@ struct CheckSession {
     ID3D11Texture2D* picture = nullptr;
     ID3D11ShaderResourceView* pictureView = nullptr;
     void UsePicture(const std::string& path);
-    // Hands the picture to each image input of the instance's current layer.
-    void FeedPicture(BlockInstance& instance);
     const BlockApiTable& api() const { return module->api; }
+    // One frame of the instance through Tavrin's own instance step, each
+    // image input fed the picture; `hooks` (deriving from PictureHooks) for
+    // what a group measures around the render.
+    bool RenderFrame(BlockInstance& instance, ID3D11Texture2D* target, ID3D11RenderTargetView* rtv, double time,
+                     double delta, const float clear[4], InstanceFrameHooks* hooks = nullptr);
+};
+
+// What every check frame hands the block's image inputs: the --image picture, or nothing.
+struct PictureHooks : InstanceFrameHooks {
+    explicit PictureHooks(CheckSession& session) : s(session) {}
+    CheckSession& s;
+    bool PictureFor(BlockInstance& instance, const VornalExposedProperty& property, ImagePicture* picture) override;
 };
 
 class GeneratedArrayValues;

@@ -7,35 +7,28 @@
 
 #include "gfx/TextureReadback.h"
 
-RenderRun RenderFrames(CheckSession& s, BlockInstance& instance, int width, int height, int frames, double firstTime) {
-    RenderRun run;
-    ID3D11Device* device = s.renderer.device;
-    ID3D11DeviceContext* context = s.renderer.context;
-    RenderTarget* target = new RenderTarget();
-    s.renderer.CreateRenderTarget(target, width, height, kHostTextureFormat);
-    D3D11_QUERY_DESC disjointDesc = {D3D11_QUERY_TIMESTAMP_DISJOINT, 0}, stampDesc = {D3D11_QUERY_TIMESTAMP, 0};
+namespace {
+// The checker's part in the host's own instance step: the --image picture
+// for every image input, and the render timed on the CPU and the GPU.
+struct TimedHooks : PictureHooks {
+    ID3D11DeviceContext* context;
     ID3D11Query *disjoint = nullptr, *begin = nullptr, *end = nullptr;
-    device->CreateQuery(&disjointDesc, &disjoint);
-    device->CreateQuery(&stampDesc, &begin);
-    device->CreateQuery(&stampDesc, &end);
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    const float cleared[4] = {1.0f, 0.0f, 1.0f, 0.0f};  // kClearedPixel
-    for (int i = 0; i < frames && target->rtv; ++i) {
-        context->ClearRenderTargetView(target->rtv, cleared);
-        s.FeedPicture(instance);
-        instance.MakeCurrent();
-        if (instance.owner->api.MorvaneSetTime) instance.owner->api.MorvaneSetTime(firstTime + i / 60.0, 1.0 / 60.0);
+    LARGE_INTEGER t0 = {};
+    RenderRun& run;
+    TimedHooks(CheckSession& s, RenderRun& run) : PictureHooks(s), context(s.renderer.context), run(run) {}
+    void BeforeRender(BlockInstance&) override {
         if (disjoint && begin && end) {
             context->Begin(disjoint);
             context->End(begin);
         }
-        LARGE_INTEGER t0, t1;
         QueryPerformanceCounter(&t0);
-        run.rendered &= instance.Render(target->texture, target->rtv);
+    }
+    void AfterRender(BlockInstance&) override {
+        LARGE_INTEGER t1, frequency;
         QueryPerformanceCounter(&t1);
+        QueryPerformanceFrequency(&frequency);
         run.cpu.push_back(double(t1.QuadPart - t0.QuadPart) / double(frequency.QuadPart));
-        if (!disjoint || !begin || !end) continue;
+        if (!disjoint || !begin || !end) return;
         context->End(end);
         context->End(disjoint);
         D3D11_QUERY_DATA_TIMESTAMP_DISJOINT d = {};
@@ -47,10 +40,27 @@ RenderRun RenderFrames(CheckSession& s, BlockInstance& instance, int width, int 
             context->GetData(end, &b, sizeof b, 0) == S_OK)
             run.gpu.push_back(double(b - a) / double(d.Frequency));
     }
+};
+}  // namespace
+
+RenderRun RenderFrames(CheckSession& s, BlockInstance& instance, int width, int height, int frames, double firstTime) {
+    RenderRun run;
+    ID3D11Device* device = s.renderer.device;
+    ID3D11DeviceContext* context = s.renderer.context;
+    RenderTarget* target = new RenderTarget();
+    s.renderer.CreateRenderTarget(target, width, height, kHostTextureFormat);
+    D3D11_QUERY_DESC disjointDesc = {D3D11_QUERY_TIMESTAMP_DISJOINT, 0}, stampDesc = {D3D11_QUERY_TIMESTAMP, 0};
+    TimedHooks hooks(s, run);
+    device->CreateQuery(&disjointDesc, &hooks.disjoint);
+    device->CreateQuery(&stampDesc, &hooks.begin);
+    device->CreateQuery(&stampDesc, &hooks.end);
+    for (int i = 0; i < frames && target->rtv; ++i)
+        run.rendered &= s.RenderFrame(instance, target->texture, target->rtv, firstTime + i / 60.0, 1.0 / 60.0,
+                                      kClearedColour, &hooks);
     if (target->texture) run.pixels = ReadPixels(device, context, target->texture, &run.width, &run.height);
-    if (end) end->Release();
-    if (begin) begin->Release();
-    if (disjoint) disjoint->Release();
+    if (hooks.end) hooks.end->Release();
+    if (hooks.begin) hooks.begin->Release();
+    if (hooks.disjoint) hooks.disjoint->Release();
     target->Release();
     return run;
 }

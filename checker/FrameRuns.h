@@ -10,6 +10,7 @@
 // What a target is cleared to before each frame (magenta, no alpha): a frame
 // that still holds it everywhere drew nothing.
 constexpr std::uint32_t kClearedPixel = 0x00FF00FFu;
+constexpr float kClearedColour[4] = {1.0f, 0.0f, 1.0f, 0.0f};
 
 struct RenderRun {
     bool rendered = true;

@@ -33,6 +33,7 @@ enum class CommandKind {
     Undo,
     Redo,
     ShowWindow,         // id: the window's name; flag: shown
+    CancelRender,       // the offline render stops after the frame it is rendering
 };
 
 // Who posted a command: refusals a person caused are told in a message box,

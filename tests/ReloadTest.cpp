@@ -127,9 +127,9 @@ TEST_F(Reload, ValuesWhoseIdIsGoneOrWhoseTypeChangedAreCounted) {
 TEST_F(Reload, ANewBuildThatDoesNotOpenLeavesTheOldOneRunning) {
     const std::string original = WorkingCopy("rebuild_probe_1", "probe_broken.qvbdll");
     // Run from a copy, so the original can be written (Windows refuses a loaded DLL).
-    host().SetWatch(true);
+    host().Libraries().SetWatch(true);
     ASSERT_TRUE(host().LoadBlock(original.c_str()));
-    host().SetWatch(false);
+    host().Libraries().SetWatch(false);
     Frames(1);
     BlockModule* old = host().modules[0];
     BlockInstance* instance = host().instances[0];
@@ -147,7 +147,7 @@ TEST_F(Reload, ANewBuildThatDoesNotOpenLeavesTheOldOneRunning) {
 
 TEST_F(Reload, TheWatchTakesARebuildWithinTwoSeconds) {
     const std::string original = WorkingCopy("rebuild_probe_1", "probe_watched.qvbdll");
-    host().SetWatch(true);
+    host().Libraries().SetWatch(true);
     ASSERT_TRUE(host().LoadBlock(original.c_str()));
     EXPECT_NE(LoadedFrom(host().modules[0]->library), original);  // the linker may write the original
     Frames(2);
@@ -172,7 +172,7 @@ TEST_F(Reload, TheWatchTakesARebuildWithinTwoSeconds) {
 // the new build renders.
 TEST_F(Reload, TheDemoBlocksRebuildIsOnScreenWithinASecondOfTheSettleTime) {
     const std::string original = WorkingCopy("demo_scene", "demo_watched.qvbdll");
-    host().SetWatch(true);
+    host().Libraries().SetWatch(true);
     ASSERT_TRUE(host().LoadBlock(original.c_str()));
     Frames(3);
     BlockModule* old = host().modules[0];

@@ -127,7 +127,7 @@ void TrackOutputSize(EditTracker& edits, int* width, int* height, int widthBefor
 int VramMegabytes(std::uint64_t bytes) { return static_cast<int>(bytes >> 10); }
 
 float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer,
-                             const std::string& deviceLossLine, std::vector<BlockModule*>& modules, GlyphCoverage& glyphs,
+                             const std::string& deviceLossLine, const std::vector<BlockModule*>& modules, GlyphCoverage& glyphs,
                              const std::function<void()>& loadBlock,
                              const std::function<void(BlockModule*)>& addInstance,
                              const std::function<void(BlockModule*)>& unloadLibrary) {

@@ -27,7 +27,7 @@ public:
     // Under each library, "Add Instance" and "Unload Library" ask for what
     // `addInstance` and `unloadLibrary` do.
     float Draw(int* outputWidth, int* outputHeight, const D3D11Renderer* renderer, const std::string& deviceLossLine,
-               std::vector<BlockModule*>& modules,
+               const std::vector<BlockModule*>& modules,
                GlyphCoverage& glyphs, const std::function<void()>& loadBlock,
                const std::function<void(BlockModule*)>& addInstance,
                const std::function<void(BlockModule*)>& unloadLibrary);

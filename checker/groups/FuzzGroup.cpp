@@ -156,9 +156,8 @@ void CheckFuzz(const CheckOptions& o, CheckReporter& r) {
         const std::string values = FuzzRound(random, *instance, lists, &exact);
         r.Detail(values, exact.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         SendEditableValues(*instance, generated);
-        s.FeedPicture(*instance);
-        instance->MakeCurrent();
-        instance->Render(target->texture, target->rtv);
+        const float cleared[4] = {0, 0, 0, 0};
+        s.RenderFrame(*instance, target->texture, target->rtv, round / 60.0, 1.0 / 60.0, cleared);
         std::vector<std::string> unreadable;
         for (VornalExposedProperty* p : instance->CurrentProperties()) {
             if (!IsEditable(*p) || p->GetValueKind() == KindCode(ExposedValueKind::String)) continue;

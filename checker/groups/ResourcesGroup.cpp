@@ -30,10 +30,7 @@ public:
         ID3D11DeviceContext* context = s_.renderer.context;
         const float cleared[4] = {0, 0, 0, 0};
         for (int i = 0; i < frames && target_.rtv; ++i) {
-            context->ClearRenderTargetView(target_.rtv, cleared);
-            instance_.MakeCurrent();
-            if (instance_.owner->api.MorvaneSetTime) instance_.owner->api.MorvaneSetTime(i / 60.0, 1.0 / 60.0);
-            instance_.Render(target_.texture, target_.rtv);
+            s_.RenderFrame(instance_, target_.texture, target_.rtv, i / 60.0, 1.0 / 60.0, cleared);
             if (!done_) continue;
             context->End(done_);
             BOOL finished = FALSE;

@@ -23,12 +23,7 @@ struct TimedFrames {
     ~TimedFrames() { target->Release(); }
     std::vector<std::uint32_t> At(double time, double delta) {
         if (!target->rtv) return {};
-        const float cleared[4] = {1.0f, 0.0f, 1.0f, 0.0f};
-        s.renderer.context->ClearRenderTargetView(target->rtv, cleared);
-        s.FeedPicture(instance);
-        instance.MakeCurrent();
-        if (instance.owner->api.MorvaneSetTime) instance.owner->api.MorvaneSetTime(time, delta);
-        instance.Render(target->texture, target->rtv);
+        s.RenderFrame(instance, target->texture, target->rtv, time, delta, kClearedColour);
         return ReadPixels(s.renderer.device, s.renderer.context, target->texture);
     }
 };

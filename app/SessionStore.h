@@ -1,0 +1,34 @@
+// Sessions through the host: what a session saved now would hold, and
+// opening one into the libraries, the inputs and the transport.
+#pragma once
+
+#include <string>
+
+class GeneratedArrayValues;
+class HostInputs;
+class HostLibraries;
+class Transport;
+struct Session;
+
+class SessionStore {
+public:
+    SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, GeneratedArrayValues& generated);
+
+    // What a session saved now would hold: every library with its
+    // instances' changed values, layers and inputs, the running DMX
+    // universes, the transport and the output size given.
+    Session Current(int outputWidth, int outputHeight) const;
+    bool Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const;
+    // Opening with `replace` first closes every instance and library as at
+    // exit (File > "Open Session.."); without it the session's blocks join
+    // what is loaded (the command line). The session's output size comes
+    // back in `outputWidth` and `outputHeight`. False when nothing was
+    // opened; `message` then says why, and otherwise lists what was skipped.
+    bool Open(const std::string& path, bool replace, int* outputWidth, int* outputHeight, std::string* message);
+
+private:
+    HostLibraries& libraries_;
+    HostInputs& inputs_;
+    Transport& transport_;
+    GeneratedArrayValues& generated_;
+};
