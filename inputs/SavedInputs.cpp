@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "dmx/DmxPackets.h"
+#include "sources/ImageSourceKinds.h"
 
 namespace {
 using json = nlohmann::json;
@@ -29,27 +30,7 @@ namespace {
 json ImageInputJson(const SavedImageInput& input) {
     const ImageSourceSettings& s = input.settings;
     json entry = {{"property", input.propertyId}, {"source", ImageSourceKindKey(s.kind)}};
-    if (s.kind == ImageSourceKind::Pattern) {
-        entry["pattern"] = TestPatternKey(s.pattern);
-        entry["width"] = s.width;
-        entry["height"] = s.height;
-    } else if (s.kind == ImageSourceKind::Video) {
-        entry["path"] = s.path;
-        entry["speed"] = s.speed;
-        entry["offset"] = s.offsetSeconds;
-        entry["loop"] = s.loop;
-        entry["fit"] = s.fit;
-    } else if (s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Sequence) {
-        entry["path"] = s.path;
-        if (s.kind == ImageSourceKind::File) entry["fit"] = s.fit;
-        if (s.kind == ImageSourceKind::Sequence) {
-            entry["rate"] = s.rate;
-            entry["offset"] = s.offsetSeconds;
-        }
-        entry["eightBit"] = s.eightBit;
-    } else if (s.kind == ImageSourceKind::Instance) {
-        entry["instance"] = s.instancePlace;
-    }
+    KindEntry(s.kind).write(s, &entry);
     return entry;
 }
 
@@ -102,59 +83,13 @@ bool ReadAutomation(const json& entry, PropertyAutomation* out, std::string* err
     return true;
 }
 
-bool IsAbsolutePath(const std::string& path) {
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-}
-
 bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedImageInput* out, std::string* error) {
     if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
         !entry.contains("source") || !entry["source"].is_string() ||
         !ImageSourceKindFromKey(entry["source"].get<std::string>(), &out->settings.kind))
         return Fail("image input (\"property\" and a \"source\" of \"test-colour\", \"pattern\", \"file\", \"sequence\", \"instance\" or \"video\")", error);
     out->propertyId = entry["property"].get<std::string>();
-    ImageSourceSettings& s = out->settings;
-    if (s.kind == ImageSourceKind::Pattern) {
-        if (!entry.contains("pattern") || !entry["pattern"].is_string() ||
-            !TestPatternFromKey(entry["pattern"].get<std::string>(), &s.pattern))
-            return Fail("pattern (\"bars\", \"grid\", \"ramp\", \"checker\", \"sweep\")", error);
-        for (const char* side : {"width", "height"}) {
-            if (!entry.contains(side)) continue;
-            const json& v = entry[side];
-            if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 16384)
-                return Fail("pattern size (0 to 16384)", error);
-            (side[0] == 'w' ? s.width : s.height) = v.get<int>();
-        }
-    } else if (ImageSourceKindReadsFile(s.kind)) {
-        if (!entry.contains("path") || !entry["path"].is_string()) return Fail("picture path", error);
-        s.path = entry["path"].get<std::string>();
-        if (!s.path.empty() && !IsAbsolutePath(s.path)) s.path = sessionFolder + "\\" + s.path;
-        for (const char* flag : {"fit", "eightBit", "loop"}) {
-            if (!entry.contains(flag)) continue;
-            if (!entry[flag].is_boolean()) return Fail("image input switch (true or false)", error);
-            (flag[0] == 'f' ? s.fit : flag[0] == 'e' ? s.eightBit : s.loop) = entry[flag].get<bool>();
-        }
-        if (entry.contains("speed")) {
-            if (!entry["speed"].is_number() || !std::isfinite(entry["speed"].get<double>()) ||
-                std::fabs(entry["speed"].get<double>()) > 100.0)
-                return Fail("video speed (-100 to 100)", error);
-            s.speed = entry["speed"].get<double>();
-        }
-        if (entry.contains("rate")) {
-            if (!entry["rate"].is_number() || !(entry["rate"].get<double>() > 0.0) || entry["rate"].get<double>() > 1000.0)
-                return Fail("sequence rate (above 0, at most 1000 frames a second)", error);
-            s.rate = entry["rate"].get<double>();
-        }
-        if (entry.contains("offset")) {
-            if (!entry["offset"].is_number()) return Fail("sequence offset (seconds)", error);
-            s.offsetSeconds = entry["offset"].get<double>();
-        }
-    } else if (s.kind == ImageSourceKind::Instance) {
-        if (!entry.contains("instance") || !entry["instance"].is_number_integer() || entry["instance"].get<long long>() < -1 ||
-            entry["instance"].get<long long>() > 1000000)
-            return Fail("instance an image input follows (its place in the session)", error);
-        s.instancePlace = entry["instance"].get<int>();
-    }
-    return true;
+    return KindEntry(out->settings.kind).read(entry, sessionFolder, &out->settings, error);
 }
 }  // namespace
 

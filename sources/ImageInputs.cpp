@@ -1,5 +1,7 @@
 #include "sources/ImageInputs.h"
 
+#include "sources/ImageSourceKinds.h"
+
 ImageInput& ImageInputs::For(const std::string& propertyId) {
     if (ImageInput* input = Find(propertyId)) return *input;
     inputs_.emplace_back(new ImageInput());
@@ -21,9 +23,7 @@ void ImageInputs::Apply(ID3D11Device* device, ID3D11DeviceContext* context, doub
                         int outputHeight, double frameWaitSeconds) {
     for (const std::unique_ptr<ImageInput>& input : inputs_) {
         const ImageSourceSettings& s = input->settings;
-        // Only a pattern without a size of its own and a fitted file follow the output size.
-        const bool followsOutput = (s.kind == ImageSourceKind::Pattern && (s.width <= 0 || s.height <= 0)) ||
-                                   ((s.kind == ImageSourceKind::File || s.kind == ImageSourceKind::Video) && s.fit);
+        const bool followsOutput = KindEntry(s.kind).followsOutput(s);
         const bool sizeMoved = followsOutput && (outputWidth != input->madeWidth || outputHeight != input->madeHeight);
         if (s != input->made || sizeMoved || (!input->source && s.kind != ImageSourceKind::TestColour)) {
             input->source = MakeImageSource(s, outputWidth, outputHeight);

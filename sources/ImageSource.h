@@ -1,5 +1,5 @@
-// One picture source for one image input: a pattern, a file, and the kinds
-// to come (sequences, video), behind one face. A source gives the texture
+// One picture source for one image input (a pattern, a file, a sequence,
+// another instance, a video; ImageSourceKinds lists them), behind one face. A source gives the texture
 // for a clock time at the start of each frame, may work ahead on a thread of
 // its own but never makes the frame wait, and says what went wrong.
 #pragma once
@@ -35,6 +35,9 @@ public:
     ID3D11Texture2D* texture() const { return texture_; }
     ID3D11ShaderResourceView* view() const { return view_; }
     const std::string& problem() const { return problem_; }
+    // What the source reads, for the line under its thumbnail (a video's
+    // codec, size and frames); empty when there is nothing more to say.
+    virtual const std::string& description() const;
     // Changes with the pixels, and is never the same for two pictures of any
     // sources (0 before the first): the same number means the same pixels.
     std::uint64_t version() const { return version_; }

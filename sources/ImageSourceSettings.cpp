@@ -1,9 +1,10 @@
 #include "sources/ImageSourceSettings.h"
 
+#include <cmath>
+
+#include "sources/ImageSourceKinds.h"
+
 namespace {
-const char* const kKindNames[kImageSourceKindCount] = {"Test colour", "Test pattern",     "Image file",
-                                                       "Image sequence", "Another instance", "Video file"};
-const char* const kKindKeys[kImageSourceKindCount] = {"test-colour", "pattern", "file", "sequence", "instance", "video"};
 const char* const kPatternNames[kTestPatternCount] = {"Colour bars", "Grid", "Greyscale ramp", "Checkerboard",
                                                       "Moving bar"};
 const char* const kPatternKeys[kTestPatternCount] = {"bars", "grid", "ramp", "checker", "sweep"};
@@ -24,13 +25,18 @@ const char* At(const char* const (&texts)[Count], int i) {
 }
 }  // namespace
 
-bool ImageSourceKindReadsFile(ImageSourceKind kind) {
-    return kind == ImageSourceKind::File || kind == ImageSourceKind::Sequence || kind == ImageSourceKind::Video;
-}
+bool SequenceRateFits(double rate) { return rate > 0.0 && rate <= 1000.0; }
+bool VideoSpeedFits(double speed) { return std::isfinite(speed) && std::fabs(speed) <= 100.0; }
 
-const char* ImageSourceKindName(ImageSourceKind kind) { return At(kKindNames, static_cast<int>(kind)); }
-const char* ImageSourceKindKey(ImageSourceKind kind) { return At(kKindKeys, static_cast<int>(kind)); }
-bool ImageSourceKindFromKey(const std::string& key, ImageSourceKind* kind) { return FromKey(kKindKeys, key, kind); }
+bool ImageSourceKindReadsFile(ImageSourceKind kind) { return KindEntry(kind).readsFile; }
+const char* ImageSourceKindName(ImageSourceKind kind) { return KindEntry(kind).name; }
+const char* ImageSourceKindKey(ImageSourceKind kind) { return KindEntry(kind).key; }
+
+bool ImageSourceKindFromKey(const std::string& key, ImageSourceKind* kind) {
+    const ImageSourceKindEntry* entry = KindEntryWithKey(key);
+    if (entry) *kind = entry->kind;
+    return entry != nullptr;
+}
 const char* TestPatternName(TestPattern pattern) { return At(kPatternNames, static_cast<int>(pattern)); }
 const char* TestPatternKey(TestPattern pattern) { return At(kPatternKeys, static_cast<int>(pattern)); }
 bool TestPatternFromKey(const std::string& key, TestPattern* pattern) { return FromKey(kPatternKeys, key, pattern); }

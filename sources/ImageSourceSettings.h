@@ -11,6 +11,13 @@ constexpr int kImageSourceKindCount = 6;
 enum class TestPattern : int { Bars = 0, Grid = 1, Ramp = 2, Checker = 3, Sweep = 4 };
 constexpr int kTestPatternCount = 5;
 
+// The limits of the settings, kept alike by the editors and the session reader.
+constexpr int kMaxPatternSize = 16384;
+// A sequence's rate: above 0, at most 1000 frames a second.
+bool SequenceRateFits(double rate);
+// A video's speed against the clock: a finite number from -100 to 100.
+bool VideoSpeedFits(double speed);
+
 struct ImageSourceSettings {
     ImageSourceKind kind = ImageSourceKind::TestColour;
     TestPattern pattern = TestPattern::Bars;
@@ -45,6 +52,7 @@ struct ImageSourceSettings {
 };
 
 // The names the instance window and sessions use: "Test colour", "Grid", ...
+// (each kind's own, from its entry in ImageSourceKinds)
 const char* ImageSourceKindName(ImageSourceKind kind);
 const char* ImageSourceKindKey(ImageSourceKind kind);  // "test-colour", "pattern", "file", "sequence", "instance", "video"
 // Whether a kind reads a file named by `path` (a picture, a sequence's frame, a video).

@@ -23,7 +23,7 @@ public:
     int lateFrames() const { return late_; }
     int droppedFrames() const { return dropped_; }
     // "Hap1, read by Tavrin, 1920 x 1080, 250 frames": empty until the file is open.
-    const std::string& description() const { return description_; }
+    const std::string& description() const override { return description_; }
 
 private:
     std::shared_ptr<VideoJob> job_;

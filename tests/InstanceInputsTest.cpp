@@ -3,9 +3,15 @@
 // out of sessions with it.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <nlohmann/json.hpp>
+
 #include "app/Session.h"
 #include "dmx/DmxReceiver.h"
 #include "inputs/InstanceInputs.h"
+#include "inputs/SavedInputs.h"
+#include "sources/ImageSourceKinds.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/DmxTestPackets.h"
 
@@ -207,4 +213,50 @@ TEST(InstanceInputs, SessionFilesKeepAutomationAndRefuseWhatIsNot) {
         EXPECT_FALSE(SessionFromJson(json, "C:\\s", &session, &error)) << instance;
         EXPECT_NE(error.find("automation"), std::string::npos) << instance << ": " << error;
     }
+}
+
+TEST(InstanceInputs, EverySourceKindIsOneEntryAndComesBackFromASession) {
+    // Settings unlike a new input's, for whichever kind reads them.
+    ImageSourceSettings unusual;
+    unusual.pattern = TestPattern::Checker;
+    unusual.width = 320;
+    unusual.height = 200;
+    unusual.path = "C:\\pictures\\frame_0001.png";
+    unusual.rate = 12.5;
+    unusual.offsetSeconds = 0.75;
+    unusual.speed = -2.0;
+    unusual.loop = false;
+    unusual.fit = true;
+    unusual.eightBit = true;
+    unusual.instancePlace = 1;
+    std::set<std::string> keys, names;
+    for (int k = 0; k < kImageSourceKindCount; ++k) {
+        const auto kind = static_cast<ImageSourceKind>(k);
+        const ImageSourceKindEntry& entry = KindEntry(kind);
+        EXPECT_EQ(entry.kind, kind);
+        EXPECT_EQ(KindEntryWithKey(entry.key), &entry);
+        keys.insert(entry.key);
+        names.insert(entry.name);
+
+        SavedInputs saved;
+        SavedImageInput input;
+        input.propertyId = "portal";
+        input.settings = unusual;
+        input.settings.kind = kind;
+        saved.images.push_back(input);
+        nlohmann::json written;
+        WriteSavedInputs(saved, &written);
+        SavedInputs read;
+        std::string error;
+        ASSERT_TRUE(ReadSavedInputs(written, "C:\\s", &read, &error)) << entry.key << ": " << error;
+        ASSERT_EQ(read.images.size(), 1u) << entry.key;
+        nlohmann::json again;
+        WriteSavedInputs(read, &again);
+        EXPECT_EQ(again, written) << entry.key;  // what a kind writes, it reads back whole
+        EXPECT_EQ(read.images[0].settings.kind, kind);
+        if (entry.readsFile) EXPECT_EQ(read.images[0].settings.path, unusual.path) << entry.key;
+    }
+    EXPECT_EQ(keys.size(), static_cast<std::size_t>(kImageSourceKindCount));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(kImageSourceKindCount));
+    EXPECT_EQ(KindEntryWithKey("slideshow"), nullptr);
 }
