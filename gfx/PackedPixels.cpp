@@ -3,14 +3,25 @@
 #include <cmath>
 #include <cstring>
 
-std::size_t PixelBytes(DXGI_FORMAT format) {
+namespace {
+// Eight bits a channel, red first or blue first.
+bool IsByteRgba(DXGI_FORMAT format, bool* blueFirst) {
     switch (format) {
         case DXGI_FORMAT_R8G8B8A8_UNORM:
         case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-        case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+        case DXGI_FORMAT_R8G8B8A8_TYPELESS: *blueFirst = false; return true;
         case DXGI_FORMAT_B8G8R8A8_UNORM:
         case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-        case DXGI_FORMAT_B8G8R8A8_TYPELESS:
+        case DXGI_FORMAT_B8G8R8A8_TYPELESS: *blueFirst = true; return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+std::size_t PixelBytes(DXGI_FORMAT format) {
+    bool blueFirst = false;
+    if (IsByteRgba(format, &blueFirst)) return 4;
+    switch (format) {
         case DXGI_FORMAT_R10G10B10A2_UNORM:
         case DXGI_FORMAT_R11G11B10_FLOAT:
         case DXGI_FORMAT_R32_FLOAT: return 4;
@@ -45,35 +56,25 @@ std::uint32_t UnitToByte(float v) {
 }  // namespace
 
 bool ConvertsToRgba8(DXGI_FORMAT format) {
-    switch (format) {
-        case DXGI_FORMAT_R8G8B8A8_UNORM:
-        case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-        case DXGI_FORMAT_R8G8B8A8_TYPELESS:
-        case DXGI_FORMAT_B8G8R8A8_UNORM:
-        case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-        case DXGI_FORMAT_B8G8R8A8_TYPELESS:
-        case DXGI_FORMAT_R16G16B16A16_FLOAT: return true;
-        default: return false;
-    }
+    bool blueFirst = false;
+    return IsByteRgba(format, &blueFirst) || format == DXGI_FORMAT_R16G16B16A16_FLOAT;
 }
 
 bool ConvertRowToRgba8(DXGI_FORMAT format, const void* row, unsigned width, std::uint32_t* out) {
-    switch (format) {
-        case DXGI_FORMAT_R8G8B8A8_UNORM:
-        case DXGI_FORMAT_R8G8B8A8_UNORM_SRGB:
-        case DXGI_FORMAT_R8G8B8A8_TYPELESS:
+    bool blueFirst = false;
+    if (IsByteRgba(format, &blueFirst)) {
+        if (!blueFirst) {
             std::memcpy(out, row, std::size_t(width) * 4);
             return true;
-        case DXGI_FORMAT_B8G8R8A8_UNORM:
-        case DXGI_FORMAT_B8G8R8A8_UNORM_SRGB:
-        case DXGI_FORMAT_B8G8R8A8_TYPELESS: {
-            const auto* in = static_cast<const std::uint32_t*>(row);
-            for (unsigned x = 0; x < width; ++x) {
-                const std::uint32_t p = in[x];
-                out[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
-            }
-            return true;
         }
+        const auto* in = static_cast<const std::uint32_t*>(row);
+        for (unsigned x = 0; x < width; ++x) {
+            const std::uint32_t p = in[x];
+            out[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+        }
+        return true;
+    }
+    switch (format) {
         case DXGI_FORMAT_R16G16B16A16_FLOAT: {
             const auto* in = static_cast<const std::uint16_t*>(row);
             for (unsigned x = 0; x < width; ++x, in += 4)

@@ -23,19 +23,8 @@ const char* const kSetup =
     "layer\t{intro}\t-\n"
     "layer\t{main}\t-\n";
 
-struct CommandHost {
-    CommandHost() {
-        char path[MAX_PATH];
-        GetTempPathA(MAX_PATH, path);
-        setupPath = std::string(path) + std::to_string(GetCurrentProcessId()) + "-command-setup.txt";
-        FILE* f = std::fopen(setupPath.c_str(), "wb");
-        std::fputs(kSetup, f);
-        std::fclose(f);
-        r.recorder.ApplySetup(setupPath);
-        EXPECT_NE(r.Load(), nullptr);
-    }
-    ~CommandHost() { std::remove(setupPath.c_str()); }
-    HostApp& host() { return r.bare.host; }
+struct CommandHost : RecorderWithSetup {
+    CommandHost() : RecorderWithSetup(kSetup, "command") { EXPECT_TRUE(loaded); }
     std::uint64_t serial() { return SerialOf(*r.instance); }
     std::string Text(const char* id) {
         std::string text;
@@ -54,8 +43,6 @@ struct CommandHost {
     CommandTicket Post(const HostCommand& c, CommandSender from = CommandSender::Script) {
         return host().Post(c, from);
     }
-    std::string setupPath;
-    RecorderHost r;
 };
 
 bool IsDone(HostApp& host, CommandTicket ticket) {

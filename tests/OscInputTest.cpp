@@ -33,19 +33,8 @@ OscTestPacket Message(const std::string& address, const std::string& tags) {
     return OscTestPacket().Str(address).Str("," + tags);
 }
 
-struct OscHost {
-    OscHost() {
-        char path[MAX_PATH];
-        GetTempPathA(MAX_PATH, path);
-        setupPath = std::string(path) + std::to_string(GetCurrentProcessId()) + "-osc-setup.txt";
-        FILE* f = std::fopen(setupPath.c_str(), "wb");
-        std::fputs(kSetup, f);
-        std::fclose(f);
-        r.recorder.ApplySetup(setupPath);
-        EXPECT_NE(r.Load(), nullptr);
-    }
-    ~OscHost() { std::remove(setupPath.c_str()); }
-    HostApp& host() { return r.bare.host; }
+struct OscHost : RecorderWithSetup {
+    OscHost() : RecorderWithSetup(kSetup, "osc") { EXPECT_TRUE(loaded); }
     void Send(const OscTestPacket& p) { host().inputs.osc.Deliver(p.b.data(), p.b.size()); }
     // The frame start; OSC's transport messages are posted to the host's commands.
     void Frame() {
@@ -58,8 +47,6 @@ struct OscHost {
         SavedValueText(*r.P(id), &text);
         return text;
     }
-    std::string setupPath;
-    RecorderHost r;
 };
 }  // namespace
 

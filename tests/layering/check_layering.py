@@ -38,11 +38,12 @@ def layout_order(readme_text):
 
 
 def tree_files(root):
-    """The tree's files, relative to root: those git tracks in a checkout (so
-    build folders and other untracked output never count), else every file
-    outside folders named build*."""
+    """The tree's files, relative to root: in a checkout those git tracks or
+    would (so build folders and other ignored output never count), else
+    every file outside folders named build*."""
     try:
-        listed = subprocess.run(["git", "-C", root, "ls-files", "-z"], capture_output=True, check=True)
+        listed = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                                capture_output=True, check=True)
         names = [n for n in listed.stdout.decode("utf-8", "replace").split("\0") if n]
         if names:
             return sorted(names)
@@ -60,8 +61,9 @@ def product_files(root, folders):
     wanted = set(folders)
     for name in tree_files(root):
         folder = name.split("/", 1)[0]
-        if "/" in name and folder in wanted and name.endswith(SOURCE_ENDINGS):
-            yield folder, os.path.join(root, name)
+        path = os.path.join(root, name)
+        if "/" in name and folder in wanted and name.endswith(SOURCE_ENDINGS) and os.path.isfile(path):
+            yield folder, path
 
 
 def top_folder(root, including_file, include):

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -109,4 +110,26 @@ struct RecorderHost {
     Recorder recorder;
     BareHost bare;
     BlockInstance* instance = nullptr;
+};
+
+// A recorder loaded with the properties and layers of a setup text (the
+// recorder's own format), written to a file of the test's own for as long as it lives.
+struct RecorderWithSetup {
+    explicit RecorderWithSetup(const char* setup, const char* name) {
+        char folder[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        setupPath = std::string(folder) + std::to_string(GetCurrentProcessId()) + "-" + name + "-setup.txt";
+        FILE* f = std::fopen(setupPath.c_str(), "wb");
+        std::fputs(setup, f);
+        std::fclose(f);
+        r.recorder.ApplySetup(setupPath);
+        loaded = r.Load() != nullptr;
+    }
+    ~RecorderWithSetup() { std::remove(setupPath.c_str()); }
+    RecorderWithSetup(const RecorderWithSetup&) = delete;
+    RecorderWithSetup& operator=(const RecorderWithSetup&) = delete;
+    HostApp& host() { return r.bare.host; }
+    std::string setupPath;
+    RecorderHost r;
+    bool loaded = false;
 };
