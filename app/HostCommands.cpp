@@ -43,6 +43,7 @@ CommandResult Refused(std::string reason) {
     return r;
 }
 
+// `reason` is read after `ok` was worked out: a failure's text is the one that call left.
 CommandResult DoneIf(bool ok, const std::string& reason) { return ok ? Done() : Refused(reason); }
 
 bool* WindowFlag(HostUi& ui, const std::string& name) {
@@ -101,12 +102,15 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         default: break;
     }
     switch (c.kind) {
-        case CommandKind::LoadLibrary:
-            return DoneIf(LoadBlock(c.path.c_str(), c.flag), BlockLoadFailureText(c.path, loadFailure));
+        case CommandKind::LoadLibrary: {
+            const bool loaded = LoadBlock(c.path.c_str(), c.flag);
+            return DoneIf(loaded, BlockLoadFailureText(c.path, loadFailure));
+        }
         case CommandKind::UnloadLibrary: UnloadLibrary(module); return Done();
         case CommandKind::ReloadLibrary: {
             const auto index = static_cast<std::size_t>(std::find(modules.begin(), modules.end(), module) - modules.begin());
-            return DoneIf(ReloadLibrary(index, c.flag), BlockLoadFailureText(c.path, loadFailure));
+            const bool reloaded = ReloadLibrary(index, c.flag);
+            return DoneIf(reloaded, BlockLoadFailureText(c.path, loadFailure));
         }
         case CommandKind::ReloadAll: {
             const std::string failures = libraries_.ReloadAll();
@@ -150,7 +154,8 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         }
         case CommandKind::SaveSession: {
             std::string error;
-            return DoneIf(SaveSession(c.path, &error), "Tavrin could not save the session:\n\n" + error + ".");
+            const bool saved = SaveSession(c.path, &error);
+            return DoneIf(saved, "Tavrin could not save the session:\n\n" + error + ".");
         }
         case CommandKind::Undo: return DoneIf(history.Undo(), "there is nothing to undo");
         case CommandKind::Redo: return DoneIf(history.Redo(), "there is nothing to redo");

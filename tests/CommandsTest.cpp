@@ -109,11 +109,13 @@ TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
         {halfPixel, "two whole numbers"},
         {Commands::Path(CommandKind::UnloadLibrary, "C:\\nowhere\\none.qvbdll"), "no library is loaded from"},
         {Commands::Path(CommandKind::AddInstance, "C:\\nowhere\\none.qvbdll"), "no library is loaded from"},
-        {Commands::Path(CommandKind::LoadLibrary, "C:\\nowhere\\none.qvbdll"), "none.qvbdll"},
+        // The loader's own reason, not a guess made before it ran.
+        {Commands::Path(CommandKind::LoadLibrary, "C:\\nowhere\\none.qvbdll"), "The file does not exist."},
         {Commands::Instance(CommandKind::RemoveInstance, 0), "no instance has the serial 0"},
         {Commands::ShowWindow("Mixer", true), "no window \"Mixer\""},
         {Commands::Plain(CommandKind::Undo), "nothing to undo"},
         {Commands::Path(CommandKind::OpenSession, "C:\\nowhere\\none.tavrin", true), "none.tavrin"},
+        {Commands::Path(CommandKind::SaveSession, "C:\\nowhere\\none.tavrin"), "could not save the session:\n\n"},
     };
     const TransportSettings settings = host.transport.Settings();
     const double now = host.transport.Now();

@@ -254,7 +254,9 @@ TEST(InstanceInputs, EverySourceKindIsOneEntryAndComesBackFromASession) {
         WriteSavedInputs(read, &again);
         EXPECT_EQ(again, written) << entry.key;  // what a kind writes, it reads back whole
         EXPECT_EQ(read.images[0].settings.kind, kind);
-        if (entry.readsFile) EXPECT_EQ(read.images[0].settings.path, unusual.path) << entry.key;
+        if (entry.readsFile) {
+            EXPECT_EQ(read.images[0].settings.path, unusual.path) << entry.key;
+        }
     }
     EXPECT_EQ(keys.size(), static_cast<std::size_t>(kImageSourceKindCount));
     EXPECT_EQ(names.size(), static_cast<std::size_t>(kImageSourceKindCount));
