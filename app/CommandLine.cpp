@@ -113,6 +113,9 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +
                                            FormatSeconds(options.hangLimitSeconds) + " s.");
             if (i + 1 < count) ++i;
+        } else if (argument[0] == L'-' && argument[1] == L'-') {
+            // Not a path: a block file never starts so, and a typo must not be loaded as one.
+            options.unknownOptions.push_back(WideToUtf8(argument));
         } else {
             std::string path = WideToUtf8(argument);
             if (!path.empty()) options.blockPaths.push_back(path);
@@ -120,6 +123,22 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
     }
     LocalFree(arguments);
     return options;
+}
+
+std::string UsageText() {
+    return "Usage: tavrin.exe [options] [block.qvbdll | session.tavrin]...\n"
+           "  --isolate             the blocks after it run each in a process of its own\n"
+           "  --watch               reload every library when its file is rebuilt\n"
+           "  --image FILE          the picture (or video) every image input is fed\n"
+           "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
+           "  --osc PORT            listen for OSC on a UDP port\n"
+           "  --log FILE            append every block log line to FILE\n"
+           "  --hang-limit S        seconds a block may take before it is stopped (0.1 to 86400)\n"
+           "  --no-guard            no crash guard\n"
+           "  --no-dumps            faults write no minidump\n"
+           "  --frame-count FILE    write the number of frames drawn to FILE every 30 frames\n"
+           "  --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]\n"
+           "                        render the blocks or session to files, then exit";
 }
 
 std::string BlockLoadFailureText(const std::string& path, const std::string& reason) {

@@ -31,11 +31,15 @@ struct StartupOptions {
     bool render = false;
     RenderSettings renderSettings;
     std::vector<std::string> problems;    // options that could not be read, one text each
+    std::vector<std::string> unknownOptions;  // arguments that start with "--" but are no option of Tavrin's
 };
 
 // The arguments after the program's own name, split as Windows splits a
 // command line (quotes, backslashes).
 StartupOptions ParseCommandLine(const wchar_t* commandLine);
+
+// The options, one a line, as an unknown option is answered.
+std::string UsageText();
 
 // What the message box says about a path that did not load; `reason` is
 // added when it is known.

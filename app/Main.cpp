@@ -22,6 +22,27 @@ __declspec(dllexport) DWORD AmdPowerXpressRequestHighPerformance = 1;
 }
 
 namespace {
+// An option Tavrin does not know: the usage, where the person who typed it
+// reads (the console a script started Tavrin from, else a message box).
+int RefuseUnknownOptions(const std::vector<std::string>& unknown) {
+    std::string names;
+    for (std::size_t i = 0; i < unknown.size(); ++i) names += (i ? ", " : "") + unknown[i];
+    const std::string text = "Tavrin does not know the option" + std::string(unknown.size() > 1 ? "s " : " ") + names +
+                             ".\n\n" + UsageText();
+    if (!HasConsole()) {
+        ShowMessage(nullptr, text);
+        return 2;
+    }
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find('\n', start);
+        WriteConsoleLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return 2;
+}
+
 // Every block must have loaded: a render of fewer than asked for is no result.
 bool StartCommandLineRender(const RenderSettings& settings) {
     std::string error;
@@ -44,6 +65,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     LoadStringW(instance, IDS_APP_TITLE, g_windowTitle, sizeof g_windowTitle / sizeof g_windowTitle[0]);
     LoadStringW(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass / sizeof g_windowClass[0]);
     const StartupOptions options = ParseCommandLine(GetCommandLineW());
+    if (!options.unknownOptions.empty()) return RefuseUnknownOptions(options.unknownOptions);
     // A render from the command line is a run nobody watches: nothing waits on a box.
     if (options.render) SendMessagesToConsole();
     for (const std::string& problem : options.problems)
@@ -61,7 +83,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         ShowMessage(nullptr, "Tavrin cannot write the block log to " + options.logFile + ".");
     RemoveOldBlockCopies();
     RegisterMainWindowClass(instance);
-    if (!CreateMainWindow(instance, showCommand)) return 0;
+    if (!CreateMainWindow(instance, showCommand)) {
+        // A plain start without a window ends quietly; a render job must not report success.
+        if (!options.render) return 0;
+        WriteConsoleLine("Tavrin: cannot render: no window could be made (Tavrin needs a display: on a machine "
+                         "without one, run it on Xvfb, as scripts/run-program.sh does).");
+        return 2;
+    }
     // A GPU reset cannot be caused on a machine without a GPU: the tests
     // have the device report itself removed at its Nth check instead.
     if (const char* checks = std::getenv("TAVRIN_TEST_DEVICE_LOSS"))

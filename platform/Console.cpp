@@ -18,6 +18,11 @@ HANDLE OutputHandle() {
 std::mutex g_mutex;
 }  // namespace
 
+bool HasConsole() {
+    HANDLE out = OutputHandle();
+    return out != nullptr && out != INVALID_HANDLE_VALUE;
+}
+
 void WriteConsoleLine(const std::string& line) {
     std::lock_guard<std::mutex> lock(g_mutex);
     HANDLE out = OutputHandle();

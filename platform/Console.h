@@ -6,3 +6,5 @@
 #include <string>
 
 void WriteConsoleLine(const std::string& line);
+// Whether there is a console or a standard error to write to.
+bool HasConsole();

@@ -12,6 +12,14 @@ missing="$(win_path "$BUILD_DIR/no-such-block.qvbdll")"
 echo "this is not a block" > "$BUILD_DIR/not-a-block.qvbdll"
 not_block="$(win_path "$BUILD_DIR/not-a-block.qvbdll")"
 
+# An option Tavrin does not know is no block path: the usage on the console and exit 2, nothing loaded.
+wine "$exe" --timecode artnet "$good" >"$BUILD_DIR/unknown-option.txt" 2>&1 </dev/null
+rc=$?
+((rc == 2)) || fail "an unknown option ended with $rc"
+grep -q 'Tavrin does not know the option --timecode\.' "$BUILD_DIR/unknown-option.txt" || fail "the unknown option was not named: $(cat "$BUILD_DIR/unknown-option.txt")"
+grep -q '^Usage: tavrin.exe' "$BUILD_DIR/unknown-option.txt" || fail "no usage for an unknown option"
+echo "an unknown option gets the usage and exit 2"
+
 wine "$exe" "$good" "$missing" "$not_block" "$good" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
@@ -28,4 +36,4 @@ echo "the two good paths loaded, in order"
 
 xdotool windowfocus "$WID"
 exit_through_menu
-echo "1 passed, 0 failed"
+echo "2 passed, 0 failed"

@@ -110,6 +110,13 @@ grep -q 'The render stopped: at frame 5, instance crasher-0 stopped: ' "$work/sa
 [ "$(ls "$work/crash")" = "$(printf 'crasher-0_%05d.png\n' 0 1 2 3 4)" ] || fail "the crashed render left: $(ls "$work/crash")"
 echo "an unwritable folder and a crash at frame 5 each end non-zero with their reason; frames 0 to 4 stay"
 
+# No display: the render cannot start, says so and exits 2 (a script must not take it for a success).
+DISPLAY= render "$(win_path "$work/no-display")" --frames 2 --fps 25 recorder.qvbdll
+((RC == 2)) || fail "a render without a display ended with $RC: $(cat "$work/said.txt")"
+grep -q 'cannot render: no window could be made' "$work/said.txt" || fail "no reason without a display: $(cat "$work/said.txt")"
+[ ! -e "$work/no-display" ] || fail "a render without a display made its folder"
+echo "without a display the render exits 2 with its reason"
+
 # A full disk: a 400 kB file system of its own (a private mount namespace,
 # with Wine's server started inside it, since the server opens the files).
 wineserver -k 2>/dev/null; wineserver -w
@@ -206,4 +213,4 @@ for f in "$work/window"/*.png; do convert "$f" null: 2>/dev/null || fail "$f is 
 import -window root "$shots/render-cancelled.png"
 exit_through_menu
 echo "Render to Files.. from the window, then Esc: $count whole frames, nothing else"
-echo "10 passed, 0 failed"
+echo "11 passed, 0 failed"
