@@ -26,6 +26,14 @@ build_line="$(fenced_after "build line, run by tests/docs/guide_block_test.sh")"
   fail "the guide's build line failed: $(cat "$work/build.log")"
 [ -s "$work/my_block.qvbdll" ] || fail "the build line made no my_block.qvbdll"
 echo "ok    the guide's block builds with the guide's line"
+# Without TAVRIN the line must stop and say so, not build a library without the source.
+mkdir "$work/unset" && cp "$work/my_block.cpp" "$work/unset/"
+if (cd "$work/unset" && env -u TAVRIN bash -euc "$build_line") >"$work/unset.log" 2>&1; then
+  fail "the build line succeeded without TAVRIN"
+fi
+grep -q "set TAVRIN" "$work/unset.log" || fail "the build line without TAVRIN did not say why: $(cat "$work/unset.log")"
+[ ! -e "$work/unset/my_block.qvbdll" ] || fail "the build line without TAVRIN made a library"
+echo "ok    without TAVRIN the guide's line stops and says why"
 
 win="Z:$work/my_block.qvbdll"
 cd "$bin_dir" || exit 1
@@ -38,4 +46,4 @@ grep -q "my_block: opened" "$work/check.txt" || fail "the guide's log line did n
 grep -q "warned" <(grep -E "^ +warned " "$work/check.txt") && fail "tavrin-check warned about the guide's block"
 grep -q "values read back: 2 values taken back" "$work/check.txt" || fail "the host did not list the guide's two properties"
 echo "ok    tavrin-check passes the guide's block, and its log line arrives"
-echo "2 passed, 0 failed"
+echo "3 passed, 0 failed"
