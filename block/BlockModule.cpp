@@ -136,7 +136,7 @@ void BlockModule::MarkFaulted(FaultReport report) {
     ++faultCount;
     report.frame = currentFrame;
     std::string value;
-    if (sending && SavedValueText(*sending, &value)) report.setting = "\"" + sending->id + "\" to " + value;
+    if (sending && ShortestValueText(*sending, &value)) report.setting = "\"" + sending->id + "\" to " + value;
     report.restoring = restoring && sending;
     faultedRestoring = report.restoring;
     sending = nullptr;

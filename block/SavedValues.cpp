@@ -94,6 +94,24 @@ const char* WriteValueText(VornalExposedProperty& p, const std::string& text) {
 
 bool ApplySavedValueText(VornalExposedProperty& p, const std::string& text) { return WriteValueText(p, text) == nullptr; }
 
+std::string ShortestFloatText(float value) {
+    char text[32] = {};
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;  // NaN never equals: it keeps 9 digits' "nan"
+    }
+    return text;
+}
+
+bool ShortestValueText(const VornalExposedProperty& p, std::string* text) {
+    if (p.GetValueKind() != KindCode(ExposedValueKind::Float)) return SavedValueText(p, text);
+    const auto& f = static_cast<const Float&>(p);
+    if (p.readable != 0 || f.arrayCount > 0 || f.valueCount <= 0 || f.valueCount > kInlineFloatCount) return false;
+    text->clear();
+    for (int i = 0; i < f.valueCount; ++i) *text += (i ? ", " : "") + ShortestFloatText(f.Values()[i]);
+    return true;
+}
+
 SavedInstance SaveChangedValues(const BlockInstance& instance) {
     SavedInstance saved;
     if (instance.currentLayer) saved.layerGuid = instance.currentLayer->guid;

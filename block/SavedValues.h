@@ -24,6 +24,11 @@ struct SavedInstance {
 // come back bit for bit) joined by ", ", integers in decimal, strings as they
 // are. False for what is never restored: read-outs, images, transform lists.
 bool SavedValueText(const VornalExposedProperty& property, std::string* text);
+// The same with each float as the shortest text that reads back as the same
+// float ("0.99", not "0.99000001"): what a person reads in a fault line.
+bool ShortestValueText(const VornalExposedProperty& property, std::string* text);
+// One float so: the fewest significant digits (1 to 9) that strtof reads back exactly.
+std::string ShortestFloatText(float value);
 
 // Sets a property from such a text, read by the property's own type; null
 // when written, otherwise why the text does not fit it (not a number,

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,25 @@ TEST(SavedValues, FloatsComeBackBitForBit) {
         ASSERT_TRUE(ApplySavedValueText(q, text)) << text;
         EXPECT_EQ(std::memcmp(p.Values(), q.Values(), 4 * sizeof(float)), 0) << text;
     }
+}
+
+TEST(SavedValues, FaultLinesShowTheShortestTextThatIsTheSameFloat) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {{0.99f, "0.99"}, {0.1f, "0.1"}, {0.65f, "0.65"}, {3.0f, "3"}, {-0.0f, "-0"}, {1e-7f, "1e-07"},
+                 {1.0f / 3.0f, "0.33333334"}, {16777216.0f, "16777216"}, {3.4028235e38f, "3.4028235e+38"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortestFloatText(c.value), c.text);
+        EXPECT_EQ(std::strtof(ShortestFloatText(c.value).c_str(), nullptr), c.value) << c.text;
+    }
+    VornalExposedPropertyFloat pair;
+    pair.valueCount = 2;
+    pair.Values()[0] = 0.99f;
+    pair.Values()[1] = 0.5f;
+    std::string text;
+    ASSERT_TRUE(ShortestValueText(pair, &text));
+    EXPECT_EQ(text, "0.99, 0.5");
 }
 
 TEST(SavedValues, TextsAreReadByThePropertysOwnType) {
