@@ -111,6 +111,8 @@ VideoSource::VideoSource(const std::string& path, double speed, double offsetSec
       fitHeight_(fitHeight) {
     job_->path = path;
     job_->loop = loop;
+    // No file chosen yet: nothing to open, and nothing wrong to say.
+    if (path.empty()) return;
     std::shared_ptr<VideoJob> job = job_;
     std::thread([job] { Work(job); }).detach();
 }
@@ -185,6 +187,7 @@ void VideoSource::SayCounts() {
 }
 
 void VideoSource::Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) {
+    if (job_->path.empty()) return;  // set once, before any worker: read without the lock
     std::unique_lock<std::mutex> guard(job_->lock);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(frameWaitSeconds);
     if (frameWaitSeconds > 0.0)

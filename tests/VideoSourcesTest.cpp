@@ -396,6 +396,29 @@ TEST_F(VideoInputHost, AnAlphaOnlyMovieShowsItsAlphaAsGrey) {
     }
 }
 
+TEST_F(VideoInputHost, NoFileChosenYetSaysNothingAndAnOfflineRenderDoesNotWaitForIt) {
+    Settings().kind = ImageSourceKind::Video;
+    Settings().path.clear();
+    for (int i = 0; i < 5; ++i) Frame();
+    const ImageInput* input = host().instances[0]->inputs->images.Find("portal");
+    ASSERT_TRUE(input && input->source);
+    EXPECT_EQ(input->source->problem(), "");
+    EXPECT_EQ(input->source->description(), "");
+    RenderSettings render;
+    render.folder = TestTempFile("tavrin-video", "no-file");
+    render.frames = 3;
+    render.fps = 12;
+    render.width = 32;
+    render.height = 16;
+    std::string error;
+    ASSERT_TRUE(host().StartRender(render, &error)) << error;
+    const ULONGLONG started = GetTickCount64(), end = started + 60000;
+    while (host().Rendering() && GetTickCount64() < end) Frame();
+    EXPECT_TRUE(host().renderSucceeded) << host().renderOutcome;
+    // A source that waited for a file that is not there would hold each of the frames 10 s.
+    EXPECT_LT(GetTickCount64() - started, 20000u);
+}
+
 TEST_F(VideoInputHost, ADamagedFileSaysWhyAndTheBlockRendersOn) {
     std::vector<std::uint8_t> bytes = Bytes(Fixture("hap1.mov"));
     const std::string text(bytes.begin(), bytes.end());
