@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <d3dcompiler.h>
@@ -85,7 +86,14 @@ ID3DBlob* Compile(const char* source, const char* entry, const char* target, Log
     ID3DBlob* code = nullptr;
     ID3DBlob* errors = nullptr;
     const HRESULT hr = D3DCompile(source, std::strlen(source), "demo", nullptr, nullptr, entry, target, 0, 0, &code, &errors);
-    if (FAILED(hr) && log) log(errors ? static_cast<const char*>(errors->GetBufferPointer()) : "shader compilation failed");
+    if (FAILED(hr) && log) {
+        // The error blob holds the text and its length, with no NUL promised after it.
+        std::string text = "shader compilation failed";
+        if (errors && errors->GetBufferSize() > 0)
+            text.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
+        while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.pop_back();
+        log(text.c_str());
+    }
     SafeRelease(errors);
     return SUCCEEDED(hr) ? code : nullptr;
 }
