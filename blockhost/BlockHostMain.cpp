@@ -23,6 +23,7 @@ LONG WINAPI ReportFault(EXCEPTION_POINTERS* e) {
     ProxyFaultRecord record = {};
     record.code = e->ExceptionRecord->ExceptionCode;
     record.blockThread = GetCurrentThreadId() != g_servingThread;
+    record.callNumber = record.blockThread ? 0u : static_cast<std::uint32_t>(g_channel.ServingCall());
     const auto address = reinterpret_cast<std::uintptr_t>(e->ExceptionRecord->ExceptionAddress);
     HMODULE module = nullptr;
     wchar_t path[MAX_PATH] = {};

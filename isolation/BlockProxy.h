@@ -141,6 +141,9 @@ private:
     std::atomic<BlockLogCallbackFn> logCallback_{nullptr};
     std::uint64_t exported_ = 0;
     bool failed_ = false;
+    // The fault's entry point (and a setter's property and value) from the
+    // call the child was running when it died.
+    void NameFaultedCall(std::uint32_t callNumber);
     ImageFeedNote imageNote_;  // about the texture the next image call hands over
     FaultReport fault_;
     std::uint64_t roundTrips_ = 0;

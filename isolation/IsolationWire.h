@@ -35,7 +35,10 @@ struct ProxyFaultRecord {
     std::uint32_t written;
     std::uint32_t code;
     std::uint32_t blockThread;  // not the thread serving the host's calls
-    std::uint32_t reserved;
+    // The place (from 1) in its batch of the call the serving thread was
+    // running; 0 when unknown or on another thread. A queued setter's fault
+    // is then named as the setter's, not as the call that sent the batch.
+    std::uint32_t callNumber;
     std::uint64_t offset;       // from the base of `module`
     char module[260];           // file name of the module the fault was in; may be empty
 };

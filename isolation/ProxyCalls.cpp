@@ -2,12 +2,14 @@
 // encoded, queued or sent and answered, and the answer read back within the
 // buffers the host passed.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <d3d11.h>
 
 #include "isolation/BlockProxy.h"
 #include "isolation/ProxyLimits.h"
+#include "block/SavedValues.h"
 #include "platform/TextConversion.h"
 
 PayloadWriter& BlockProxy::Begin() {
@@ -60,6 +62,7 @@ void BlockProxy::Fail(ProxyChannel::Result result, const char* entryPoint) {
     ProxyFaultRecord record;
     std::memcpy(&record, channel_.Status() + ProxyChannel::kStatusBytes - sizeof record, sizeof record);
     if (record.written == ProxyFaultRecord::kWritten) {
+        NameFaultedCall(record.callNumber);
         fault_.code = record.code;
         fault_.blockThread = record.blockThread != 0;
         record.module[sizeof record.module - 1] = '\0';
@@ -72,6 +75,57 @@ void BlockProxy::Fail(ProxyChannel::Result result, const char* entryPoint) {
     GetExitCodeProcess(child_, &exitCode);
     fault_.processEnded = true;
     fault_.exitCode = exitCode;
+}
+
+namespace {
+// A value text the host sent ("0.7500, 1.0000") with each number as the
+// shortest text of the same float, as an in-process fault line prints it.
+std::string AsFaultLineShows(const std::string& sent) {
+    std::string shown;
+    std::size_t at = 0;
+    while (at <= sent.size()) {
+        std::size_t end = sent.find(", ", at);
+        if (end == std::string::npos) end = sent.size();
+        const std::string piece = sent.substr(at, end - at);
+        char* stop = nullptr;
+        const float value = std::strtof(piece.c_str(), &stop);
+        shown += (at ? ", " : "") + (!piece.empty() && stop && *stop == '\0' ? ShortestFloatText(value) : piece);
+        at = end + 2;
+    }
+    return shown;
+}
+
+// What a queued setter was giving, as in-process fault lines say it:
+// "\"speed\" to 0.75"; empty for other calls or a payload that does not read.
+std::string SettingOf(const CallBatch::Call& call) {
+    PayloadReader r(call.payload, call.size);
+    const char* id = nullptr;
+    const char* text = nullptr;
+    float value = 0.0f;
+    std::int32_t index = 0;
+    switch (call.code) {
+        case kMorvaneSetPropertyValueById:
+            if (r.GetText(&text) && r.GetText(&id))
+                return "\"" + ValidUtf8(id, std::strlen(id)) + "\" to " + AsFaultLineShows(ValidUtf8(text, std::strlen(text)));
+            break;
+        case kMorvaneSetFloatPropertyValueById:
+            if (r.Get(&value) && r.GetText(&id)) return "\"" + ValidUtf8(id, std::strlen(id)) + "\" to " + ShortestFloatText(value);
+            break;
+        case kMorvaneSetFloatPropertyValueByIndex:
+            if (r.Get(&value) && r.Get(&index))
+                return "the property at index " + std::to_string(index) + " to " + ShortestFloatText(value);
+            break;
+        default: break;
+    }
+    return std::string();
+}
+}  // namespace
+
+void BlockProxy::NameFaultedCall(std::uint32_t callNumber) {
+    CallBatch::Call call;
+    if (callNumber == 0 || !channel_.SentCall(static_cast<int>(callNumber), &call)) return;
+    if (call.code < kBlockEntryPointCount) fault_.entryPoint = kBlockEntryPointNames[call.code];
+    fault_.setting = SettingOf(call);
 }
 
 int BlockProxy::IntAnswer() {

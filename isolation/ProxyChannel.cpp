@@ -142,6 +142,16 @@ ProxyChannel::Result ProxyChannel::Call(std::uint16_t code, const void* payload,
     return Result::Answered;
 }
 
+bool ProxyChannel::SentCall(int number, CallBatch::Call* call) const {
+    if (!shared_ || number < 1) return false;
+    const std::uint32_t bytes = shared_->requestBytes;
+    std::vector<CallBatch::Call> calls;
+    CallBatch::Read(shared_->request, bytes <= kRequestBytes ? bytes : 0, &calls);
+    if (static_cast<std::size_t>(number) > calls.size()) return false;
+    *call = calls[static_cast<std::size_t>(number) - 1];
+    return true;
+}
+
 bool ProxyChannel::ServeOne(Server serve, void* context, unsigned long timeoutMs, void* parent) {
     HANDLE waits[2] = {request_, parent};
     if (WaitForMultipleObjects(parent ? 2 : 1, waits, FALSE, timeoutMs) != WAIT_OBJECT_0) return false;
@@ -153,11 +163,13 @@ bool ProxyChannel::ServeOne(Server serve, void* context, unsigned long timeoutMs
     if (bytes <= kRequestBytes && CallBatch::Read(shared_->request, bytes, &calls)) {
         for (const CallBatch::Call& call : calls) {
             std::vector<std::uint8_t> answer;
+            serving_ = static_cast<int>(&call - calls.data()) + 1;
             const bool ok = serve(context, call, &answer);
             if (call.answered) result.swap(answer);
             else if (!ok) refused.push_back(call.code);
         }
     }
+    serving_ = 0;
     if (result.size() + refused.size() * sizeof(std::uint16_t) > kAnswerBytes) {
         result.clear();
         refused.clear();

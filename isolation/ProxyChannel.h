@@ -74,6 +74,9 @@ public:
     Result Call(std::uint16_t code, const void* payload, std::uint32_t size, unsigned long timeoutMs, void* child,
                 std::vector<std::uint8_t>* answer, std::vector<std::uint16_t>* refused);
     int Queued() const;
+    // Call `number` (from 1) of the batch sent last, while the request area
+    // still holds it (read within its bounds); false when there is no such call.
+    bool SentCall(int number, CallBatch::Call* call) const;
     // Whether a call with this payload still fits beside what is queued.
     bool Fits(std::uint32_t size) const { return batch_ && batch_->Fits(size); }
 
@@ -83,6 +86,8 @@ public:
     // returns false for a call that failed.
     using Server = bool (*)(void* context, const CallBatch::Call& call, std::vector<std::uint8_t>* answer);
     bool ServeOne(Server serve, void* context, unsigned long timeoutMs, void* parent);
+    // The place (from 1) in its batch of the call being served; 0 between batches.
+    int ServingCall() const { return serving_; }
 
 private:
     struct Shared;
@@ -93,4 +98,5 @@ private:
     void* answer_ = nullptr;   // the child sets it when the answer is written
     Shared* shared_ = nullptr;
     CallBatch* batch_ = nullptr;
+    volatile int serving_ = 0;  // read by the crash filter on the serving thread
 };

@@ -233,6 +233,7 @@ struct IsolatedFault {
     const char* name;
     const char* crasher;  // TAVRIN_CRASHER, or empty: the test kills the child
     const char* expected;
+    const char* alsoExpected = "";  // a second part of the line, when there is one to check
 };
 void PrintTo(const IsolatedFault& c, std::ostream* os) { *os << c.name; }
 
@@ -249,6 +250,10 @@ const IsolatedFault kIsolatedFaults[] = {
     {"endless_wait", "MorvaneRenderFrameToRenderTarget:wait:2",
      "Stopped: MorvaneRenderFrameToRenderTarget did not return within 8 s"},
     {"killed", "", "Stopped: the block's process ended (exit code "},
+    // A queued setter that faults is named, with what it was setting, as in-process.
+    {"setter_crash", "MorvaneSetPropertyValueById:access:2",
+     "Stopped: MorvaneSetPropertyValueById raised an access violation (0xC0000005) at tavrin-isolation-",
+     "setting \"speed\" to 0.75"},
 };
 
 bool ProcessEnded(DWORD id) {
@@ -303,6 +308,7 @@ TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
         while (!module->faulted && GetTickCount64() < end) ui.Frame();
         ASSERT_TRUE(module->faulted) << "the library was never stopped";
         EXPECT_NE(module->faultLine.find(c.expected), std::string::npos) << module->faultLine;
+        EXPECT_NE(module->faultLine.find(c.alsoExpected), std::string::npos) << module->faultLine;
         EXPECT_TRUE(ProcessEnded(children.back()));
 
         // The other library goes on; the stopped one's window says why.
