@@ -7,6 +7,7 @@
 #include "loading/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
 #include "block/SavedValues.h"
+#include "block/BlockLog.h"
 #include "block/BlockLogCallbacks.h"
 #include "block/BoundedText.h"
 #include "block/FaultText.h"
@@ -142,6 +143,12 @@ void BlockModule::MarkFaulted(FaultReport report) {
     sending = nullptr;
     faultLine = FaultLine(report);
     faultDumpPath = report.dumpPath;
+    // Said in the Block Log too, so --log keeps it beside what the block said before.
+    BlockLogLine said;
+    const std::size_t slash = path.find_last_of("\\/");
+    said.block = slash == std::string::npos ? path : path.substr(slash + 1);
+    said.text = faultLine;
+    TheBlockLog().Add(std::move(said));
 }
 
 void BlockModule::Stop(const std::string& line) {

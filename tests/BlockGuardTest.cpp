@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
+#include "block/BlockLog.h"
+
 #include "imgui.h"
 #include "imgui_internal.h"
 
@@ -402,4 +406,12 @@ TEST_F(GuardedHost, AHangWhileAValueIsSentNamesThePropertyAndTheValue) {
         << module->faultLine;
     EXPECT_NE(module->faultLine.find("setting \"speed\" to 0.25"), std::string::npos) << module->faultLine;
     EXPECT_EQ(module->faultLine.find("saved value"), std::string::npos) << module->faultLine;
+    // The Block Log (and so --log) has the line too.
+    bool logged = false;
+    {
+        std::lock_guard<std::mutex> lock(TheBlockLog().Mutex());
+        for (std::uint64_t s = TheBlockLog().FirstSerial(); s < TheBlockLog().EndSerial(); ++s)
+            logged |= TheBlockLog().At(s).text == module->faultLine;
+    }
+    EXPECT_TRUE(logged) << "the fault line is not in the Block Log";
 }
