@@ -16,11 +16,14 @@ void CheckValues(const CheckOptions& o, CheckReporter& r) {
     }
     std::vector<std::string> wrong, skipped;
     int checked = 0;
+    // Each value is said before it is sent: a block that crashes taking it is reported with it.
+    r.Begin("values read back");
     for (VornalExposedProperty* p : instance->properties) {
         if (!IsEditable(*p)) continue;
         const bool isFloat = p->GetValueKind() == KindCode(ExposedValueKind::Float);
         auto* f = isFloat ? static_cast<VornalExposedPropertyFloat*>(p) : nullptr;
         if (f && f->arrayCount > 0) {
+            r.Detail("setting \"" + p->id + "\" to its generated list");
             instance->SetFloats(*p, f->Values(), f->valueCount);  // must simply be taken
             ++checked;
             continue;
@@ -39,6 +42,7 @@ void CheckValues(const CheckOptions& o, CheckReporter& r) {
             continue;
         }
         ++checked;
+        r.Detail("setting \"" + p->id + "\" to " + value);
         std::vector<std::string> paths;
         if (!instance->SetValueText(*p, value.c_str())) paths.push_back("text");
         if (f && f->valueCount == 1 && !instance->SetFloat(*p, f->Values()[0])) paths.push_back("float");
@@ -53,8 +57,10 @@ void CheckValues(const CheckOptions& o, CheckReporter& r) {
                          : Join(wrong)) + (skipped.empty() ? "" : "; not tried: " + Join(skipped)));
     int edges = 0;
     const std::string longText(1023, 'x');
+    r.Begin("edge values");
     for (VornalExposedProperty* p : instance->properties) {
         if (!IsEditable(*p)) continue;
+        r.Detail("setting \"" + p->id + "\" to its edge values");
         if (p->GetValueKind() == KindCode(ExposedValueKind::Float)) {
             auto* f = static_cast<VornalExposedPropertyFloat*>(p);
             if (f->arrayCount > 0) {

@@ -116,6 +116,14 @@ else
   failed=$((failed + 1)); echo "FAIL  --seed $seed gave '$again', the first run '$first'"
 fi
 
+# A block that crashes taking a value in the values group is reported with the property and the value.
+said=$(TAVRIN_CRASHER=MorvaneSetPropertyValueById:access:0 wine "$checker" crasher.qvbdll --groups values 2>&1 </dev/null | tr -d '\r')
+if grep -q "crashed with exception 0xC0000005 during 'values read back' with setting \"speed\" to 0.5" <<<"$said"; then
+  passed=$((passed + 1)); echo "ok    a crash in the values group names the property and the value"
+else
+  failed=$((failed + 1)); echo "FAIL  a crash in the values group did not name the property and the value"; echo "$said"
+fi
+
 # Golden images: the careful block's frame written, then the block whose frame
 # differs in one pixel by 16 levels compared with it.
 check() {  # what, then a command that succeeds when it holds
