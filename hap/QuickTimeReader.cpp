@@ -3,10 +3,35 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Utf8Files.h"
+
 namespace {
 std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
 std::uint32_t Be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
 std::uint64_t Be64(const std::uint8_t* p) { return std::uint64_t(Be32(p)) << 32 | Be32(p + 4); }
+
+// The 'colr' box among the children of a visual sample entry (they follow
+// its 86 bytes of fields); every size checked against the entry.
+void ReadColourTag(const std::uint8_t* entry, std::uint32_t entrySize, VideoColourTag* tag) {
+    std::uint32_t at = 86;
+    while (entrySize - at >= 8) {
+        const std::uint32_t size = Be32(entry + at);
+        if (size < 8 || size > entrySize - at) return;
+        const std::uint8_t* box = entry + at;
+        if (std::memcmp(box + 4, "colr", 4) == 0 && size >= 18) {
+            const bool nclx = std::memcmp(box + 8, "nclx", 4) == 0;
+            if (nclx || std::memcmp(box + 8, "nclc", 4) == 0) {
+                tag->present = true;
+                tag->primaries = Be16(box + 12);
+                tag->transfer = Be16(box + 14);
+                tag->matrix = Be16(box + 16);
+                tag->fullRange = nclx && size >= 19 && (box[18] & 0x80) != 0;
+                return;
+            }
+        }
+        at += size;
+    }
+}
 
 // An atom inside a buffer: its type and its payload's place.
 struct Atom {
@@ -119,6 +144,7 @@ bool VideoTrackFrom(const Atom& trak, VideoTrackTable* track, std::string* why) 
     track->fourCc[4] = '\0';
     track->width = Be16(entry + 32);
     track->height = Be16(entry + 34);
+    ReadColourTag(entry, entrySize, &track->colour);
 
     // Sizes.
     const Atom* stsz = Find(stbl, "stsz");
@@ -246,6 +272,19 @@ bool VideoTrackFrom(const Atom& trak, VideoTrackTable* track, std::string* why) 
     return true;
 }
 }  // namespace
+
+MovieFile::MovieFile(const std::string& path) : file_(OpenUtf8File(path, "rb")) {
+    if (file_ && _fseeki64(file_, 0, SEEK_END) == 0) size_ = static_cast<std::uint64_t>(_ftelli64(file_));
+}
+
+MovieFile::~MovieFile() {
+    if (file_) std::fclose(file_);
+}
+
+bool MovieFile::Read(std::uint64_t offset, void* out, std::size_t size) {
+    if (!file_ || offset > size_ || size > size_ - offset) return false;
+    return _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file_) == size;
+}
 
 bool ReadVideoTrack(MovieBytes& file, VideoTrackTable* track, std::string* why) {
     *track = VideoTrackTable();

@@ -20,6 +20,7 @@
 #include "offline/RenderSettings.h"
 #include "platform/Utf8Files.h"
 #include "tests/support/BlockTestHelpers.h"
+#include "video/VideoColour.h"
 #include "video/VideoDecoder.h"
 
 namespace {
@@ -332,6 +333,72 @@ TEST_F(VideoInputHost, EveryFrameOfAnOfflineRenderIsTheFrameItsTimeAsksFor) {
                 EXPECT_LE(Distance(pixels[0], want), clip.tolerance)
                     << "frame " << k << " shows " << Hex(pixels[0]) << ", the clip's frame " << frame << " is " << Hex(want);
             }
+        }
+    }
+}
+
+TEST(VideoFiles, TheColourTagOrTheSizeChoosesTheMatrix) {
+    // The tagged clip's 'colr' says BT.709, limited; the untagged ones say nothing.
+    const VideoColourTag tagged = ReadFileColourTag(Fixture("h264.mp4"));
+    EXPECT_TRUE(tagged.present);
+    EXPECT_EQ(tagged.matrix, 1);
+    EXPECT_FALSE(tagged.fullRange);
+    EXPECT_FALSE(ReadFileColourTag(Fixture("h264-untagged.mp4")).present);
+    VideoColourTag bt601;
+    bt601.present = true;
+    bt601.matrix = 6;
+    VideoColourTag full709 = tagged;
+    full709.fullRange = true;
+    const struct {
+        SaidMatrix said;
+        SaidRange range;
+        VideoColourTag tag;
+        unsigned width, height;
+        bool bt709, fullRange;
+    } cases[] = {
+        {SaidMatrix::Unknown, SaidRange::Unknown, VideoColourTag(), 640, 480, false, false},   // SD: BT.601
+        {SaidMatrix::Unknown, SaidRange::Unknown, VideoColourTag(), 720, 576, false, false},   // PAL is SD
+        {SaidMatrix::Unknown, SaidRange::Unknown, VideoColourTag(), 1280, 720, true, false},   // HD: BT.709
+        {SaidMatrix::Unknown, SaidRange::Unknown, VideoColourTag(), 960, 720, true, false},    // taller than 576
+        {SaidMatrix::Unknown, SaidRange::Unknown, tagged, 64, 48, true, false},                // the tag wins over the size
+        {SaidMatrix::Unknown, SaidRange::Unknown, bt601, 1920, 1080, false, false},
+        {SaidMatrix::Unknown, SaidRange::Unknown, full709, 64, 48, true, true},
+        {SaidMatrix::Bt601, SaidRange::Limited, tagged, 1920, 1080, false, false},             // the decoder's word first
+        {SaidMatrix::Bt709, SaidRange::Full, VideoColourTag(), 64, 48, true, true},
+    };
+    for (const auto& c : cases) {
+        const YuvColour colour = ChooseYuvColour(c.said, c.range, c.tag, c.width, c.height);
+        EXPECT_EQ(colour.bt709, c.bt709) << c.width << " x " << c.height;
+        EXPECT_EQ(colour.fullRange, c.fullRange) << c.width << " x " << c.height;
+    }
+}
+
+TEST_F(VideoInputHost, UntaggedVideoTakesTheMatrixPlayersTakeForItsSize) {
+    // Flat frames sampled inside: no chroma edge to filter, so within 3 levels.
+    for (const char* name : {"h264-untagged", "h264-hd-untagged"}) {
+        SCOPED_TRACE(name);
+        Settings().kind = ImageSourceKind::Video;
+        Settings().path = Fixture(std::string(name) + ".mp4");
+        Settings().speed = 1.0;
+        Settings().offsetSeconds = 0.0;
+        Settings().loop = false;
+        RenderSettings render;
+        render.folder = TestTempFile("tavrin-video", std::string("untagged-") + name);
+        render.frames = 2;
+        render.fps = 12;
+        render.width = 32;
+        render.height = 16;
+        std::string error;
+        ASSERT_TRUE(host().StartRender(render, &error)) << error;
+        const ULONGLONG end = GetTickCount64() + 60000;
+        while (host().Rendering() && GetTickCount64() < end) Frame();
+        ASSERT_TRUE(host().renderSucceeded) << host().renderOutcome;
+        for (int k = 0; k < 2; ++k) {
+            std::vector<std::uint32_t> pixels;
+            unsigned w = 0, h = 0;
+            ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h));
+            const std::uint32_t want = Truth(name, k, 20, 20);
+            EXPECT_LE(Distance(pixels[0], want), 3) << "frame " << k << " shows " << Hex(pixels[0]) << ", ffmpeg gives " << Hex(want);
         }
     }
 }

@@ -11,34 +11,14 @@
 #include "video/VideoDecoders.h"
 
 namespace {
-class FileBytes : public MovieBytes {
-public:
-    explicit FileBytes(std::FILE* file) : file_(file) {
-        if (file_ && _fseeki64(file_, 0, SEEK_END) == 0) size_ = static_cast<std::uint64_t>(_ftelli64(file_));
-    }
-    ~FileBytes() override {
-        if (file_) std::fclose(file_);
-    }
-    std::uint64_t Size() const override { return size_; }
-    bool Read(std::uint64_t offset, void* out, std::size_t size) override {
-        if (!file_ || offset > size_ || size > size_ - offset) return false;
-        return _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file_) == size;
-    }
-
-private:
-    std::FILE* file_;
-    std::uint64_t size_ = 0;
-};
-
 class HapMovieDecoder : public VideoDecoder {
 public:
     bool Open(const std::string& path, VideoInfo* info, std::string* why) override {
-        std::FILE* file = OpenUtf8File(path, "rb");
-        if (!file) {
+        file_.reset(new MovieFile(path));
+        if (!file_->Opened()) {
             *why = "the file cannot be opened";
             return false;
         }
-        file_.reset(new FileBytes(file));
         if (!ReadVideoTrack(*file_, &track_, why)) return false;
         if (!IsHapCode(track_.fourCc)) {
             *why = std::string("the movie's codec is ") + track_.fourCc + ", not HAP";
@@ -98,7 +78,7 @@ public:
     }
 
 private:
-    std::unique_ptr<FileBytes> file_;
+    std::unique_ptr<MovieFile> file_;
     VideoTrackTable track_;
     std::vector<std::uint8_t> bytes_;
     HapFrameTextures textures_;
@@ -108,9 +88,8 @@ private:
 std::unique_ptr<VideoDecoder> MakeHapMovieDecoder() { return std::unique_ptr<VideoDecoder>(new HapMovieDecoder()); }
 
 bool IsHapMovie(const std::string& path) {
-    std::FILE* file = OpenUtf8File(path, "rb");
-    if (!file) return false;
-    FileBytes bytes(file);
+    MovieFile bytes(path);
+    if (!bytes.Opened()) return false;
     VideoTrackTable track;
     std::string why;
     if (ReadVideoTrack(bytes, &track, &why)) return HapMovieDecoder::IsHapCode(track.fourCc);

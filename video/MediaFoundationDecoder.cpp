@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/TextConversion.h"
+#include "video/VideoColour.h"
 #include "video/VideoDecoders.h"
 
 namespace {
@@ -79,9 +80,16 @@ public:
         if (w == 0 || h == 0 || w > 16384 || h > 16384 || w % 2 || h % 2)
             return Fail(why, "the video's size (" + std::to_string(w) + " x " + std::to_string(h) + ") is not one Tavrin shows");
         if (num == 0 || den == 0) return Fail(why, "the video gives no frame rate");
-        // Said nothing: BT.709, limited, as for HD video.
-        bt709_ = matrix != MFVideoTransferMatrix_BT601;
-        fullRange_ = range == MFNominalRange_0_255;
+        // Under Wine the reader often says nothing of the colour, even for a tagged file.
+        const SaidMatrix said = matrix == MFVideoTransferMatrix_BT709   ? SaidMatrix::Bt709
+                                : matrix == MFVideoTransferMatrix_BT601 ? SaidMatrix::Bt601
+                                                                        : SaidMatrix::Unknown;
+        const SaidRange saidRange = range == MFNominalRange_0_255    ? SaidRange::Full
+                                    : range == MFNominalRange_16_235 ? SaidRange::Limited
+                                                                     : SaidRange::Unknown;
+        const YuvColour colour = ChooseYuvColour(said, saidRange, ReadFileColourTag(path), w, h);
+        bt709_ = colour.bt709;
+        fullRange_ = colour.fullRange;
         fps_ = double(num) / den;
         PROPVARIANT duration;
         PropVariantInit(&duration);
