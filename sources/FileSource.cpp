@@ -1,7 +1,10 @@
 #include "sources/FileSource.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "sources/ImageDecoding.h"
@@ -13,6 +16,9 @@ struct FileDecodeJob {
     int fitWidth = 0, fitHeight = 0;
     DecodedImage image;
     std::atomic<bool> done{false};
+    // What an offline render waits on: it must show the picture, not the test colour.
+    std::mutex lock;
+    std::condition_variable decoded;
 };
 
 namespace {
@@ -39,7 +45,11 @@ void Decode(const std::shared_ptr<FileDecodeJob>& job) {
     if (job->image.ok() && job->fitWidth > 0 && job->fitHeight > 0 &&
         (job->fitWidth != job->image.width || job->fitHeight != job->image.height))
         Scale(&job->image, job->fitWidth, job->fitHeight);
-    job->done.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> hold(job->lock);
+        job->done.store(true, std::memory_order_release);
+    }
+    job->decoded.notify_all();
 }
 }  // namespace
 
@@ -57,7 +67,14 @@ FileSource::FileSource(const std::string& path, bool eightBit, int fitWidth, int
 FileSource::~FileSource() = default;
 
 void FileSource::Update(ID3D11Device* device, ID3D11DeviceContext*, double) {
-    if (taken_ || !job_->done.load(std::memory_order_acquire)) return;
+    if (taken_) return;
+    // Live frames never wait; an offline render waits (within its limit) for the decoded picture.
+    if (frameWaitSeconds > 0.0 && !job_->done.load(std::memory_order_acquire)) {
+        std::unique_lock<std::mutex> hold(job_->lock);
+        job_->decoded.wait_for(hold, std::chrono::duration<double>(frameWaitSeconds),
+                               [this] { return job_->done.load(std::memory_order_acquire); });
+    }
+    if (!job_->done.load(std::memory_order_acquire)) return;
     taken_ = true;
     DecodedImage& image = job_->image;
     if (!image.ok()) {

@@ -426,6 +426,43 @@ TEST_F(ImageInputHost, ASequencePlaysInStepWithTheClockAndLoops) {
     }
 }
 
+TEST_F(ImageInputHost, AnOfflineRenderWaitsForAPictureFileFromItsFirstFrame) {
+    // A picture large enough to take its decoder a moment, chosen right before the render starts.
+    const std::string folder = TestTempFile("tavrin-sources", "offline-file");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<unsigned char> pixels(1024 * 1024 * 4);
+    for (std::size_t p = 0; p < pixels.size(); p += 4) {
+        pixels[p] = 40;
+        pixels[p + 1] = 120;
+        pixels[p + 2] = 200;
+        pixels[p + 3] = 255;
+    }
+    std::string png;
+    stbi_write_png_to_func(&Append, &png, 1024, 1024, 4, pixels.data(), 1024 * 4);
+    std::ofstream(folder + "\\flat.png", std::ios::binary) << png;
+    Settings().kind = ImageSourceKind::File;
+    Settings().path = folder + "\\flat.png";
+    recorder.SetText("sample-image", "portal:1,1");
+    recorder.SetText("paint-sampled", "1");
+    RenderSettings render;
+    render.folder = folder + "\\frames";
+    render.frames = 2;
+    render.fps = 30.0;
+    render.width = 32;
+    render.height = 16;
+    std::string error;
+    ASSERT_TRUE(host().StartRender(render, &error)) << error;
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (host().Rendering() && GetTickCount64() < end) Frames(1);
+    EXPECT_TRUE(host().renderSucceeded) << host().renderOutcome;
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::uint32_t> shown;
+        unsigned w = 0, h = 0;
+        ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &shown, &w, &h)) << k;
+        EXPECT_EQ(Hex(shown[0]), Hex(0xFFC87828u)) << "frame " << k << " shows the test colour, not the picture";
+    }
+}
+
 TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {
     // Six frames, each its own colour; 30 frames a second, as the render.
     const std::string folder = TestTempFile("tavrin-sources", "offline");

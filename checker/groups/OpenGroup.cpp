@@ -48,8 +48,15 @@ void CheckOpen(const CheckOptions& o, CheckReporter& r) {
     a->ReadValueText(*probe);
     const std::string before = probe->valueText;
     const bool isInt = probe->GetValueKind() == KindCode(ExposedValueKind::Int);
+    // Another value the block will keep: a float at the top of its range would clamp a step up back to itself.
+    double other = std::atof(before.c_str()) + 0.25;
+    if (!isInt) {
+        const auto* f = static_cast<const VornalExposedPropertyFloat*>(probe);
+        if (f->rangeMin < f->rangeMax && other > f->rangeMax)
+            other = other - 0.5 >= f->rangeMin ? other - 0.5 : (f->rangeMin + f->rangeMax) / 2.0;
+    }
     const std::string changed = isInt ? std::to_string(ParseDecimalInt(before.c_str(), before.size() + 1) + 1)
-                                      : std::to_string(std::atof(before.c_str()) + 0.25);
+                                      : std::to_string(other);
     a->SetValueText(*probe, changed.c_str());
     a->ReadValueText(*probe);
     if (twin) b->ReadValueText(*twin);

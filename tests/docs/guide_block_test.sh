@@ -46,4 +46,26 @@ grep -q "my_block: opened" "$work/check.txt" || fail "the guide's log line did n
 grep -q "warned" <(grep -E "^ +warned " "$work/check.txt") && fail "tavrin-check warned about the guide's block"
 grep -q "values read back: 2 values taken back" "$work/check.txt" || fail "the host did not list the guide's two properties"
 echo "ok    tavrin-check passes the guide's block, and its log line arrives"
-echo "3 passed, 0 failed"
+
+# The image-input block: built with its own line, checked, then rendered from
+# the command line with a flat picture: every pixel it writes is the picture inverted.
+fenced_after "image input block, built and run by tests/docs/guide_block_test.sh" >"$work/my_effect.cpp"
+effect_line="$(fenced_after "image input build line, run by tests/docs/guide_block_test.sh")"
+[ -s "$work/my_effect.cpp" ] && [ -n "$effect_line" ] || fail "no image-input block or build line found in $guide"
+(cd "$work" && TAVRIN="$root" bash -euc "$effect_line") >"$work/effect-build.log" 2>&1 ||
+  fail "the image-input block's build line failed: $(cat "$work/effect-build.log")"
+convert -size 64x48 "xc:rgb(40,120,200)" "$work/flat.png"
+effect="Z:$work/my_effect.qvbdll"
+wine "$checker" "${effect//\//\\}" --image "Z:${work//\//\\}\\flat.png" \
+  --groups "exports,open and instances,discovery,buffer contract,values,rendering,log" >"$work/effect-check.txt" 2>&1 </dev/null
+code=$?
+[ "$code" = 0 ] || { tr -d '\r' <"$work/effect-check.txt"; fail "tavrin-check found the image-input block wanting (exit code $code)"; }
+grep -q "warned" <(grep -E "^ +warned " "$work/effect-check.txt") && fail "tavrin-check warned about the image-input block"
+wine "$bin_dir/tavrin.exe" --image "Z:${work//\//\\}\\flat.png" --render "Z:${work//\//\\}\\out" --frames 1 --fps 1 --size 64x48 \
+  "${effect//\//\\}" >"$work/effect-render.txt" 2>&1 </dev/null || fail "the image-input block's render failed: $(grep -v fixme "$work/effect-render.txt")"
+for at in 0,0 32,24 63,47; do
+  got=$(convert "$work/out/my_effect-0_00000.png" -crop "1x1+${at%,*}+${at#*,}" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ "$got" = "#D78737" ] || fail "the image-input block wrote $got at $at, not the picture inverted (#D78737)"
+done
+echo "ok    the image-input block builds, passes tavrin-check and draws its picture inverted"
+echo "4 passed, 0 failed"
