@@ -444,21 +444,12 @@ TEST_F(ImageInputHost, AnOfflineRenderWaitsForAPictureFileFromItsFirstFrame) {
     Settings().path = folder + "\\flat.png";
     recorder.SetText("sample-image", "portal:1,1");
     recorder.SetText("paint-sampled", "1");
-    RenderSettings render;
-    render.folder = folder + "\\frames";
-    render.frames = 2;
-    render.fps = 30.0;
-    render.width = 32;
-    render.height = 16;
-    std::string error;
-    ASSERT_TRUE(host().StartRender(render, &error)) << error;
-    const ULONGLONG end = GetTickCount64() + 60000;
-    while (host().Rendering() && GetTickCount64() < end) Frames(1);
-    EXPECT_TRUE(host().renderSucceeded) << host().renderOutcome;
+    const std::string frames = folder + "\\frames";
+    ASSERT_EQ(RenderToFolder(host(), frames, 2, 30.0, 32, 16, [&] { Frames(1); }), "");
     for (int k = 0; k < 2; ++k) {
         std::vector<std::uint32_t> shown;
         unsigned w = 0, h = 0;
-        ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &shown, &w, &h)) << k;
+        ASSERT_TRUE(ReadPng(frames + "\\" + RenderPngName("recorder-0", k), &shown, &w, &h)) << k;
         EXPECT_EQ(Hex(shown[0]), Hex(0xFFC87828u)) << "frame " << k << " shows the test colour, not the picture";
     }
 }
@@ -486,22 +477,12 @@ TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {
     Settings().rate = 30.0;
     recorder.SetText("sample-image", "portal:1,1");
     recorder.SetText("paint-sampled", "1");
-    RenderSettings render;
-    render.folder = folder + "\\frames";
-    render.frames = 12;
-    render.fps = 30.0;
-    render.width = 32;
-    render.height = 16;
-    std::string error;
-    ASSERT_TRUE(host().StartRender(render, &error)) << error;
-    const ULONGLONG end = GetTickCount64() + 60000;
-    while (host().Rendering() && GetTickCount64() < end) Frames(1);
-    ASSERT_FALSE(host().Rendering());
-    EXPECT_TRUE(host().renderSucceeded) << host().renderOutcome;
+    const std::string frames = folder + "\\frames";
+    ASSERT_EQ(RenderToFolder(host(), frames, 12, 30.0, 32, 16, [&] { Frames(1); }), "");
     for (int k = 0; k < 12; ++k) {
         std::vector<std::uint32_t> pixels;
         unsigned w = 0, h = 0;
-        ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h)) << k;
+        ASSERT_TRUE(ReadPng(frames + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h)) << k;
         const int i = k % 6;
         const std::uint32_t want = 0xFF000000u | std::uint32_t(i * 7) << 16 | std::uint32_t(255 - 40 * i) << 8 |
                                    std::uint32_t(40 * i);

@@ -308,17 +308,9 @@ TEST_F(VideoInputHost, EveryFrameOfAnOfflineRenderIsTheFrameItsTimeAsksFor) {
             Settings().speed = c.speed;
             Settings().offsetSeconds = c.offset;
             Settings().loop = c.loop;
-            RenderSettings render;
-            render.folder = TestTempFile("tavrin-video", std::string("render-") + std::to_string(n++));
-            render.frames = c.frames;
-            render.fps = c.fps;
-            render.width = 32;
-            render.height = 16;
-            std::string error;
-            ASSERT_TRUE(host().StartRender(render, &error)) << error;
-            const ULONGLONG end = GetTickCount64() + 60000;
-            while (host().Rendering() && GetTickCount64() < end) Frame();
-            ASSERT_TRUE(host().renderSucceeded) << host().renderOutcome;
+            const std::string folder = TestTempFile("tavrin-video", std::string("render-") + std::to_string(n++));
+            const std::string failed = RenderToFolder(host(), folder, c.frames, c.fps, 32, 16, [&] { Frame(); });
+            ASSERT_EQ(failed, "");
             const ImageInput* input = host().instances[0]->inputs->images.Find("portal");
             ASSERT_TRUE(input && input->source && input->source->texture())
                 << (input && input->source ? input->source->problem() : std::string("no source"));
@@ -328,7 +320,7 @@ TEST_F(VideoInputHost, EveryFrameOfAnOfflineRenderIsTheFrameItsTimeAsksFor) {
                 frame = c.loop ? ((frame % kFrames) + kFrames) % kFrames : std::min(std::max(frame, 0), kFrames - 1);
                 std::vector<std::uint32_t> pixels;
                 unsigned w = 0, h = 0;
-                ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h));
+                ASSERT_TRUE(ReadPng(folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h));
                 const std::uint32_t want = Truth(clip.name, frame, 20, 20);
                 EXPECT_LE(Distance(pixels[0], want), clip.tolerance)
                     << "frame " << k << " shows " << Hex(pixels[0]) << ", the clip's frame " << frame << " is " << Hex(want);
@@ -382,21 +374,12 @@ TEST_F(VideoInputHost, UntaggedVideoTakesTheMatrixPlayersTakeForItsSize) {
         Settings().speed = 1.0;
         Settings().offsetSeconds = 0.0;
         Settings().loop = false;
-        RenderSettings render;
-        render.folder = TestTempFile("tavrin-video", std::string("untagged-") + name);
-        render.frames = 2;
-        render.fps = 12;
-        render.width = 32;
-        render.height = 16;
-        std::string error;
-        ASSERT_TRUE(host().StartRender(render, &error)) << error;
-        const ULONGLONG end = GetTickCount64() + 60000;
-        while (host().Rendering() && GetTickCount64() < end) Frame();
-        ASSERT_TRUE(host().renderSucceeded) << host().renderOutcome;
+        const std::string folder = TestTempFile("tavrin-video", std::string("untagged-") + name);
+        ASSERT_EQ(RenderToFolder(host(), folder, 2, 12, 32, 16, [&] { Frame(); }), "");
         for (int k = 0; k < 2; ++k) {
             std::vector<std::uint32_t> pixels;
             unsigned w = 0, h = 0;
-            ASSERT_TRUE(ReadPng(render.folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h));
+            ASSERT_TRUE(ReadPng(folder + "\\" + RenderPngName("recorder-0", k), &pixels, &w, &h));
             const std::uint32_t want = Truth(name, k, 20, 20);
             EXPECT_LE(Distance(pixels[0], want), 3) << "frame " << k << " shows " << Hex(pixels[0]) << ", ffmpeg gives " << Hex(want);
         }
@@ -471,17 +454,8 @@ TEST_F(VideoInputHost, NoFileChosenYetSaysNothingAndAnOfflineRenderDoesNotWaitFo
     ASSERT_TRUE(input && input->source);
     EXPECT_EQ(input->source->problem(), "");
     EXPECT_EQ(input->source->description(), "");
-    RenderSettings render;
-    render.folder = TestTempFile("tavrin-video", "no-file");
-    render.frames = 3;
-    render.fps = 12;
-    render.width = 32;
-    render.height = 16;
-    std::string error;
-    ASSERT_TRUE(host().StartRender(render, &error)) << error;
-    const ULONGLONG started = GetTickCount64(), end = started + 60000;
-    while (host().Rendering() && GetTickCount64() < end) Frame();
-    EXPECT_TRUE(host().renderSucceeded) << host().renderOutcome;
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(RenderToFolder(host(), TestTempFile("tavrin-video", "no-file"), 3, 12, 32, 16, [&] { Frame(); }), "");
     // A source that waited for a file that is not there would hold each of the frames 10 s.
     EXPECT_LT(GetTickCount64() - started, 20000u);
 }

@@ -12,6 +12,7 @@
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "isolation/BlockProxy.h"
+#include "offline/RenderSettings.h"
 #include "tests/blocks/RecorderControl.h"
 #include "tests/support/TestSupport.h"
 
@@ -87,6 +88,26 @@ inline RecorderPropertySpec Spec(const char* id, const char* type, const char* v
     spec.type = type;
     spec.value = value;
     return spec;
+}
+
+// An offline render of every instance into `folder` (PNG frames of
+// width x height), `frame` run until it ends or a minute has gone. Empty when
+// it rendered every frame; otherwise why not.
+template <typename Frame>
+std::string RenderToFolder(HostApp& host, const std::string& folder, int frames, double fps, int width, int height,
+                           Frame frame) {
+    RenderSettings render;
+    render.folder = folder;
+    render.frames = frames;
+    render.fps = fps;
+    render.width = width;
+    render.height = height;
+    std::string error;
+    if (!host.StartRender(render, &error)) return "the render did not start: " + error;
+    const ULONGLONG end = GetTickCount64() + 60000;
+    while (host.Rendering() && GetTickCount64() < end) frame();
+    if (host.Rendering()) return "the render did not end within a minute";
+    return host.renderSucceeded ? std::string() : host.renderOutcome;
 }
 
 // A host without window or device: enough for loading and value operations.
