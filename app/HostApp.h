@@ -136,7 +136,7 @@ public:
     // the windows, OSC, a script) posts a command, and every frame applies
     // what was posted at its start, in the order posted, before the clock
     // moves and the inputs run. The result is filed under the ticket; a
-    // refusal a person caused is told in a message box too.
+    // command posted with `tell` has its refusal shown in a message box too.
     CommandQueue commands;
     CommandTicket Post(const HostCommand& command, CommandSender sender);
     void ApplyCommands();
