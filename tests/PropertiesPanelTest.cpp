@@ -116,32 +116,6 @@ TEST_F(Panel, InstanceWindowsOpenStackedBelowThePropertiesWindow) {
     EXPECT_EQ(second->Pos.y, first->Pos.y + first->Size.y);
 }
 
-TEST_F(Panel, InstanceWindowsMoveDownWhenThePropertiesWindowGrowsUnlessMoved) {
-    ASSERT_TRUE(Load());
-    ASSERT_TRUE(Load());
-    for (int i = 0; i < 3; ++i) ui.Frame();
-    ImGuiWindow* properties = UiDriver::Window("Properties");
-    ImGuiWindow* first = UiDriver::Window("Instance 0 Properties");
-    ASSERT_TRUE(properties && first);
-    const float before = properties->Size.y;
-    // A long line under the library (as a fault or a notice adds) makes the Properties window taller.
-    host().modules[0]->noticeLine = std::string(600, 'n') + " the end of a long notice";
-    for (int i = 0; i < 3; ++i) ui.Frame();
-    ASSERT_GT(properties->Size.y, before + 10);
-    EXPECT_EQ(first->Pos.y, properties->Pos.y + properties->Size.y + 10) << "the instance window covers the Properties window";
-    ImGuiWindow* second = UiDriver::Window("Instance 1 Properties");
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->Pos.y, first->Pos.y + first->Size.y);
-
-    // Moved by the user, a window stays where it was put.
-    ImGui::SetWindowPos("Instance 0 Properties", ImVec2(900, 300));
-    ui.Frame();
-    host().modules[0]->noticeLine += std::string(600, 'm');
-    for (int i = 0; i < 3; ++i) ui.Frame();
-    EXPECT_EQ(first->Pos.x, 900.0f);
-    EXPECT_EQ(first->Pos.y, 300.0f);
-}
-
 TEST_F(Panel, ALibraryWithoutInfoExportsShowsEmptyTextsAndZero) {
     // Another library uses video memory; the one without the exports shows none.
     recorder.SetResult("MorvaneGetVRAMUsage", 5 << 10);

@@ -173,23 +173,11 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
                             const std::function<void(BlockInstance*)>& removeInstance,
                             const std::function<void(BlockModule*)>& reloadWithoutValues) {
     ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
-    const std::size_t slot = static_cast<std::size_t>(index);
-    const bool first = slot >= placed_.size();
-    if (first) placed_.resize(slot + 1);
-    Placement& placement = placed_[slot];
-    if (first) {
-        ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
-        placement.y = y;
-    } else if (!placement.userPlaced && y > placement.y) {
-        ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_Always);
-        placement.y = y;
-    }
+    ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
     LimitNextWindowHeight();
     char title[256];
     std::snprintf(title, sizeof title, "Instance %d Properties", index);
     ImGui::Begin(title);
-    const ImVec2 at = ImGui::GetWindowPos();
-    if (at.x != 10.0f || at.y != placement.y) placement.userPlaced = true;
     // Right after Begin, the last item is the title bar.
     if (ImGui::BeginPopupContextItem("instance")) {
         if (ImGui::MenuItem("Reset All to the Block's Values", nullptr, false, !instance.owner->faulted) && resetValues)

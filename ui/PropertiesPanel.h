@@ -40,10 +40,7 @@ public:
     const std::vector<BlockInstance*>* all = nullptr;
     EditTracker* edits = nullptr;
     AutomationWindow* automation = nullptr;
-    // Instance `index`'s window, placed at `y` when it first shows, and
-    // moved down to `y` when the windows above it grew (a fault line, a
-    // notice), so it never covers their buttons; one the user moved (or
-    // imgui.ini placed) stays where it is. Its height.
+    // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.
     // A library that faulted while its saved values were restored offers
@@ -52,11 +49,4 @@ public:
                const std::function<void(BlockInstance*)>& resetValues,
                const std::function<void(BlockInstance*)>& removeInstance,
                const std::function<void(BlockModule*)>& reloadWithoutValues);
-
-private:
-    struct Placement {
-        float y = 0.0f;        // where Tavrin last put the window
-        bool userPlaced = false;
-    };
-    std::vector<Placement> placed_;  // by index, as the windows' titles number them
 };
