@@ -14,6 +14,7 @@
 #include "block/ValuePump.h"
 #include "dmx/DmxReceiver.h"
 #include "inputs/HostInputs.h"
+#include "inputs/InstanceSerials.h"
 #include "inputs/SavedInputs.h"
 #include "platform/TextConversion.h"
 #include "platform/Utf8Files.h"
@@ -49,7 +50,7 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
             SessionInstance saved;
             saved.saved = SaveChangedValues(*instance);
             if (instance->inputs) saved.inputs = SaveInputs(*instance->inputs);
-            places.push_back(instance->inputs ? instance->inputs->serial : 0);
+            places.push_back(SerialOf(*instance));
             block.instances.push_back(saved);
         }
         // A library that stopped while opening has nothing to bring back.

@@ -31,12 +31,9 @@ CommandResult CommandQueue::Result(CommandTicket ticket) {
     const auto at = std::lower_bound(results_.begin(), results_.end(), ticket,
                                      [](const Filed& f, CommandTicket t) { return f.ticket < t; });
     if (at != results_.end() && at->ticket == ticket) return at->result;
-    CommandResult pending;
-    for (const PostedCommand& p : posted_)
-        if (p.ticket == ticket) pending.state = CommandResult::State::Pending;
-    // Taken by the frame but not yet finished: still pending.
-    if (pending.state == CommandResult::State::Unknown && ticket <= lastTicket_ &&
-        (results_.empty() || ticket > results_.back().ticket))
-        pending.state = CommandResult::State::Pending;
-    return pending;
+    // Posted, or taken by the frame and not yet finished: every ticket after the last result.
+    CommandResult result;
+    if (ticket != 0 && ticket <= lastTicket_ && (results_.empty() || ticket > results_.back().ticket))
+        result.state = CommandResult::State::Pending;
+    return result;
 }

@@ -2,6 +2,7 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "inputs/InstanceSerials.h"
 #include "sources/InstanceOutputSource.h"
 
 namespace {
@@ -10,9 +11,7 @@ namespace {
 void NoteStillInstances(const BlockInstance& follower, const std::vector<BlockInstance*>& instances) {
     for (const std::unique_ptr<ImageInput>& input : follower.inputs->images.All()) {
         if (input->settings.kind != ImageSourceKind::Instance || !input->source) continue;
-        const BlockInstance* followed = nullptr;
-        for (const BlockInstance* candidate : instances)
-            if (candidate->inputs && candidate->inputs->serial == input->settings.instanceSerial) followed = candidate;
+        const BlockInstance* followed = InstanceWithSerial(instances, input->settings.instanceSerial);
         auto* source = static_cast<InstanceOutputSource*>(input->source.get());
         if (input->settings.instanceSerial == 0)
             source->SetStill("no instance chosen");

@@ -73,7 +73,7 @@ void EditTracker::TrackProperty(BlockInstance& instance, VornalExposedProperty& 
     Track(&property, active, [&] {
         const std::string was = SnapshotText(property, before);
         VornalExposedProperty* p = &property;
-        const std::uint64_t serial = instance.inputs ? instance.inputs->serial : 0;
+        const std::uint64_t serial = SerialOf(instance);
         const std::vector<BlockInstance*>* instances = all;
         return std::function<bool(UndoStep*)>([=](UndoStep* step) {
             std::string now;
