@@ -2,6 +2,7 @@
 
 #include "checker/CheckSession.h"
 #include "checker/CheckTexts.h"
+#include "checker/ControlSweep.h"
 #include "checker/FrameRuns.h"
 #include "checker/ProcessHoldings.h"
 #include "gfx/PngFile.h"
@@ -73,13 +74,16 @@ void CheckRendering(const CheckOptions& o, CheckReporter& r) {
     const std::uint32_t cleared = kClearedPixel;
     bool drew = false;
     for (std::uint32_t p : full.pixels) drew |= p != cleared;
+    std::string drawn = "the frame differs from the cleared target";
+    if (drew && IsOneColour(full.pixels)) drawn += ", all of it one flat colour, " + PixelText(full.pixels.front());
     r.Add(drew ? CheckStatus::Pass : CheckStatus::Warn, "draws something",
-          drew ? "the frame differs from the cleared target" : "every pixel still has the colour the target was cleared to");
+          drew ? drawn : "every pixel still has the colour the target was cleared to");
     r.Add(CheckStatus::Pass, "render time",
           "640 x 360: CPU " + MedianAndP95(full.cpu) + "; GPU " + MedianAndP95(full.gpu) + ". 17 x 9: CPU " +
               MedianAndP95(odd.cpu) + "; GPU " + MedianAndP95(odd.gpu));
     if (!o.screenshot.empty())
         r.Add(WritePng(o.screenshot, full.pixels, full.width, full.height) ? CheckStatus::Pass : CheckStatus::Fail,
               "screenshot", o.screenshot);
+    SweepControls(r, s, *instance);
     SweepSizes(o, r, s, *instance);
 }

@@ -48,6 +48,39 @@ int Write(char* out, std::size_t size, const char* text) {
     std::snprintf(out, size, "%s", text);
     return 1;
 }
+
+// A bar below row 12 that every control moves, tints or stretches, so each
+// control changes the picture (the checker looks for ones that do not) and
+// the frame is not one flat colour. Rows 0 to 11 keep the tint alone: the
+// golden tests read pixels there.
+void DrawMarker(ID3D11Texture2D* texture, const Document& d) {
+    D3D11_TEXTURE2D_DESC desc = {};
+    texture->GetDesc(&desc);
+    const bool bgra = desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM || desc.Format == DXGI_FORMAT_B8G8R8A8_UNORM_SRGB;
+    const bool rgba = desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM || desc.Format == DXGI_FORMAT_R8G8B8A8_UNORM_SRGB;
+    if (!bgra && !rgba) return;
+#ifdef FAULT_DEAD_CONTROL
+    if (d.mode == 2) return;  // "Wild" forgets to draw its part
+    const float speed = 0.5f;  // "speed" is read nowhere
+#else
+    const float speed = d.speed;
+#endif
+    const unsigned x = 12 + static_cast<unsigned>(std::fmin(std::fmax(speed, 0.0f), 10.0f) * 4.0f);
+    const unsigned y = 12 + static_cast<unsigned>(d.mode) * 3u;
+    const unsigned width = 8 + static_cast<unsigned>(std::strlen(d.label) % 16);
+    if (desc.Width < x + width || desc.Height < y + 2) return;
+    const unsigned char level = d.layer ? 255 : 128;
+    unsigned char row[2 * 24 * 4];
+    for (unsigned i = 0; i < width * 2; ++i) {
+        unsigned char* p = row + i * 4;
+        p[0] = bgra ? 0 : level;
+        p[1] = 255;
+        p[2] = bgra ? level : 0;
+        p[3] = 255;
+    }
+    const D3D11_BOX box = {x, y, 0, x + width, y + 2, 1};
+    g_context->UpdateSubresource(texture, 0, &box, row, width * 4, width * 8);
+}
 }  // namespace
 
 #ifndef FAULT_NO_CREATE
@@ -146,6 +179,7 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
     const D3D11_BOX box = {5, 5, 0, 6, 6, 1};
     if (desc.Width > 5 && desc.Height > 5) g_context->UpdateSubresource(texture, 0, &box, pixel, 4, 4);
 #endif
+    if (texture) DrawMarker(texture, *d);
     return 1;
 }
 MORVANE_EXPORT int MorvaneGetLayerGUID(char* out, int index) {

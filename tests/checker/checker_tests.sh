@@ -30,6 +30,7 @@ cases=(
   "faulty_one_pixel||0"
   "faulty_keeps_state|time:step back:warned|0"
   "faulty_not_still|time:paused:failed;time:step back:warned|1"
+  "faulty_dead_control|rendering:controls change the picture:warned|0"
   "recorder||0"
 )
 # The blocks we ship pass too: checker_shipped_blocks_repeat runs them ten times.
@@ -103,6 +104,34 @@ then
   passed=$((passed + 1)); echo "ok    a path in Cyrillic and CJK reaches the JSON and JUnit reports whole"
 else
   failed=$((failed + 1)); echo "FAIL  a path in Cyrillic and CJK did not reach the reports whole"; cat "$out/any-path.json"
+fi
+
+# A control that changes nothing and a list entry that draws nothing are named
+# in the text, the JSON and the JUnit report alike.
+if python3 - "$out/faulty_dead_control.txt" "$out/faulty_dead_control.json" "$out/faulty_dead_control.xml" <<'PY'
+import json, sys, xml.etree.ElementTree as ET
+said = ['property "speed" never changed the picture', 'property "mode" at "Wild" draws one flat colour, #3399E6FF']
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+reason = [c["reason"] for c in json.load(open(sys.argv[2]))["checks"] if c["name"] == "controls change the picture"][0]
+junit = [c.findtext("system-out") for c in ET.parse(sys.argv[3]).getroot().iter("testcase")
+         if c.get("name") == "controls change the picture"][0]
+sys.exit(0 if all(s in text and s in reason and s in junit for s in said) and "tint" not in reason else 1)
+PY
+then
+  passed=$((passed + 1)); echo "ok    a dead control and a list entry drawing one flat colour are named in every report"
+else
+  failed=$((failed + 1)); echo "FAIL  the dead control or the flat list entry went unnamed"; cat "$out/faulty_dead_control.txt"
+fi
+
+# A block with hundreds of properties gets an even sample of them, and says so.
+for k in $(seq 0 299); do printf 'property\tp%d\tfloat\t0.5\t-\t0\t0,1\n' "$k"; done >"$out/many-setup.txt"
+start=$SECONDS
+TAVRIN_RECORDER_SETUP="$(win "$out/many-setup.txt")" wine "$checker" recorder.qvbdll --groups rendering \
+  >"$out/many-properties.txt" 2>&1 </dev/null
+if grep -q 'never changed the picture.*and 56 more (an even sample of 64 of 300)' "$out/many-properties.txt"; then
+  passed=$((passed + 1)); echo "ok    300 properties: an even sample of 64 tried ($((SECONDS - start)) s)"
+else
+  failed=$((failed + 1)); echo "FAIL  300 properties were not sampled as said"; cat "$out/many-properties.txt"
 fi
 
 # The fuzz group's seed repeats its run: the same round fails with the same values.

@@ -2,7 +2,9 @@
 # The blocks we ship pass every group of tavrin-check, ten runs in a row, each
 # with a new fuzz seed and a golden image written before the first run, every
 # other run with a float target for the fuzz frames: a check that passes them
-# only sometimes would teach authors to ignore it.
+# only sometimes would teach authors to ignore it. The one warning allowed is
+# the demo's two controls that change nothing on their own: "count" draws the
+# rows only once a transform list is given, and "caption" is only echoed.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checker-lib.sh" "$1" "$2" checker-repeat
 for block in demo_scene colour_field; do
@@ -15,12 +17,15 @@ for block in demo_scene colour_field; do
     wine "$checker" "$block.qvbdll" --frames 10 "${target[@]}" --golden "$(win "$out/$block.png")" \
       --json "$(win "$out/$block-$run.json")" >"$out/$block-$run.txt" 2>&1 </dev/null
     code=$?
-    verdict=$(python3 - "$out/$block-$run.json" <<'PY'
+    verdict=$(python3 - "$out/$block-$run.json" "$block" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
 groups = {c["group"] for c in report["checks"]}
+allowed = {"demo_scene": ('rendering', 'controls change the picture', 'warned',
+                          'property "count" never changed the picture; property "caption" never changed the picture; '
+                          'tried at 320 x 180, the other properties as discovered')}.get(sys.argv[2])
 flagged = ["%s: %s: %s" % (c["group"], c["name"], c["reason"]) for c in report["checks"]
-           if c["status"] not in ("passed",)]
+           if c["status"] not in ("passed",) and (c["group"], c["name"], c["status"], c["reason"]) != allowed]
 missing = {"exports", "open and instances", "discovery", "buffer contract", "values", "rendering", "time", "resources",
            "log", "fuzz", "golden"} - groups
 print("; ".join(flagged + ["no group %s" % g for g in sorted(missing)]) or "ok seed %d" % report["seed"])

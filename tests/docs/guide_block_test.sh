@@ -68,4 +68,25 @@ for at in 0,0 32,24 63,47; do
   [ "$got" = "#D78737" ] || fail "the image-input block wrote $got at $at, not the picture inverted (#D78737)"
 done
 echo "ok    the image-input block builds, passes tavrin-check and draws its picture inverted"
-echo "4 passed, 0 failed"
+
+# The block whose shaders the build compiled ahead of time: it needs no shader
+# compiler when it runs, passes tavrin-check, and draws its stripes.
+stripes="$bin_dir/ahead_of_time.qvbdll"
+[ -s "$stripes" ] || fail "the build made no ahead_of_time.qvbdll"
+if x86_64-w64-mingw32-objdump -p "$stripes" | grep -qi 'DLL Name: d3dcompiler'; then
+  fail "the block with shaders compiled ahead of time still imports a shader compiler"
+fi
+wine "$checker" ahead_of_time.qvbdll >"$work/stripes-check.txt" 2>&1 </dev/null
+code=$?
+[ "$code" = 0 ] || { tr -d '\r' <"$work/stripes-check.txt"; fail "tavrin-check found the ahead-of-time block wanting (exit code $code)"; }
+grep -q "warned" <(grep -E "^ +warned " "$work/stripes-check.txt") && { tr -d '\r' <"$work/stripes-check.txt"; fail "tavrin-check warned about the ahead-of-time block"; }
+wine "$bin_dir/tavrin.exe" --render "Z:${work//\//\\}\\stripes" --frames 1 --fps 1 --size 64x48 ahead_of_time.qvbdll \
+  >"$work/stripes-render.txt" 2>&1 </dev/null || fail "the ahead-of-time block's render failed: $(grep -v fixme "$work/stripes-render.txt")"
+# Four stripes over 64 pixels: half the tint (0.4, 0.8, 0.8) from x 0 to 15, all of it from 16 to 31.
+for want in 8,#336666 24,#66CCCC 40,#336666 56,#66CCCC; do
+  x=${want%,*}
+  got=$(convert "$work/stripes/ahead_of_time-0_00000.png" -crop "1x1+$x+20" -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}')
+  [ "$got" = "${want#*,}" ] || fail "the ahead-of-time block drew $got at x $x, not ${want#*,}"
+done
+echo "ok    the block with shaders compiled at build time links no compiler, passes tavrin-check and draws its stripes"
+echo "5 passed, 0 failed"
