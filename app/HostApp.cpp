@@ -1,5 +1,7 @@
 #include "app/HostApp.h"
 
+#include <algorithm>
+
 #include "gfx/FrameMath.h"
 #include "app/GpuFrameTimer.h"
 #include "block/BlockInstance.h"
@@ -146,6 +148,7 @@ void HostApp::RenderBlocks(double delta) {
     ID3D11DeviceContext* context = renderer->context;
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     if (renderer->backBufferRtv) context->ClearRenderTargetView(renderer->backBufferRtv, transparent);
+    tileArea = CurrentTileArea();
     if (modules.empty()) return;
 
     UpdateImageSource();
@@ -228,11 +231,29 @@ void HostApp::FrameHooks::AfterRender(BlockInstance& instance) {
     host.gpuTimer->Update();
 }
 
+TileArea HostApp::CurrentTileArea() {
+    if (!renderer) return TileArea();
+    const std::uint32_t width = renderer->backBufferWidth, height = renderer->backBufferHeight;
+    if (!tilesInFreeArea || !blockOutput) return WholeBackBuffer(width, height);
+    // Worked out again only when a window moved or the client area changed.
+    if (width == areaFor_.width && height == areaFor_.height && blockOutput->width == areaFor_.tileWidth &&
+        panelCount == areaFor_.panelCount &&
+        std::equal(panelRects, panelRects + panelCount, areaFor_.panels, [](const PanelRect& a, const PanelRect& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        }))
+        return areaFor_.area;
+    areaFor_.width = width;
+    areaFor_.height = height;
+    areaFor_.tileWidth = blockOutput->width;
+    areaFor_.panelCount = panelCount;
+    std::copy(panelRects, panelRects + panelCount, areaFor_.panels);
+    areaFor_.area = FreeTileArea(panelRects, panelCount, width, height, static_cast<int>(blockOutput->width));
+    return areaFor_.area;
+}
+
 void HostApp::CopyTile(int index) {
     TileCopy tile;
-    if (!renderer->backBuffer || !PlaceTile(index, blockOutput->width, blockOutput->height,
-                                            renderer->backBufferWidth, renderer->backBufferHeight, &tile))
-        return;
+    if (!renderer->backBuffer || !PlaceTile(index, blockOutput->width, blockOutput->height, tileArea, &tile)) return;
     const D3D11_BOX box = {0, 0, 0, tile.width, tile.height, 1};
     renderer->context->CopySubresourceRegion(renderer->backBuffer, 0, tile.dstX, tile.dstY, 0, blockOutput->texture,
                                              0, &box);

@@ -15,6 +15,7 @@
 #include "app/SessionStore.h"
 #include "block/InstanceFrame.h"
 #include "commands/CommandQueue.h"
+#include "gfx/FrameMath.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
 #include "transport/Transport.h"
@@ -60,7 +61,7 @@ private:
     // methods, which the commands, the loader and the watch call.
     HostLibraries libraries_{renderer, inputs, history, generatedValues};
     // Reads and writes sessions of those libraries, their inputs and the transport.
-    SessionStore sessions_{libraries_, inputs, transport, generatedValues};
+    SessionStore sessions_{libraries_, inputs, transport, tilesInFreeArea, generatedValues};
 
 public:
     // Read-only views of what the libraries hold: the loaded libraries in
@@ -79,6 +80,26 @@ public:
     // client area, and a tile's frame saved as PNG or copied.
     int soloInstance = -1;  // -1 for the tiles
     RenderTarget* soloPicture = nullptr;
+    // View > "Tiles in Free Area": the tiles are laid out in the largest part
+    // of the client area no panel window covers (kept in sessions); off, two a
+    // row from the top left corner, under the windows.
+    bool tilesInFreeArea = false;
+    // Where the tiles of this frame go: worked out at its start from the
+    // windows the last frame showed and today's back buffer.
+    TileArea tileArea;
+    static constexpr int kMostPanels = 64;
+    PanelRect panelRects[kMostPanels] = {};
+    int panelCount = 0;
+    TileArea CurrentTileArea();
+    // The last area worked out and what it was worked out from.
+    struct AreaInputs {
+        std::uint32_t width = 0, height = 0;
+        int tileWidth = 0;
+        int panelCount = -1;
+        PanelRect panels[kMostPanels] = {};
+        TileArea area;
+    };
+    AreaInputs areaFor_;
     enum class Capture { None, Png, Clipboard };
     Capture pendingCapture = Capture::None;
     int captureInstance = -1;

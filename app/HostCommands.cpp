@@ -165,6 +165,9 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             *shown = c.flag;
             return Done();
         }
+        case CommandKind::SetTileLayout:
+            tilesInFreeArea = c.flag;
+            return Done();
         case CommandKind::CancelRender:
             if (!render) return Refused("no offline render is running");
             CancelRender();

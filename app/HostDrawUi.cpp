@@ -11,6 +11,7 @@
 #include "gfx/RenderTarget.h"
 #include "platform/FileDialog.h"
 #include "ui/HostUi.h"
+#include "ui/PanelArea.h"
 
 void HostApp::ApplyOutputSize() {
     if (!blockOutput || !OutputSizeApplies(outputWidth, outputHeight, blockOutput->width, blockOutput->height))
@@ -33,8 +34,7 @@ void HostApp::DrawUi() {
         grid.count = static_cast<int>(instances.size());
         grid.tileWidth = blockOutput->width;
         grid.tileHeight = blockOutput->height;
-        grid.backBufferWidth = renderer->backBufferWidth;
-        grid.backBufferHeight = renderer->backBufferHeight;
+        grid.area = tileArea;
     }
     ui->tiles.HandleInput(grid, &soloInstance);
     ui->tiles.DrawSoloPicture(soloInstance, soloPicture);
@@ -72,7 +72,7 @@ void HostApp::DrawUi() {
             ResetContextAfterFault();
             if (panels)
                 y += ui->instanceWindows.Draw(static_cast<int>(k), instance, y, ui->glyphs, ui->resetValues,
-                                              ui->removeInstance, ui->reloadWithoutValues);
+                                              ui->removeInstance, ui->unloadLibrary, ui->reloadWithoutValues);
         }
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
@@ -92,6 +92,8 @@ void HostApp::DrawUi() {
 
     ui->edits.EndFrame();
     ui->EndFrame();
+    // Where this frame's windows are: the next frame lays its tiles out around them.
+    panelCount = ShownPanelRects(panelRects, kMostPanels);
     ResetContextAfterFault();
     if (canDraw) ui->DrawInto(renderer->context, renderer->backBufferRtv);
 }

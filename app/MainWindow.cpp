@@ -99,6 +99,7 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_TRANSPORT, MF_BYCOMMAND | (ui.showTransport ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_OSC, MF_BYCOMMAND | (ui.showOsc ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (g_host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // The Edit menu names the step each item would take, and greys what has none.
@@ -239,6 +240,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_TRANSPORT:
             if (g_host && g_host->ui) PostToggleWindow("Transport", g_host->ui->showTransport);
+            return 0;
+        case IDM_TILES_IN_FREE_AREA:
+            if (g_host) {
+                HostCommand layout = Commands::Plain(CommandKind::SetTileLayout);
+                layout.flag = !g_host->tilesInFreeArea;
+                PostFromMenu(layout);
+            }
             return 0;
         case IDM_BLOCK_LOG:
             if (g_host && g_host->ui) PostToggleWindow("Block Log", g_host->ui->showBlockLog);

@@ -67,6 +67,7 @@ std::string SessionToJson(const Session& session) {
         root["transport"] = {{"fixedRate", t.fixedRate}, {"speed", t.speed}, {"loop", t.loop},
                              {"loopIn", t.loopIn},       {"loopOut", t.loopOut}};
     }
+    if (session.tilesInFreeArea) root["view"] = {{"tilesInFreeArea", true}};
     // Texts a block supplied may hold bytes that are not UTF-8: replaced, never thrown over.
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -135,6 +136,14 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         out.transport.loop = t.value("loop", false);
         out.transport.loopIn = t.value("loopIn", 0.0);
         out.transport.loopOut = t.value("loopOut", 0.0);
+    }
+    if (root.contains("view")) {
+        const json& v = root["view"];
+        if (!Shape(v.is_object() && (!v.contains("tilesInFreeArea") || v["tilesInFreeArea"].is_boolean()),
+                   "view (true or false for tilesInFreeArea)", error))
+            return false;
+        out.hasView = true;
+        out.tilesInFreeArea = v.value("tilesInFreeArea", false);
     }
     *session = out;
     return true;

@@ -38,6 +38,10 @@ struct Session {
     // the untouched transport's (the paused state is never kept).
     bool hasTransport = false;
     TransportSettings transport;
+    // "view": {"tilesInFreeArea": true}: the tiles keep out from under the
+    // panel windows. Written only when on.
+    bool hasView = false;
+    bool tilesInFreeArea = false;
 };
 
 std::string SessionToJson(const Session& session);

@@ -25,9 +25,10 @@ namespace {
 constexpr std::uint64_t kMaxSessionBytes = 64ull * 1024 * 1024;
 }  // namespace
 
-SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport,
+SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, bool& tilesInFreeArea,
                            GeneratedArrayValues& generated)
-    : libraries_(libraries), inputs_(inputs), transport_(transport), generated_(generated) {}
+    : libraries_(libraries), inputs_(inputs), transport_(transport), tilesInFreeArea_(tilesInFreeArea),
+      generated_(generated) {}
 
 bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const {
     return WriteFileWhole(path, SessionToJson(Current(outputWidth, outputHeight)), error);
@@ -40,6 +41,8 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
     if (const DmxReceiver* receiver = inputs_.dmx.Receiver()) session.dmxUniverses = receiver->Universes();
     session.hasTransport = true;
     session.transport = transport_.Settings();
+    session.hasView = true;
+    session.tilesInFreeArea = tilesInFreeArea_;
     std::vector<std::uint64_t> places;  // the instances' serials in the session's order
     for (BlockModule* module : libraries_.Modules()) {
         SessionBlock block;
@@ -90,6 +93,7 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
     *outputHeight = session.outputHeight;
     // A session without a transport opened in place of another takes the untouched one.
     if (session.hasTransport || replace) transport_.SetSettings(session.transport);
+    if (session.hasView || replace) tilesInFreeArea_ = session.tilesInFreeArea;
     std::string skipped;
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)

@@ -12,7 +12,8 @@ struct Session;
 
 class SessionStore {
 public:
-    SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, GeneratedArrayValues& generated);
+    SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, bool& tilesInFreeArea,
+                 GeneratedArrayValues& generated);
 
     // What a session saved now would hold: every library with its
     // instances' changed values, layers and inputs, the running DMX
@@ -30,5 +31,6 @@ private:
     HostLibraries& libraries_;
     HostInputs& inputs_;
     Transport& transport_;
+    bool& tilesInFreeArea_;
     GeneratedArrayValues& generated_;
 };

@@ -25,6 +25,7 @@ const char* CommandName(CommandKind kind) {
         case CommandKind::Undo: return "undo";
         case CommandKind::Redo: return "redo";
         case CommandKind::ShowWindow: return "show window";
+        case CommandKind::SetTileLayout: return "set tile layout";
         case CommandKind::CancelRender: return "cancel render";
     }
     return "command";

@@ -33,6 +33,7 @@ enum class CommandKind {
     Undo,
     Redo,
     ShowWindow,         // id: the window's name; flag: shown
+    SetTileLayout,      // flag: the tiles in the area the panel windows leave free
     CancelRender,       // the offline render stops after the frame it is rendering
 };
 

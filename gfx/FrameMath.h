@@ -21,14 +21,29 @@ struct TileCopy {
     std::uint32_t height;
 };
 
-// Tile i of a grid two tiles wide. A tile that reaches past the back buffer is
-// clipped to it; one entirely outside gives false and is not copied.
-bool PlaceTile(int index, int tileWidth, int tileHeight, std::uint32_t backBufferWidth,
-               std::uint32_t backBufferHeight, TileCopy* copy);
+// Where the tiles go: a rectangle of the back buffer, filled row by row.
+struct TileArea {
+    std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    int columns = 2;
+};
+// The whole back buffer, two tiles a row: where tiles sit unless asked otherwise.
+TileArea WholeBackBuffer(std::uint32_t backBufferWidth, std::uint32_t backBufferHeight);
+
+// A window over the back buffer, in its pixels (right and bottom exclusive).
+struct PanelRect {
+    float left, top, right, bottom;
+};
+// The largest rectangle of the back buffer no panel covers, as many tiles a
+// row as fit it (at least one). With no panels, the whole back buffer.
+TileArea FreeTileArea(const PanelRect* panels, int count, std::uint32_t backBufferWidth,
+                      std::uint32_t backBufferHeight, int tileWidth);
+
+// Tile i of the area. A tile that reaches past the area is clipped to it; one
+// entirely outside gives false and is not copied.
+bool PlaceTile(int index, int tileWidth, int tileHeight, const TileArea& area, TileCopy* copy);
 
 // The tile under a point of the back buffer among `count` tiles; -1 for none.
-int TileAt(float x, float y, int count, int tileWidth, int tileHeight, std::uint32_t backBufferWidth,
-           std::uint32_t backBufferHeight);
+int TileAt(float x, float y, int count, int tileWidth, int tileHeight, const TileArea& area);
 
 // The largest rectangle of a source's shape that fits an area, centred in it.
 struct FittedRect {

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,13 +56,61 @@ TEST(FrameMath, TilesFillTwoColumnsAndStayInsideTheBackBuffer) {
         SCOPED_TRACE(::testing::Message() << c.index << " " << c.tileW << "x" << c.tileH << " in " << c.bbW << "x"
                                           << c.bbH);
         TileCopy copy = {};
-        ASSERT_EQ(PlaceTile(c.index, c.tileW, c.tileH, c.bbW, c.bbH, &copy), c.placed);
+        ASSERT_EQ(PlaceTile(c.index, c.tileW, c.tileH, WholeBackBuffer(c.bbW, c.bbH), &copy), c.placed);
         if (!c.placed) continue;
         EXPECT_EQ(copy.dstX, c.expected.dstX);
         EXPECT_EQ(copy.dstY, c.expected.dstY);
         EXPECT_EQ(copy.width, c.expected.width);
         EXPECT_EQ(copy.height, c.expected.height);
     }
+}
+
+TEST(FrameMath, TilesInTheAreaThePanelsLeaveFree) {
+    const PanelRect properties = {10, 10, 810, 300}, instance = {10, 320, 400.5f, 600};
+    const struct Case {
+        const char* what;
+        std::vector<PanelRect> panels;
+        std::uint32_t bbW, bbH;
+        TileArea expected;
+    } cases[] = {
+        {"no panels: the whole back buffer, as many a row as fit", {}, 1280, 720, {0, 0, 1280, 720, 4}},
+        {"below the Properties window and right of the instance window", {properties, instance}, 1280, 720,
+         {401, 300, 879, 420, 2}},
+        {"a panel over everything", {{-5, -5, 2000, 2000}}, 1280, 720, {0, 0, 0, 0, 1}},
+        {"a panel partly off the back buffer", {{-100, -100, 640, 200}}, 1280, 720, {0, 200, 1280, 520, 4}},
+        {"a panel wholly off it", {{1300, 0, 1500, 100}}, 1280, 720, {0, 0, 1280, 720, 4}},
+        {"too narrow for one tile: one a row, clipped", {{200, 0, 1280, 720}}, 1280, 720, {0, 0, 200, 720, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TileArea a = FreeTileArea(c.panels.data(), static_cast<int>(c.panels.size()), c.bbW, c.bbH, 300);
+        EXPECT_EQ(a.x, c.expected.x);
+        EXPECT_EQ(a.y, c.expected.y);
+        EXPECT_EQ(a.width, c.expected.width);
+        EXPECT_EQ(a.height, c.expected.height);
+        EXPECT_EQ(a.columns, c.expected.columns);
+    }
+    // Placed in that area, no tile pixel lies under either window; the third
+    // tile starts the second row and is cut at the area's bottom.
+    const PanelRect both[] = {properties, instance};
+    const TileArea area = FreeTileArea(both, 2, 1280, 720, 300);
+    TileCopy third = {};
+    ASSERT_TRUE(PlaceTile(2, 300, 250, area, &third));
+    EXPECT_EQ(third.dstX, 401u);
+    EXPECT_EQ(third.dstY, 550u);
+    EXPECT_EQ(third.height, 170u);
+    for (int i = 0; i < 4; ++i) {
+        TileCopy t = {};
+        if (!PlaceTile(i, 300, 250, area, &t)) continue;
+        for (const PanelRect& p : both)
+            EXPECT_TRUE(float(t.dstX + t.width) <= p.left || float(t.dstX) >= p.right ||
+                        float(t.dstY + t.height) <= p.top || float(t.dstY) >= p.bottom)
+                << "tile " << i;
+    }
+    EXPECT_EQ(TileAt(402, 301, 3, 300, 250, area), 0);
+    EXPECT_EQ(TileAt(100, 100, 3, 300, 250, area), -1);
+    TileCopy none = {};
+    EXPECT_FALSE(PlaceTile(0, 300, 250, FreeTileArea(cases[2].panels.data(), 1, 1280, 720, 300), &none));
 }
 
 TEST(FrameMath, TheTileUnderAPointAndAPictureFittedToAnArea) {
@@ -71,7 +120,7 @@ TEST(FrameMath, TheTileUnderAPointAndAPictureFittedToAnArea) {
         int tile;
     } points[] = {{0, 0, 0},     {99.5f, 49.5f, 0}, {100, 0, 1},    {150, 20, 1},  {10, 60, 2}, {150, 60, 3},
                   {10, 119, 4},  {150, 110, -1},    {210, 10, -1},  {10, 120, -1}, {-1, 10, -1}};
-    for (const auto& p : points) EXPECT_EQ(TileAt(p.x, p.y, 5, 100, 50, 250, 120), p.tile) << p.x << "," << p.y;
+    for (const auto& p : points) EXPECT_EQ(TileAt(p.x, p.y, 5, 100, 50, WholeBackBuffer(250, 120)), p.tile) << p.x << "," << p.y;
 
     const FittedRect wide = FitKeepingAspect(200, 100, 1000, 1000);
     EXPECT_FLOAT_EQ(wide.width, 1000);

@@ -56,6 +56,13 @@ TEST(SessionFile, ComesBackAsItWasWritten) {
     EXPECT_EQ(back.blocks[0].instances[0].saved.values[0].id, "speed");
     EXPECT_EQ(back.blocks[0].instances[0].saved.values[0].text, "0.649999976");
     EXPECT_TRUE(back.blocks[0].instances[1].saved.layerGuid.empty());
+    // The tile layout is written only when the tiles keep clear of the windows.
+    EXPECT_EQ(SessionToJson(session).find("\"view\""), std::string::npos);
+    EXPECT_FALSE(back.hasView);
+    session.tilesInFreeArea = true;
+    ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\sessions", &back, &error)) << error;
+    EXPECT_TRUE(back.hasView);
+    EXPECT_TRUE(back.tilesInFreeArea);
 
     // A relative path is the session folder's.
     ASSERT_TRUE(SessionFromJson(R"({"tavrinSession": 1, "outputWidth": 4, "outputHeight": 4,
@@ -82,6 +89,9 @@ TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
         {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [{\"path\": \"a\", "
          "\"isolated\": 1, \"instances\": []}]}",
          "isolated"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [], "
+         "\"view\": {\"tilesInFreeArea\": 1}}",
+         "tilesInFreeArea"},
     };
     for (const auto& c : cases) {
         Session session;

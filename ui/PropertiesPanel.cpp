@@ -171,6 +171,7 @@ float PropertiesWindow::Draw(int* outputWidth, int* outputHeight, const D3D11Ren
 float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs,
                             const std::function<void(BlockInstance*)>& resetValues,
                             const std::function<void(BlockInstance*)>& removeInstance,
+                            const std::function<void(BlockModule*)>& unloadLibrary,
                             const std::function<void(BlockModule*)>& reloadWithoutValues) {
     ImGui::SetNextWindowSize(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowPos(ImVec2(10, y), ImGuiCond_FirstUseEver);
@@ -200,6 +201,8 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
         ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWrapWidth);
         ImGui::TextUnformatted(instance.owner->faultLine.c_str());
         ImGui::PopTextWrapPos();
+        if (ImGui::SmallButton("Unload Library") && unloadLibrary) unloadLibrary(instance.owner);
+        ImGui::SameLine();
         if (instance.owner->faultedRestoring) {
             if (ImGui::SmallButton("Reload Without Saved Values") && reloadWithoutValues)
                 reloadWithoutValues(instance.owner);

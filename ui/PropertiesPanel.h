@@ -43,10 +43,14 @@ public:
     // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.
-    // A library that faulted while its saved values were restored offers
-    // "Reload Without Saved Values" on the fault line (`reloadWithoutValues`).
+    // Below a stopped library's fault line, "Unload Library" (`unloadLibrary`):
+    // the Properties window's own button may lie under this window once the
+    // fault line made that window taller. A library that faulted while its
+    // saved values were restored also offers "Reload Without Saved Values"
+    // (`reloadWithoutValues`).
     float Draw(int index, BlockInstance& instance, float y, GlyphCoverage& glyphs,
                const std::function<void(BlockInstance*)>& resetValues,
                const std::function<void(BlockInstance*)>& removeInstance,
+               const std::function<void(BlockModule*)>& unloadLibrary,
                const std::function<void(BlockModule*)>& reloadWithoutValues);
 };

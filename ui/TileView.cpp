@@ -18,11 +18,9 @@ void TileView::HandleInput(const TileGrid& grid, int* soloInstance) {
     const bool doubleClicked = doubleClicked_;
     doubleClicked_ = false;
     if (io.WantCaptureMouse || grid.tileWidth <= 0 || grid.tileHeight <= 0) return;
-    const int tile = TileAt(io.MousePos.x, io.MousePos.y, grid.count, grid.tileWidth, grid.tileHeight,
-                            grid.backBufferWidth, grid.backBufferHeight);
+    const int tile = TileAt(io.MousePos.x, io.MousePos.y, grid.count, grid.tileWidth, grid.tileHeight, grid.area);
     if (doubleClicked) {
-        const int clicked = TileAt(doubleClickX_, doubleClickY_, grid.count, grid.tileWidth, grid.tileHeight,
-                                   grid.backBufferWidth, grid.backBufferHeight);
+        const int clicked = TileAt(doubleClickX_, doubleClickY_, grid.count, grid.tileWidth, grid.tileHeight, grid.area);
         *soloInstance = *soloInstance >= 0 ? -1 : clicked;
     }
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Right)) {

@@ -5,13 +5,15 @@
 
 #include <cstdint>
 
+#include "gfx/FrameMath.h"
+
 struct RenderTarget;
 
 // Where the tiles are, for finding the one under the mouse.
 struct TileGrid {
     int count = 0;
     int tileWidth = 0, tileHeight = 0;
-    std::uint32_t backBufferWidth = 0, backBufferHeight = 0;
+    TileArea area;
 };
 
 enum class TileMenuChoice { None, SavePng, Copy };

@@ -27,7 +27,7 @@ void BareFrame(HostApp& host, int instances) {
     for (int i = 0; i < instances; ++i) {
         context->ClearRenderTargetView(out.rtv, transparent);
         TileCopy tile;
-        if (!PlaceTile(i, out.width, out.height, host.renderer->backBufferWidth, host.renderer->backBufferHeight, &tile))
+        if (!PlaceTile(i, out.width, out.height, WholeBackBuffer(host.renderer->backBufferWidth, host.renderer->backBufferHeight), &tile))
             continue;
         const D3D11_BOX box = {0, 0, 0, tile.width, tile.height, 1};
         context->CopySubresourceRegion(host.renderer->backBuffer, 0, tile.dstX, tile.dstY, 0, out.texture, 0, &box);

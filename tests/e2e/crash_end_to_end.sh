@@ -62,6 +62,27 @@ grep -q "crasher.qvbdll  \[0 0\]  crasher.cpp:2  opening" "$log" || fail "the bl
 grep -q "crasher.qvbdll  \[2 0\]  crasher.cpp:1  about to fault in MorvaneRenderFrameToRenderTarget" "$log" ||
   fail "the block log file lacks the line sent just before the crash: $(cat "$log")"
 echo "the --log file has the block's lines up to the crash"
+# The Properties window grew by the Stopped line and its "Unload Library" went
+# under the instance windows; the crashed instance's own window has one below
+# its fault line: the lowest button where the instance windows' rows start.
+lowest_button() {
+  import -window root "$shots/probe.png" 2>/dev/null
+  convert "$shots/probe.png" -crop "1x1200+$((CX + 24))+$CY" +repage -depth 8 txt:- | python3 -c '
+import re, sys
+rows = [int(m.group(1)) for m in (re.match(r"0,(\d+): \((\d+),(\d+),(\d+)", l) for l in sys.stdin) if m
+        and 28 <= int(m.group(2)) <= 45 and 60 <= int(m.group(3)) <= 80 and 100 <= int(m.group(4)) <= 125]
+print(rows[-1] - 4 if rows else "")'
+}
+y=$(lowest_button)
+[ -n "$y" ] || fail "no button found in the instance windows' column"
+t=$SECONDS
+until [ "$(client_pixel 1500 100)" = "0 0 0" ]; do
+  ((SECONDS - t > 20)) && fail "clicking the instance window's Unload Library (at 24, $y) did not take the crashed block away"
+  xdotool mousemove $((CX + 24)) $((CY + y))
+  sleep 0.1; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.5
+done
+import -window root "$shots/crash-unloaded.png"
+echo "the crashed instance's window's Unload Library took the block away"
 xdotool windowfocus "$WID"
 exit_through_menu
 echo "File > Exit after a crash: exit code 0"

@@ -2,8 +2,9 @@
 # The real tavrin.exe's View menu and unobstructed view: F2 and F3 open the
 # Timings and Block Log windows, Tab hides every panel window (and still moves
 # between text fields inside one), a double-click shows one instance alone
-# and Esc brings the tiles back, and a tile's "Save Frame as PNG.." writes
-# the instance's output at its full size.
+# and Esc brings the tiles back, a tile's "Save Frame as PNG.." writes the
+# instance's output at its full size, and "Tiles in Free Area" keeps every
+# tile out from under the panel windows.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
@@ -95,6 +96,37 @@ size=$(identify -format "%w %h" "$png")
 colour=$(convert "$png" -format "%[fx:int(255*p{450,100}.r)] %[fx:int(255*p{450,100}.g)] %[fx:int(255*p{450,100}.b)]" info:)
 [ "$colour" = "255 0 0" ] || fail "the saved frame's pixel is $colour, not the tile's 255 0 0"
 echo "Save Frame as PNG.. wrote the first instance's 900 x 200 output"
+
+# View > "Tiles in Free Area": the tiles move into the part of the window no
+# panel covers, so every pixel of both 900 x 200 tiles shows; kept in a
+# session; off, the first tile is under the Properties window again.
+tile_pixels() {  # how many client pixels have exactly the colour #RRGGBB
+  import -window root "$shots/probe.png" 2>/dev/null
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  REPLY=$(convert "$shots/probe.png" -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage -format %c histogram:info:- |
+    awk -v c="#$1" 'index($0, c) { sub(":", "", $1); n += $1 } END { print n + 0 }')
+}
+tiles_shown_whole() {
+  local t=$SECONDS
+  while tile_pixels FF0000; red=$REPLY; tile_pixels 00FF00; [ "$red" != 180000 ] || [ "$REPLY" != 180000 ]; do
+    ((SECONDS - t > 10)) && return 1
+    sleep 0.2
+  done
+}
+tiles_shown_whole && fail "both tiles were shown whole before the option was on"
+xdotool windowfocus "$WID"
+xdotool key alt+v Up Return
+tiles_shown_whole || fail "with Tiles in Free Area on, the tiles show $red red and $REPLY green pixels, not 180000 each"
+import -window root "$shots/view-tiles-free.png"
+save_session_through_menu "$BUILD_DIR/view-tiles.tavrin"
+grep -q '"tilesInFreeArea": true' "$BUILD_DIR/view-tiles.tavrin" || fail "the session does not keep the tile layout"
+xdotool key alt+v Up Return
+t=$SECONDS
+while tile_pixels FF0000; [ "$REPLY" -ge 180000 ]; do
+  ((SECONDS - t > 10)) && fail "with the option off the first tile is still shown whole ($REPLY pixels)"
+  sleep 0.2
+done
+echo "Tiles in Free Area shows every tile whole, is kept in the session, and off puts them back"
 
 xdotool windowfocus "$WID"
 exit_through_menu
