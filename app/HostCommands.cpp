@@ -11,6 +11,7 @@
 #include "gfx/RenderTarget.h"
 #include "inputs/InstanceSerials.h"
 #include "platform/MessageBox.h"
+#include "platform/Stalls.h"
 #include "properties/PropertyValues.h"
 #include "transport/TransportCommands.h"
 #include "ui/EditTracker.h"
@@ -20,6 +21,8 @@ CommandTicket HostApp::Post(const HostCommand& command, CommandSender sender) { 
 
 void HostApp::ApplyCommands() {
     if (!commands.HasPosted()) return;
+    // A load, a reload or a session takes as long as it takes: not frame time.
+    StallTimer stall;
     commands.TakePosted(&applying_);
     for (const PostedCommand& posted : applying_) {
         CommandResult result = Apply(posted.command);

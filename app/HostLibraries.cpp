@@ -18,6 +18,7 @@
 #include "loading/BlockFileCopy.h"
 #include "loading/FileIdentity.h"
 #include "loading/LoadFailure.h"
+#include "platform/Stalls.h"
 #include "undo/UndoHistory.h"
 
 namespace {
@@ -191,6 +192,7 @@ void HostLibraries::PollWatchedFiles() {
         }
         // Said in the library's line and its instance windows, never in a box
         // that would stop every tile; the next change is tried again.
+        StallTimer stall;
         if (!Reload(i)) {
             module.loadedStamp = stamp;
             module.noticeLine = "The new build did not load; the one before runs on. " +

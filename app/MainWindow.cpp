@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "platform/MessageBox.h"
+#include "platform/Stalls.h"
 #include "app/Session.h"
 #include "app/resource.h"
 #include "ui/HostUi.h"
@@ -268,7 +269,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             if (g_host) PostFromMenu(Commands::Plain(CommandKind::ReloadAll), true);
             return 0;
         case IDM_ABOUT:
-            DialogBoxParamW(g_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDlgProc, 0);
+            {
+                StallTimer stall;
+                DialogBoxParamW(g_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDlgProc, 0);
+            }
             return 0;
         case IDM_EXIT:
             DestroyWindow(window);

@@ -9,6 +9,11 @@ double FrameDelta(float framerate) {
     return 1.0 / rate;
 }
 
+float FrameTimeWithoutStalls(float measured, double stalled, bool firstFrame) {
+    if (firstFrame) return 1.0f / 60.0f;
+    return static_cast<float>(std::fmax(static_cast<double>(measured) - stalled, 1e-4));
+}
+
 void ImageSourceColour(double time, float rgba[4]) {
     const float t = static_cast<float>(time);
     rgba[0] = std::sin(t) * 0.5f + 0.5f;

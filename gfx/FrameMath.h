@@ -9,6 +9,12 @@
 // for that frame instead of jumping to infinity.
 double FrameDelta(float framerate);
 
+// The time a frame counts toward that average: the time since the last frame
+// less what was spent not making frames (`stalled`: a dialog, a load); the
+// first frame, whose time since the windows were made holds the whole start,
+// counts as 1/60 s. Never 0, which Dear ImGui refuses.
+float FrameTimeWithoutStalls(float measured, double stalled, bool firstFrame);
+
 // The test colour fed to image inputs at block time t (red, green, blue, alpha).
 void ImageSourceColour(double time, float rgba[4]);
 

@@ -16,6 +16,13 @@ TEST(FrameMath, DeltaIsTheAveragedFramePeriod) {
     EXPECT_EQ(FrameDelta(std::numeric_limits<float>::infinity()), 0.0);
 }
 
+TEST(FrameMath, TimeSpentNotMakingFramesIsLeftOutOfTheAverage) {
+    EXPECT_FLOAT_EQ(FrameTimeWithoutStalls(0.02f, 0.0, false), 0.02f);
+    EXPECT_NEAR(FrameTimeWithoutStalls(3.005f, 3.0, false), 0.005f, 1e-6f);  // a 3 s load in a 5 ms frame
+    EXPECT_FLOAT_EQ(FrameTimeWithoutStalls(8.0f, 0.0, true), 1.0f / 60.0f);  // the start, in the first frame
+    EXPECT_GT(FrameTimeWithoutStalls(0.001f, 0.5, false), 0.0f);            // never 0: a stall from the frame before
+}
+
 TEST(FrameMath, ImageSourceColourFollowsTheClock) {
     float c[4];
     ImageSourceColour(0.0, c);

@@ -3,10 +3,12 @@
 #include <d3d11.h>
 
 #include "block/BlockLog.h"
+#include "gfx/FrameMath.h"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
 #include "inputs/HostInputs.h"
+#include "platform/Stalls.h"
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -74,6 +76,13 @@ void HostUi::BeginFrame(bool canDraw) {
     UpdateFontAtlas();
     if (canDraw) ImGui_ImplDX11_NewFrame();
     ImGui_ImplWin32_NewFrame();
+    // The time since the last frame less what was not frame time: the first
+    // frame's includes starting up and the command line's blocks, and a
+    // frame after a load or a dialog its time. Counted, it would hold the
+    // averaged frame rate down for a hundred frames and the clock, which
+    // steps by it, would race ahead.
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = FrameTimeWithoutStalls(io.DeltaTime, TakeStalls(), ImGui::GetFrameCount() == 0);
     ImGui::NewFrame();
 }
 

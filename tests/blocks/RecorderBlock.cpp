@@ -357,6 +357,8 @@ MORVANE_EXPORT int MorvaneInitRenderDeviceD3D11(ID3D11Device* device, ID3D11Devi
 MORVANE_EXPORT int MorvaneLoadQVB(const char* path) {
     Record("MorvaneLoadQVB \"%s\"", path);
     if (S().logCallback) S().logCallback(0, 0, "recorder", 0, (std::string("opening ") + path).c_str());
+    // A document that takes a while to open, as a large one does: "load-sleep-ms".
+    if (const long long sleep = Result("load-sleep-ms", 0)) Sleep(static_cast<DWORD>(sleep));
     return static_cast<int>(Result("MorvaneLoadQVB", 1));
 }
 #endif
