@@ -4,6 +4,9 @@
 set -uo pipefail
 BUILD_DIR="${BUILD_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
+# The first run in a new build (the build's own shader compile, say) makes the
+# prefix with the settings every run expects.
+wine_prepare_prefix
 # Wine may start helper processes (services, explorer) that live on after the
 # program and inherit its output. Giving them a file instead of the caller's
 # pipe lets the caller see the end of the output when the program ends; the

@@ -118,6 +118,7 @@ xdotool windowfocus "$WID"
 xdotool key alt+v Up Return
 tiles_shown_whole || fail "with Tiles in Free Area on, the tiles show $red red and $REPLY green pixels, not 180000 each"
 import -window root "$shots/view-tiles-free.png"
+rm -f "$BUILD_DIR/view-tiles.tavrin"  # no "replace it?" question from an earlier run
 save_session_through_menu "$BUILD_DIR/view-tiles.tavrin"
 grep -q '"tilesInFreeArea": true' "$BUILD_DIR/view-tiles.tavrin" || fail "the session does not keep the tile layout"
 xdotool key alt+v Up Return
