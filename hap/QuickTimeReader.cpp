@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/Utf8Files.h"
-
 namespace {
 std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
 std::uint32_t Be32(const std::uint8_t* p) { return std::uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
@@ -272,19 +270,6 @@ bool VideoTrackFrom(const Atom& trak, VideoTrackTable* track, std::string* why) 
     return true;
 }
 }  // namespace
-
-MovieFile::MovieFile(const std::string& path) : file_(OpenUtf8File(path, "rb")) {
-    if (file_ && _fseeki64(file_, 0, SEEK_END) == 0) size_ = static_cast<std::uint64_t>(_ftelli64(file_));
-}
-
-MovieFile::~MovieFile() {
-    if (file_) std::fclose(file_);
-}
-
-bool MovieFile::Read(std::uint64_t offset, void* out, std::size_t size) {
-    if (!file_ || offset > size_ || size > size_ - offset) return false;
-    return _fseeki64(file_, static_cast<long long>(offset), SEEK_SET) == 0 && std::fread(out, 1, size, file_) == size;
-}
 
 bool ReadVideoTrack(MovieBytes& file, VideoTrackTable* track, std::string* why) {
     *track = VideoTrackTable();

@@ -9,6 +9,7 @@
 #include "dmx/DmxMapping.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/DmxTestPackets.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 using Bytes = DmxTestBytes;
@@ -59,14 +60,16 @@ void ExpectCases(const std::vector<PacketCase>& cases,
     for (const PacketCase& c : cases) {
         SCOPED_TRACE(c.what);
         DmxPacketFrame frame;
-        ASSERT_EQ(read(c.packet.data(), c.packet.size(), &frame), c.verdict);
+        // From memory that ends with the packet: a read past it faults.
+        const GuardedBytes packet(c.packet);
+        ASSERT_EQ(read(packet.data(), packet.size(), &frame), c.verdict);
         if (c.verdict != DmxPacketVerdict::Frame) continue;
         EXPECT_EQ(frame.universe, c.universe);
         ASSERT_EQ(frame.slots, c.slots);
         // The values are the packet's own bytes, the last one included.
         EXPECT_EQ(frame.data[0], 1);
         EXPECT_EQ(frame.data[c.slots - 1], static_cast<std::uint8_t>((c.slots - 1) * 7 + 1));
-        EXPECT_EQ(frame.data, c.packet.data() + header);
+        EXPECT_EQ(frame.data, packet.data() + header);
     }
 }
 }  // namespace

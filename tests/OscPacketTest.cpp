@@ -10,6 +10,7 @@
 
 #include "osc/OscPacket.h"
 #include "tests/support/OscTestPackets.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 using Bytes = OscBytes;
@@ -49,9 +50,11 @@ struct Lines : OscMessageSink {
     }
 };
 
+// Read from bytes that end where readable memory ends: a read past the packet faults.
 std::vector<std::string> Read(const Bytes& b, bool* ok, const char** reason) {
+    const GuardedBytes packet(b);
     Lines lines;
-    *ok = ReadOscPacket(b.data(), b.size(), lines, reason);
+    *ok = ReadOscPacket(packet.data(), packet.size(), lines, reason);
     return lines.seen;
 }
 }  // namespace
@@ -141,15 +144,13 @@ TEST(OscPackets, RandomDamageNeverReadsOutside) {
     std::uint32_t seed = 27;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (int round = 0; round < 5000; ++round) {
-        // Copied into a buffer of exactly its size: a read past it is a read past the heap block.
+        // Read from memory that ends with the packet (see Read): a read past it faults.
         Bytes bad = good;
         for (int flips = 1 + next() % 4; flips > 0; --flips) bad[next() % bad.size()] ^= static_cast<std::uint8_t>(1u << (next() % 8));
         if (round % 7 == 0) bad.resize((next() % (bad.size() / 4)) * 4);
-        Bytes exact(bad);
-        exact.shrink_to_fit();
         bool ok = false;
         const char* reason = "";
-        const std::vector<std::string> seen = Read(exact, &ok, &reason);
+        const std::vector<std::string> seen = Read(bad, &ok, &reason);
         if (!ok) {
             EXPECT_TRUE(seen.empty());
         }

@@ -11,6 +11,7 @@
 
 #include "hap/Snappy.h"
 #include "platform/Utf8Files.h"
+#include "tests/support/GuardedBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -40,15 +41,16 @@ Bytes Compress(const Bytes& in) {
     return out;
 }
 
-// Decompressed into a buffer with guard bytes after `capacity`, which must stay untouched.
+// Decompressed from a stream and into a buffer of `capacity` bytes that each
+// end where memory stops being readable and writable: a read past the stream
+// or a write past the buffer faults in the test.
 bool Decompress(const Bytes& in, std::size_t capacity, Bytes* out, std::string* why) {
-    Bytes buffer(capacity + 64, 0xEE);
+    const GuardedBytes stream(in);
+    GuardedBytes buffer(capacity, 0xEE);
     std::size_t produced = 0;
-    const bool ok = SnappyDecompress(in.data(), in.size(), buffer.data(), capacity, &produced, why);
-    for (std::size_t i = capacity; i < buffer.size(); ++i)
-        if (buffer[i] != 0xEE) ADD_FAILURE() << "wrote past the buffer at " << i;
-    buffer.resize(produced);
-    *out = buffer;
+    const bool ok = SnappyDecompress(stream.data(), stream.size(), buffer.data(), capacity, &produced, why);
+    *out = buffer.Copy();
+    out->resize(produced < capacity ? produced : capacity);
     return ok;
 }
 }  // namespace

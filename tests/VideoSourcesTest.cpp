@@ -20,6 +20,7 @@
 #include "offline/RenderSettings.h"
 #include "platform/Utf8Files.h"
 #include "tests/support/BlockTestHelpers.h"
+#include "tests/support/GuardedBytes.h"
 #include "video/VideoColour.h"
 #include "video/VideoDecoder.h"
 
@@ -246,8 +247,10 @@ TEST(VideoFiles, DamagedFilesGiveAReasonAndNothingIsReadOutside) {
         for (std::uint8_t value : {std::uint8_t(0x00), std::uint8_t(0xFF), std::uint8_t(0x7F)}) {
             std::vector<std::uint8_t> frame(good.begin() + first.offset, good.begin() + first.offset + first.size);
             frame[byte] = value;
+            // From memory that ends with the frame: a read past it faults.
+            const GuardedBytes guarded(frame);
             HapFrameTextures textures;
-            if (!DecodeHapFrame(frame.data(), frame.size(), 64, 48, &textures, &why)) {
+            if (!DecodeHapFrame(guarded.data(), guarded.size(), 64, 48, &textures, &why)) {
                 EXPECT_FALSE(why.empty());
             }
         }

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora into OUTDIR/<target>/, from what the
+tests already make: real OSC and DMX packets (built as the senders do),
+Snappy streams from the reference library, ffmpeg's movies and HAP frames,
+block libraries the build made, value texts and sessions. Usage:
+make_seeds.py OUTDIR CLIPS_DIR BIN_DIR"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from dmx_send import artdmx, sacn  # noqa: E402
+
+
+def osc_string(s):
+    b = s.encode() + b"\0"
+    return b + b"\0" * (-len(b) % 4)
+
+
+def osc_message(address, *args):
+    tags, data = ",", b""
+    for a in args:
+        if isinstance(a, float):
+            tags, data = tags + "f", data + struct.pack(">f", a)
+        elif isinstance(a, int):
+            tags, data = tags + "i", data + struct.pack(">i", a)
+        elif isinstance(a, bytes):
+            tags, data = tags + "b", data + struct.pack(">i", len(a)) + a + b"\0" * (-len(a) % 4)
+        else:
+            tags, data = tags + "s", data + osc_string(a)
+    return osc_string(address) + osc_string(tags) + data
+
+
+def osc_bundle(*messages):
+    out = osc_string("#bundle") + struct.pack(">Q", 1)
+    for m in messages:
+        out += struct.pack(">i", len(m)) + m
+    return out
+
+
+def main():
+    out, clips, bin_dir = sys.argv[1:4]
+
+    def put(target, name, data):
+        os.makedirs(os.path.join(out, target), exist_ok=True)
+        with open(os.path.join(out, target, name), "wb") as f:
+            f.write(data)
+
+    speed = osc_message("/tavrin/0/speed", 0.5)
+    put("osc", "speed", speed)
+    put("osc", "tint", osc_message("/tavrin/1/tint", 1.0, 0.0, 0.5, 1.0))
+    put("osc", "mode", osc_message("/tavrin/0/mode", "Hard"))
+    put("osc", "transport", osc_message("/tavrin/time", 12.5))
+    put("osc", "blob", osc_message("/tavrin/0/caption", b"bytes"))
+    put("osc", "bundle", osc_bundle(speed, osc_bundle(osc_message("/tavrin/play"), osc_message("/tavrin/rate", 25))))
+
+    put("dmx", "artdmx", artdmx(1, [255, 128, 0, 7], 3))
+    put("dmx", "artdmx-512", artdmx(0x7FFF, list(range(256)) * 2, 0))
+    put("dmx", "sacn", sacn(7, [10, 20, 30], 5, 100, 0x11))
+    put("dmx", "sacn-stop", sacn(63999, [1], 9, 200, 0x22, terminated=True))
+    for text in ("artnet:1", "sacn:7", "artnet:32767"):
+        put("dmx", text.replace(":", "-"), text.encode())
+
+    import snappy
+    for name, data in (("text", b"Tavrin renders blocks. " * 40), ("zeros", bytes(5000)), ("mixed", bytes(range(256)) * 9)):
+        put("snappy", name, snappy.compress(data))
+
+    for name in sorted(os.listdir(clips)):
+        path = os.path.join(clips, name)
+        if name.endswith((".mov", ".mp4")):
+            put("quicktime", name, open(path, "rb").read())
+        if name.endswith(".hapframe"):
+            # The target's first two bytes say the size: 64 x 48 is (15, 11).
+            put("hap", name, bytes([15, 11]) + open(path, "rb").read())
+
+    for name in ("null_block.qvbdll", "faulty_none.qvbdll", "block_x86.qvbdll"):
+        path = os.path.join(bin_dir, name)
+        if os.path.exists(path):
+            put("pe", name, open(path, "rb").read())
+    put("pe", "not-a-dll", b"MZ" + bytes(62))
+
+    for i, text in enumerate(("0.5", "1, 0, 0.5, 1", "0, 1.5, 0, 0, 0, 0, 1", "2", "Hard", "hello, world", "shot_0001.png",
+                              "frame123", "-1e9", "nan, inf", "Soft, Hard, Loud")):
+        put("values", "text-%d" % i, text.encode())
+
+    session = open(os.path.join(os.path.dirname(__file__), "seed_session.tavrin"), "rb").read()
+    put("session", "every-input", session)
+    put("session", "plain", b'{"tavrinSession": 1, "outputWidth": 640, "outputHeight": 360, "blocks": []}')
+
+
+main()
