@@ -181,6 +181,8 @@ bool BlockInstance::Render(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv
 }
 
 void BlockInstance::DestroyProperties() {
+    delete unfinished_;
+    unfinished_ = nullptr;
     for (VornalExposedProperty* property : properties) delete property;
     properties.clear();
     delete layerProperty;

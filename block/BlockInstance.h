@@ -63,4 +63,8 @@ public:
 private:
     void DestroyProperties();
     void DestroyLayers();
+    // The property discovery is making: a block call that faults jumps back
+    // past it (no destructor runs in a guarded section), so it is held here,
+    // where the next discovery or the instance's end frees it.
+    VornalExposedProperty* unfinished_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "block/BlockLog.h"
 
+#include <utility>
+
 #include <windows.h>
 
 #include "platform/Utf8Files.h"
@@ -81,6 +83,12 @@ void BlockLog::SetListener(Listener listener, void* context) {
 
 void BlockLog::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
+    // The lines' texts go too, not only out of view: swapped out, they are
+    // freed (assigning an empty line would keep each text's buffer).
+    for (std::size_t i = 0; i < count_; ++i) {
+        BlockLogLine gone;
+        std::swap(ring_[(total_ - 1 - i) % kCapacity], gone);
+    }
     count_ = 0;
 }
 

@@ -19,6 +19,7 @@
 #include "block/BlockGuard.h"
 #include "gfx/D3D11Renderer.h"
 #include "platform/TextConversion.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/CrasherCopy.h"
 #include "tests/support/UiDriver.h"
@@ -297,6 +298,40 @@ TEST_F(GuardedHost, StackOverflowsAreCaughtAgainAndAgain) {
         ASSERT_TRUE(FramesUntilFaulted(module));
         EXPECT_NE(module->faultLine.find("a stack overflow (0xC00000FD)"), std::string::npos) << module->faultLine;
     }
+}
+
+// A fault during property discovery jumps back past whatever discovery had
+// made so far (no destructor runs): nothing of it may be left behind.
+TEST_F(GuardedHost, AFaultDuringDiscoveryLeavesNothingOfItBehind) {
+    Crasher crasher("discovery");
+    // Opens the block, makes an instance (its discovery faulting when `entryPoint`
+    // is the range getter: the float property made, its values not yet read),
+    // and ends it all; the allocations left after 20 of them.
+    auto leftAfter20 = [&](const char* entryPoint) {
+        auto round = [&] {
+            crasher.arm(entryPoint, "access", 0);
+            auto* module = new BlockModule();
+            if (module->Open(crasher.path.c_str(), host().renderer->device, host().renderer->context))
+                module->CreateInstance();
+            const bool faulted = module->faulted;
+            module->EndInstances();
+            module->Destroy();
+            TheBlockLog().Clear();  // each fault's line is kept there on purpose
+            return faulted;
+        };
+        for (int i = 0; i < 3; ++i) round();  // what opening keeps once, made
+        const long long before = LiveAllocationCount();
+        int faults = 0;
+        for (int i = 0; i < 20; ++i) faults += round() ? 1 : 0;
+        EXPECT_EQ(faults, std::strcmp(entryPoint, "MorvaneGetPropertyRangeById") == 0 ? 20 : 0);
+        return LiveAllocationCount() - before;
+    };
+    // What every open keeps (the log callback a block's thread may call for as
+    // long as the process runs), and then the faults beside it.
+    const long long opening = leftAfter20("none");
+    const long long faulting = leftAfter20("MorvaneGetPropertyRangeById");
+    EXPECT_LE(faulting, opening + 2) << "20 faults in discovery left " << faulting - opening
+                                     << " allocations behind beyond the " << opening << " that 20 opens keep";
 }
 
 TEST_F(GuardedHost, OpeningAFaultedPathAgainLoadsAFreshCopy) {

@@ -5,3 +5,5 @@ long long AllocationCount();
 // This thread's alone: the frame loop's, without what worker threads (a
 // picture decoding ahead) allocate beside it.
 long long ThisThreadAllocationCount();
+// Allocations made and not yet freed, by every thread: what a leak grows.
+long long LiveAllocationCount();
