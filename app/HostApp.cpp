@@ -13,6 +13,7 @@
 #include "isolation/BlockProxy.h"
 #include "offline/OfflineRender.h"
 #include "platform/MessageBox.h"
+#include "sources/SourceWorkers.h"
 #include "ui/HostUi.h"
 
 HostApp* g_host = nullptr;
@@ -271,6 +272,9 @@ void HostApp::Shutdown() {
     delete gpuTimer;
     gpuTimer = nullptr;
     libraries_.DestroyModules();
+    // The image inputs' workers, told to stop with their sources: Tavrin does
+    // not end under a decode (a decoder that never returns is left after 5 s).
+    JoinSourceWorkers(5.0);
 
     if (blockOutput) blockOutput->Release();
     blockOutput = nullptr;

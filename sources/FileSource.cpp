@@ -9,6 +9,7 @@
 
 #include "sources/ImageDecoding.h"
 #include "sources/PictureTexture.h"
+#include "sources/SourceWorkers.h"
 
 struct FileDecodeJob {
     std::string path;
@@ -61,10 +62,11 @@ FileSource::FileSource(const std::string& path, bool eightBit, int fitWidth, int
     job_->fitHeight = fitHeight;
     SetProblem("");
     std::shared_ptr<FileDecodeJob> job = job_;
-    std::thread([job] { Decode(job); }).detach();
+    worker_ = std::thread([job] { Decode(job); });
 }
 
-FileSource::~FileSource() = default;
+// A decode under way cannot be stopped; it ends on the joiner's watch.
+FileSource::~FileSource() { RetireSourceWorker(std::move(worker_)); }
 
 void FileSource::Update(ID3D11Device* device, ID3D11DeviceContext*, double) {
     if (taken_) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "sources/ImageSource.h"
@@ -20,5 +21,6 @@ public:
 private:
     // Shared with the decoding thread, which may outlive the source.
     std::shared_ptr<FileDecodeJob> job_;
+    std::thread worker_;  // handed to the joiner when the source goes
     bool taken_ = false;
 };

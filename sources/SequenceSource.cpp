@@ -10,6 +10,7 @@
 #include "sources/ImageDecoding.h"
 #include "sources/ImageSequence.h"
 #include "sources/PictureTexture.h"
+#include "sources/SourceWorkers.h"
 
 namespace {
 // Frames decoded ahead of the one on screen.
@@ -93,7 +94,7 @@ SequenceSource::SequenceSource(const std::string& anyFrame, double rate, double 
     job_->firstPath = anyFrame;
     job_->eightBit = eightBit;
     std::shared_ptr<SequenceJob> job = job_;
-    std::thread([job] { Work(job); }).detach();
+    worker_ = std::thread([job] { Work(job); });
 }
 
 SequenceSource::~SequenceSource() {
@@ -102,6 +103,7 @@ SequenceSource::~SequenceSource() {
         job_->alive = false;
     }
     job_->wake.notify_one();
+    RetireSourceWorker(std::move(worker_));
 }
 
 void SequenceSource::Upload(ID3D11Device* device, ID3D11DeviceContext* context, int slot) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "sources/ImageSource.h"
@@ -22,6 +23,7 @@ public:
 private:
     void Upload(ID3D11Device* device, ID3D11DeviceContext* context, int slot);
     std::shared_ptr<SequenceJob> job_;
+    std::thread worker_;  // handed to the joiner when the source goes
     double rate_, offset_;
     int shown_ = -1;    // the frame on screen
     int counted_ = -1;  // the last frame counted late, so a wait is counted once

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sources/SourceWorkers.h"
 #include "video/VideoDecoder.h"
 
 namespace {
@@ -114,7 +115,7 @@ VideoSource::VideoSource(const std::string& path, double speed, double offsetSec
     // No file chosen yet: nothing to open, and nothing wrong to say.
     if (path.empty()) return;
     std::shared_ptr<VideoJob> job = job_;
-    std::thread([job] { Work(job); }).detach();
+    worker_ = std::thread([job] { Work(job); });
 }
 
 VideoSource::~VideoSource() {
@@ -123,6 +124,7 @@ VideoSource::~VideoSource() {
         job_->alive = false;
     }
     job_->wake.notify_one();
+    RetireSourceWorker(std::move(worker_));
     ReleaseTargets();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "sources/ImageSource.h"
@@ -27,6 +28,7 @@ public:
 
 private:
     std::shared_ptr<VideoJob> job_;
+    std::thread worker_;  // handed to the joiner when the source goes
     VideoConverter converter_;
     double speed_, offset_;
     bool loop_;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,10 @@
 #include "offline/RenderSettings.h"
 #include "imgui.h"
 #include "sources/ImageDecoding.h"
+#include "sources/FileSource.h"
 #include "sources/ImageSequence.h"
+#include "sources/SequenceSource.h"
+#include "sources/SourceWorkers.h"
 #include "sources/TestPatterns.h"
 #include "stb_image_write.h"
 #include "tests/support/AllocationCounter.h"
@@ -452,6 +456,30 @@ TEST_F(ImageInputHost, AnOfflineRenderWaitsForAPictureFileFromItsFirstFrame) {
         ASSERT_TRUE(ReadPng(frames + "\\" + RenderPngName("recorder-0", k), &shown, &w, &h)) << k;
         EXPECT_EQ(Hex(shown[0]), Hex(0xFFC87828u)) << "frame " << k << " shows the test colour, not the picture";
     }
+}
+
+// A source replaced while its worker decodes a large file, again and again:
+// each worker is handed to the joiner and ends there, none is left running.
+TEST(SourceWorkers, ASourceReplacedWhileItDecodesLeavesNoThreadBehind) {
+    const std::string folder = TestTempFile("tavrin-sources", "workers");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::vector<unsigned char> pixels(1024 * 1024 * 4);
+    for (std::size_t p = 0; p < pixels.size(); ++p) pixels[p] = static_cast<unsigned char>(p * 7 % 251);
+    std::string png;
+    stbi_write_png_to_func(&Append, &png, 1024, 1024, 4, pixels.data(), 1024 * 4);
+    for (int k = 1; k <= 3; ++k) std::ofstream(folder + "\\big_000" + std::to_string(k) + ".png", std::ios::binary) << png;
+    ASSERT_TRUE(JoinSourceWorkers(30.0));
+    const int before = ProcessThreadCount();
+    for (int round = 0; round < 50; ++round) {
+        std::unique_ptr<ImageSource> source;
+        if (round % 2 == 0) source.reset(new FileSource(folder + "\\big_0001.png", false, 0, 0));
+        else source.reset(new SequenceSource(folder + "\\big_0002.png", 24.0, 0.0, false));
+        source.reset();  // while its worker still decodes
+    }
+    EXPECT_TRUE(JoinSourceWorkers(60.0)) << SourceWorkersLeft() << " workers still run";
+    EXPECT_EQ(SourceWorkersLeft(), 0);
+    // The joiner itself is the one thread that may have come.
+    EXPECT_LE(ProcessThreadCount(), before + 1);
 }
 
 TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {

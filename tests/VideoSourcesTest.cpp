@@ -19,6 +19,8 @@
 #include "imgui.h"
 #include "offline/RenderSettings.h"
 #include "platform/Utf8Files.h"
+#include "sources/SourceWorkers.h"
+#include "sources/VideoSource.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/GuardedBytes.h"
 #include "video/VideoColour.h"
@@ -330,6 +332,24 @@ TEST_F(VideoInputHost, EveryFrameOfAnOfflineRenderIsTheFrameItsTimeAsksFor) {
             }
         }
     }
+}
+
+// A video input replaced while its worker opens and decodes, again and again
+// (Media Foundation's H.264 and Tavrin's own HAP): every worker ends at the
+// joiner, none is left running.
+TEST(VideoFiles, AVideoReplacedWhileItDecodesLeavesNoThreadBehind) {
+    auto replaceAndJoin = [](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            VideoSource video(Fixture(round % 2 ? "h264.mp4" : "hap1.mov"), 1.0, 0.0, true, 0, 0);
+        }
+        return JoinSourceWorkers(60.0);
+    };
+    // Media Foundation starts threads of its own the first time it is used, and keeps them.
+    ASSERT_TRUE(replaceAndJoin(4));
+    const int before = ProcessThreadCount();
+    EXPECT_TRUE(replaceAndJoin(50)) << SourceWorkersLeft() << " workers still run";
+    const int after = ProcessThreadCount();
+    EXPECT_LE(after, before + 1) << before << " threads before, " << after << " after";
 }
 
 TEST(VideoFiles, TheColourTagOrTheSizeChoosesTheMatrix) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "platform/TextConversion.h"
 #include "video/VideoColour.h"
@@ -30,20 +31,37 @@ std::string Hex(HRESULT hr) {
 }
 
 constexpr DWORD kVideo = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
+
+// Media Foundation is started once for the process and left running. Started
+// and shut down by each decoder, one decoder's MFShutdown while another
+// opened its file left every one of them waiting for ever under Wine (a video
+// input switched from file to file a few times in a row).
+HRESULT StartMediaFoundationOnce() {
+    static const HRESULT started = MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
+    return started;
+}
+
+// Readers are made and let go one at a time: several workers opening files
+// at once (a video input switched from file to file) hung every one of them
+// under Wine, some of the time.
+std::mutex& ReaderLifetimes() {
+    static std::mutex lock;
+    return lock;
+}
 // Read past a seek's target at most this many frames before giving up on it.
 constexpr int kMaxFramesToReach = 2000;
 
 class MediaFoundationDecoder : public VideoDecoder {
 public:
     ~MediaFoundationDecoder() override {
+        std::lock_guard<std::mutex> one(ReaderLifetimes());
         Release(reader_);
-        if (started_) MFShutdown();
     }
 
     bool Open(const std::string& path, VideoInfo* info, std::string* why) override {
-        HRESULT hr = MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
+        std::lock_guard<std::mutex> one(ReaderLifetimes());
+        HRESULT hr = StartMediaFoundationOnce();
         if (FAILED(hr)) return Fail(why, "Media Foundation did not start (" + Hex(hr) + ")");
-        started_ = true;
         IMFAttributes* attributes = nullptr;
         MFCreateAttributes(&attributes, 1);
         if (attributes) attributes->SetUINT32(MF_SOURCE_READER_ENABLE_VIDEO_PROCESSING, FALSE);
@@ -163,7 +181,6 @@ public:
 
 private:
     IMFSourceReader* reader_ = nullptr;
-    bool started_ = false;
     bool i420_ = false, bt709_ = true, fullRange_ = false;
     unsigned width_ = 0, height_ = 0;
     INT32 stride_ = 0;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
 #include "imgui.h"
 
 namespace {
@@ -60,4 +63,16 @@ void TestHost::Destroy() {
         DestroyWindow(window_);
         window_ = nullptr;
     }
+}
+
+int ProcessThreadCount() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+    CloseHandle(snapshot);
+    return count;
 }

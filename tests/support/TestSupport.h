@@ -21,6 +21,9 @@ HWND CreateTestWindow(int width, int height, bool visible = false);
 
 std::uint32_t PackRgba(float r, float g, float b, float a);
 
+// The threads this process has now (Toolhelp).
+int ProcessThreadCount();
+
 // A host on a real device in a window of its own, reachable through g_host.
 class TestHost {
 public:
