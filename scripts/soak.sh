@@ -1,8 +1,38 @@
 #!/usr/bin/env bash
-# The long run: an argument sets the number of frames (10000). Exit code 1
-# when what the process holds grew after warm-up.
+# The long runs. With a number (or nothing): that many frames (10000) of two
+# blocks edited, switched and rediscovered; exit code 1 when what the process
+# holds grew after warm-up.
+# With --all-inputs [MINUTES]: an hour (or MINUTES) of every input at once
+# (H.264 and HAP video, an image sequence, OSC at 1,000 messages a second,
+# Art-Net at 44 frames a second, automation) inside a private network
+# namespace; exit code 1 when private bytes, handles or threads grew after the
+# first minute, or a frame took over 10 times the median.
 set -euo pipefail
-here="$(dirname "${BASH_SOURCE[0]}")"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ "${1:-}" = --all-inputs ]; then
+  minutes="${2:-60}"
+  if ! [[ "$minutes" =~ ^[0-9]{1,4}$ ]] || ((10#$minutes < 1 || 10#$minutes > 1440)); then
+    echo "usage: $(basename "$0") --all-inputs [MINUTES]   MINUTES from 1 to 1440 (default 60)" >&2
+    exit 2
+  fi
+  export BUILD_DIR="${BUILD_DIR:-$here/../build}"
+  # A prefix of its own (as run-program.sh takes), whose server starts inside the namespace.
+  export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix-programs}"
+  if [ -z "${TAVRIN_IN_NETNS:-}" ]; then
+    TAVRIN_BUILD_TESTS=ON bash "$here/build.sh" tavrin_soak_inputs
+    clips="$BUILD_DIR/soak-clips"
+    [ -f "$clips/ready.txt" ] || bash "$here/../tests/data/make_video_fixtures.sh" "$clips" >/dev/null
+    (source "$here/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w) || true
+    unshare -n true 2>/dev/null || { echo "soak.sh: unshare -n needs root for a private network namespace" >&2; exit 2; }
+    code=0
+    TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@" || code=$?
+    (source "$here/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w) || true
+    exit "$code"
+  fi
+  ip link set lo up
+  clips="Z:$BUILD_DIR/soak-clips"
+  exec bash "$here/run-program.sh" tavrin_soak_inputs "${clips//\//\\}" "$minutes"
+fi
 source "$here/frame-count-arg.sh"
 check_frame_count "renders two blocks for a long run and checks that nothing grows" 10000 "$@"
 exec bash "$here/run-program.sh" tavrin_soak "$@"

@@ -156,8 +156,7 @@ save_session_through_menu() {
   xdotool windowfocus "$WID"
   xdotool key alt+f Down Down Return
   wait_win '^Save Tavrin Session$' >/dev/null || fail "File > Save Session.. showed no dialog"
-  sleep 0.5
-  xdotool type --delay 10 "$(win_path "$1")"
+  type_checked "Save Tavrin Session" "$(win_path "$1")"
   xdotool key Return
   wait_gone '^Save Tavrin Session$' || fail "the save dialog did not close"
   local t=$SECONDS

@@ -13,17 +13,24 @@ trap 'kill $WPID 2>/dev/null' EXIT
 
 WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
 xdotool windowfocus "$WID"
-sleep 0.5
 expect_colour "#000000" 0.5 "empty"
 
 block="$(win_path "$(cd "$bin_dir" && pwd)/recorder.qvbdll")"
 
-# A cancelled dialog changes nothing.
+# A cancelled dialog changes nothing. Escape once its file name field is
+# there, and again if the dialog took the first one before it was ready.
 xdotool key alt+f Return
 wait_win '^Load Vornal Block$' >/dev/null || fail "File > Open QVB.. showed no dialog"
-sleep 0.5
-xdotool key Escape
-wait_gone '^Load Vornal Block$' || fail "the cancelled dialog stayed"
+t=$SECONDS
+until wine ./wintool.exe edit-text "Load Vornal Block" >/dev/null 2>&1; do
+  ((SECONDS - t > 10)) && fail "the dialog showed no file name field"
+  sleep 0.1
+done
+for _ in 1 2 3; do
+  xdotool key Escape
+  wait_gone '^Load Vornal Block$' 3 && break
+done
+xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1 && fail "the cancelled dialog stayed"
 share=$(colour_share "#FF0000" cancelled)
 [ "$share" = "0" ] || fail "a cancelled dialog loaded something ($share red)"
 
@@ -31,16 +38,14 @@ share=$(colour_share "#FF0000" cancelled)
 echo "this is not a block" > "$BUILD_DIR/gui-not-a-block.qvbdll"
 xdotool key alt+f Return
 wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog"
-sleep 0.5
-xdotool type --delay 10 "$(win_path "$BUILD_DIR/gui-not-a-block.qvbdll")"
+type_checked "Load Vornal Block" "$(win_path "$BUILD_DIR/gui-not-a-block.qvbdll")"
 xdotool key Return
 expect_message_box "gui-not-a-block.qvbdll" "The file is not a Windows DLL."
 
 # Load the block: its first instance paints the top-left tile red.
 xdotool key alt+f Return
 wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog"
-sleep 0.5
-xdotool type --delay 10 "$block"
+type_checked "Load Vornal Block" "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close after choosing $block"
 expect_colour "#FF0000" 0.10 "one-tile"
@@ -48,8 +53,7 @@ expect_colour "#FF0000" 0.10 "one-tile"
 # The same file again: a second instance, green, in the top-right tile.
 xdotool key alt+f Return
 wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog the second time"
-sleep 0.5
-xdotool type --delay 10 "$block"
+type_checked "Load Vornal Block" "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close the second time"
 expect_colour "#00FF00" 0.15 "two-tiles"
