@@ -3,11 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include <windows.h>
-
 #include <nlohmann/json.hpp>
-
-#include "platform/TextConversion.h"
 
 namespace {
 using json = nlohmann::json;
@@ -79,6 +75,10 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         root = json::parse(text);
     } catch (const json::parse_error& e) {
         *error = LineAndColumn(text, e.byte) + ": this is not JSON";
+        return false;
+    } catch (const json::exception&) {
+        // Well-formed, but past what a number holds (16666e66666).
+        *error = "a number in it is too large to read";
         return false;
     }
     Session out;
@@ -165,27 +165,6 @@ bool SavedInstanceFromJson(const json& i, SavedInstance* instance, std::string* 
         }
     }
     *instance = read;
-    return true;
-}
-
-bool WriteFileWhole(const std::string& path, const std::string& text, std::string* error) {
-    const std::wstring temp = Utf8ToWide(path + ".saving");
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    const bool wrote = file != INVALID_HANDLE_VALUE &&
-                       WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                       written == text.size() && FlushFileBuffers(file);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (!wrote) {
-        *error = "the file " + path + ".saving could not be written";
-        DeleteFileW(temp.c_str());
-        return false;
-    }
-    if (!MoveFileExW(temp.c_str(), Utf8ToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = "the file could not be put in place of " + path;
-        DeleteFileW(temp.c_str());
-        return false;
-    }
     return true;
 }
 

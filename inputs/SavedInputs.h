@@ -20,7 +20,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "inputs/InstanceInputs.h"
+#include "automation/InstanceAutomation.h"
+#include "dmx/DmxInstanceSettings.h"
+#include "sources/ImageSourceSettings.h"
+
+struct InstanceInputs;
 
 struct SavedImageInput {
     std::string propertyId;
@@ -34,11 +38,13 @@ struct SavedInputs {
     std::vector<PropertyAutomation> automation;
 };
 
+// What a session keeps of an instance's inputs, and back (SavedInputs.cpp).
 SavedInputs SaveInputs(const InstanceInputs& inputs);
+// Gives an instance's record what the session kept of it.
+void RestoreInputs(const SavedInputs& saved, InstanceInputs* inputs);
+// Their JSON, which needs no device or window (SavedInputsJson.cpp).
 // Adds the inputs' members to an instance entry.
 void WriteSavedInputs(const SavedInputs& saved, nlohmann::json* entry);
 // Reads them from an instance entry; false with `error` naming what is wrong.
 bool ReadSavedInputs(const nlohmann::json& entry, const std::string& sessionFolder, SavedInputs* saved,
                      std::string* error);
-// Gives an instance's record what the session kept of it.
-void RestoreInputs(const SavedInputs& saved, InstanceInputs* inputs);

@@ -2,12 +2,7 @@
 
 #include <cmath>
 
-#include <windows.h>
-
 #include <nlohmann/json.hpp>
-
-#include "imgui.h"
-#include "platform/FileDialog.h"
 
 extern const ImageSourceKindEntry kTestColourKind, kPatternKind, kFileKind, kSequenceKind, kInstanceKind, kVideoKind;
 
@@ -30,10 +25,6 @@ const ImageSourceKindEntry* KindEntryWithKey(const std::string& key) {
 
 namespace SourceKindParts {
 using json = nlohmann::json;
-
-const char kPictureFilter[] =
-    "Pictures (*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr;*.exr)\0*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.gif;*.hdr;*.exr\0"
-    "All Files (*.*)\0*.*\0";
 
 bool Nothing(const ImageSourceSettings&) { return false; }
 void WriteNothing(const ImageSourceSettings&, json*) {}
@@ -78,12 +69,4 @@ bool ReadFileFields(const json& entry, const std::string& sessionFolder, ImageSo
     return true;
 }
 
-void DrawFileChoice(ImageSourceSettings& s, const char* filter, const char* title) {
-    if (ImGui::Button("Choose..")) {
-        const std::string path = AskForFile(GetActiveWindow(), false, filter, title, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
-        if (!path.empty()) s.path = path;
-    }
-    ImGui::SameLine();
-    ImGui::TextUnformatted(s.path.empty() ? "(no file)" : s.path.c_str());
-}
 }  // namespace SourceKindParts

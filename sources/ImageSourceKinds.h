@@ -59,7 +59,4 @@ bool Fails(const char* what, std::string* error);
 // limits the editors keep.
 bool ReadFileFields(const nlohmann::json& entry, const std::string& sessionFolder, ImageSourceSettings* settings,
                     std::string* error);
-// "Choose.." and the path beside it.
-void DrawFileChoice(ImageSourceSettings& settings, const char* filter, const char* title);
-extern const char kPictureFilter[];
 }  // namespace SourceKindParts

@@ -2,9 +2,9 @@
 // size of their own or the instance's output size.
 #include <nlohmann/json.hpp>
 
-#include "imgui.h"
+#include "sources/ImageSourceKindUi.h"
 #include "sources/ImageSourceKinds.h"
-#include "sources/PatternSource.h"
+#include "sources/TestPatterns.h"
 
 using namespace SourceKindParts;
 using json = nlohmann::json;
@@ -31,29 +31,9 @@ bool Read(const json& entry, const std::string&, ImageSourceSettings* s, std::st
     }
     return true;
 }
-
-bool PatternItem(void*, int index, const char** text) {
-    *text = TestPatternName(static_cast<TestPattern>(index));
-    return true;
-}
-
-void Draw(ImageSourceSettings& s, const SourceChoices&) {
-    int pattern = static_cast<int>(s.pattern);
-    if (ImGui::Combo("Pattern", &pattern, &PatternItem, nullptr, kTestPatternCount))
-        s.pattern = static_cast<TestPattern>(pattern);
-    int size[2] = {s.width, s.height};
-    if (ImGui::InputInt2("Size (0: output size)", size)) {
-        s.width = size[0] < 0 ? 0 : size[0];
-        s.height = size[1] < 0 ? 0 : size[1];
-    }
-}
-
-std::unique_ptr<ImageSource> Make(const ImageSourceSettings& s, int outputWidth, int outputHeight) {
-    return std::unique_ptr<ImageSource>(
-        new PatternSource(s.pattern, s.width > 0 ? s.width : outputWidth, s.height > 0 ? s.height : outputHeight));
-}
 }  // namespace
 
 extern const ImageSourceKindEntry kPatternKind = {
-    ImageSourceKind::Pattern, "pattern", "Test pattern", false, FollowsOutput, Write, Read, Draw, Make,
+    ImageSourceKind::Pattern, "pattern", "Test pattern", false, FollowsOutput, Write, Read, DrawPatternSettings,
+    MakePatternSource,
 };

@@ -92,6 +92,8 @@ TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
         {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [], "
          "\"view\": {\"tilesInFreeArea\": 1}}",
          "tilesInFreeArea"},
+        // Found by the session fuzz target: nlohmann throws another exception for it than for bad syntax.
+        {"{\"tavrinSession\": 1, \"outputWidth\": 16666e66666, \"outputHeight\": 4, \"blocks\": []}", "too large"},
     };
     for (const auto& c : cases) {
         Session session;
