@@ -22,12 +22,29 @@ std::wstring AutosaveFolder() {
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The process id in a stem's name, run-PID-TICKS; 0 when there is none.
+DWORD OwnerOf(const std::wstring& stem) {
+    const std::size_t at = stem.rfind(L"\\run-");
+    if (at == std::wstring::npos) return 0;
+    return static_cast<DWORD>(std::wcstoul(stem.c_str() + at + 5, nullptr, 10));
+}
+
 // A run's files share a stem: STEM.lock, STEM.tavrin, STEM.tavrin.saving.
 // A run has ended when its lock is gone or can be deleted: a running Tavrin
-// holds it open without sharing.
+// holds it open without sharing. A run killed a moment ago may still hold it
+// (Wine's server closes a killed process's handles when it gets to it), so a
+// lock that cannot be deleted is also taken for ended when the process that
+// made it is gone, or ends within a second.
 bool RunEnded(const std::wstring& stem) {
     const std::wstring lock = stem + L".lock";
-    return !Exists(lock) || DeleteFileW(lock.c_str()) != 0;
+    if (!Exists(lock) || DeleteFileW(lock.c_str()) != 0) return true;
+    const DWORD owner = OwnerOf(stem);
+    if (owner == 0 || owner == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, owner);
+    if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+    const bool ended = WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 // Calls `each` with the stem of every file ending in `ending` that a run

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Autosave.h"
 #include "app/Session.h"
 #include "platform/Utf8Files.h"
 #include "platform/TextConversion.h"
@@ -220,4 +221,35 @@ TEST(Sessions, ASessionInAFolderNamedInAnotherScriptOpensAndSavesItsBlocks) {
     std::string text;
     ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
     EXPECT_NE(text.find(JsonEscaped(folder + "\\recorder.qvbdll")), std::string::npos) << text;
+}
+
+// What a run that did not end normally left is offered when its lock is gone,
+// can be deleted, or is still held for a moment by a process that has ended
+// (Wine closes a killed process's handles when its server gets to it); a run
+// whose process still runs is left alone.
+TEST(Autosave, ARunIsOfferedOnceItsProcessIsGoneEvenWhileItsLockIsStillHeld) {
+    const std::string folder = TestTempFile("tavrin-autosave", "left-behind");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SetEnvironmentVariableA("TAVRIN_AUTOSAVE_DIR", folder.c_str());
+    auto leave = [&](const std::string& stem) {
+        std::ofstream(stem + ".tavrin") << "{}";
+        // Held open without sharing, as a running Tavrin holds its own.
+        return CreateFileA((stem + ".lock").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
+    // A process id no process has (ids are multiples of 4).
+    HANDLE gone = leave(folder + "\\run-4294967293-1");
+    std::string session;
+    EXPECT_TRUE(Autosave::FindLeftBehind(&session));
+    EXPECT_NE(session.find("run-4294967293-1.tavrin"), std::string::npos) << session;
+    CloseHandle(gone);
+    Autosave::ForgetLeftBehind();
+    EXPECT_FALSE(Autosave::FindLeftBehind(&session));
+    // This very process: a running Tavrin's own.
+    HANDLE running = leave(folder + "\\run-" + std::to_string(GetCurrentProcessId()) + "-1");
+    EXPECT_FALSE(Autosave::FindLeftBehind(&session));
+    CloseHandle(running);
+    EXPECT_TRUE(Autosave::FindLeftBehind(&session));
+    Autosave::ForgetLeftBehind();
+    SetEnvironmentVariableA("TAVRIN_AUTOSAVE_DIR", nullptr);
 }

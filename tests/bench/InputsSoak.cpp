@@ -6,10 +6,13 @@
 // through Toolhelp); at the end it checks they stayed flat after warm-up and
 // that no frame took longer than 10 times the median.
 //   tavrin_soak_inputs CLIPS_FOLDER [MINUTES]   (60 when not said)
+// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation) keeps
+// only those, to find which one makes something grow.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,6 +96,11 @@ void Configure(Recorder& recorder) {
 }
 }  // namespace
 
+bool Wanted(const char* input) {
+    const char* only = std::getenv("TAVRIN_SOAK_INPUTS");
+    return !only || std::strstr(only, input) != nullptr;
+}
+
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int minutes = argc > 2 ? std::atoi(argv[2]) : 60;
@@ -123,6 +131,7 @@ int main(int argc, char** argv) {
                  {ImageSourceKind::Video, clips + "\\hap1.mov"},
                  {ImageSourceKind::Sequence, clips + "\\frames\\f00.png"}};
     for (int i = 0; i < 3; ++i) {
+        if (!Wanted(i == 0 ? "h264" : i == 1 ? "hap" : "sequence")) continue;
         ImageSourceSettings& s = host.instances[static_cast<std::size_t>(i)]->inputs->images.For("input").settings;
         s.kind = feeds[i].kind;
         s.path = feeds[i].path;
@@ -132,10 +141,11 @@ int main(int argc, char** argv) {
     AutomationSettings wave;
     wave.on = true;
     wave.rate = 0.5;
-    host.instances[3]->inputs->automation.Set("count", wave);
+    if (Wanted("automation")) host.instances[3]->inputs->automation.Set("count", wave);
     DmxUniverseId universe;
     ParseDmxUniverse("artnet:0", &universe);
-    if (!host.inputs.osc.Start(kOscPort) || !host.inputs.StartUniverse(universe, host.instances)) {
+    if ((Wanted("osc") && !host.inputs.osc.Start(kOscPort)) ||
+        (Wanted("dmx") && !host.inputs.StartUniverse(universe, host.instances))) {
         std::printf("OSC or Art-Net could not start: %s %s\n", host.inputs.osc.error.c_str(), host.inputs.dmx.error.c_str());
         return 2;
     }
