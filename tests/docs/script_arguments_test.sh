@@ -16,7 +16,7 @@ expect() {  # expected exit code, text the output must hold, command...
     failed=$((failed + 1)); echo "FAIL  $* -> $code (wanted $want and \"$text\"): $out"
   fi
 }
-for script in bench soak render-bench video-bench; do
+for script in bench soak render-bench video-bench inputs-bench; do
   expect 0 "usage: $script.sh [FRAMES]" bash "$root/scripts/$script.sh" --help
   expect 2 "'abc' is not a number of frames" bash "$root/scripts/$script.sh" abc
   expect 2 "'0' is not a number of frames" bash "$root/scripts/$script.sh" 0
@@ -26,5 +26,9 @@ done
 expect 0 "usage: fault-stall.sh [ROUNDS]" bash "$root/scripts/fault-stall.sh" --help
 expect 2 "'x' is not a number of rounds" bash "$root/scripts/fault-stall.sh" x
 expect 2 "usage: install-deps.sh [run|test]" bash "$root/scripts/install-deps.sh" everything
+expect 2 "MINUTES from 1 to 1440" bash "$root/scripts/soak.sh" --all-inputs 0
+expect 2 "MINUTES from 1 to 1440" bash "$root/scripts/soak.sh" --all-inputs soon
+expect 2 "fuzz.sh: no target 'nope'" bash "$root/scripts/fuzz.sh" nope
+expect 2 "usage: fuzz.sh [TARGET|all] [SECONDS]" bash "$root/scripts/fuzz.sh" osc ten
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
