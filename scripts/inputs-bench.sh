@@ -10,14 +10,7 @@ source "$here/frame-count-arg.sh"
 check_frame_count "measures what OSC and automation cost the frame" 600 "$@"
 export BUILD_DIR="${BUILD_DIR:-$here/../build}"
 export WINEPREFIX="${WINEPREFIX:-$BUILD_DIR/wineprefix-programs}"
-if [ -z "${TAVRIN_IN_NETNS:-}" ]; then
-  TAVRIN_BUILD_TESTS=ON bash "$here/build.sh" tavrin_inputs_bench
-  (source "$here/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w) || true
-  unshare -n true 2>/dev/null || { echo "inputs-bench.sh: unshare -n needs root for a private network namespace" >&2; exit 2; }
-  code=0
-  TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@" || code=$?
-  (source "$here/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w) || true
-  exit "$code"
-fi
-ip link set lo up
+[ -n "${TAVRIN_IN_NETNS:-}" ] || TAVRIN_BUILD_TESTS=ON bash "$here/build.sh" tavrin_inputs_bench
+source "$here/private-network.sh"
+in_private_network "$0" "$@"
 exec bash "$here/run-program.sh" tavrin_inputs_bench "$@"

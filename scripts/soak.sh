@@ -22,14 +22,9 @@ if [ "${1:-}" = --all-inputs ]; then
     TAVRIN_BUILD_TESTS=ON bash "$here/build.sh" tavrin_soak_inputs
     clips="$BUILD_DIR/soak-clips"
     [ -f "$clips/ready.txt" ] || bash "$here/../tests/data/make_video_fixtures.sh" "$clips" >/dev/null
-    (source "$here/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w) || true
-    unshare -n true 2>/dev/null || { echo "soak.sh: unshare -n needs root for a private network namespace" >&2; exit 2; }
-    code=0
-    TAVRIN_IN_NETNS=1 unshare -n bash "$0" "$@" || code=$?
-    (source "$here/wine-env.sh"; wineserver -k 2>/dev/null; wineserver -w) || true
-    exit "$code"
   fi
-  ip link set lo up
+  source "$here/private-network.sh"
+  in_private_network "$0" "$@"
   clips="Z:$BUILD_DIR/soak-clips"
   exec bash "$here/run-program.sh" tavrin_soak_inputs "${clips//\//\\}" "$minutes"
 fi
