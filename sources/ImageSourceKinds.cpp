@@ -1,7 +1,5 @@
 #include "sources/ImageSourceKinds.h"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
 
 extern const ImageSourceKindEntry kTestColourKind, kPatternKind, kFileKind, kSequenceKind, kInstanceKind, kVideoKind;

@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
     std::printf("Soak with every input: %d minutes, %d instances at 60 frames a second; H.264, HAP and an image "
                 "sequence; OSC at 1,000 messages a second; Art-Net at 44 frames a second; automation\n",
                 minutes, kInstances);
+    if (const char* only = std::getenv("TAVRIN_SOAK_INPUTS")) std::printf("Only: %s\n", only);
     std::printf("%7s %16s %9s %9s %12s %12s %10s\n", "minute", "private bytes", "handles", "threads", "OSC applied",
                 "DMX frames", "frames");
     // The first minute is warm-up (decoders opening, the font atlas): its frames are not judged.
