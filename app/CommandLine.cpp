@@ -9,6 +9,7 @@
 
 #include "block/FaultText.h"
 #include "platform/TextConversion.h"
+#include "timecode/TimecodeSettings.h"
 
 namespace {
 // Seconds between 0.1 s and a day; anything else is not a hang limit.
@@ -108,6 +109,23 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
             else
                 options.problems.push_back("--osc takes the UDP port to listen on, from 1 to 65535, for example --osc 9000.");
             if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--timecode") == 0) {
+            TimecodeSourceKind kind;
+            std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string(), device, reason;
+            if (!text.empty() && ReadTimecodeSource(text, &kind, &device, &reason))
+                options.timecodeSource = text;
+            else
+                options.problems.push_back("--timecode takes artnet, ltc (the default capture device) or ltc:DEVICE, "
+                                           "for example --timecode artnet.");
+            if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--timecode-offset") == 0) {
+            TimecodeLabel offset;
+            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
+            if (ParseTimecode(text.c_str(), &offset))
+                options.timecodeOffset = text;
+            else
+                options.problems.push_back("--timecode-offset takes HH:MM:SS:FF, for example --timecode-offset 01:00:00:00.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
             if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
                 options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +
@@ -122,6 +140,8 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
         }
     }
     LocalFree(arguments);
+    if (!options.timecodeOffset.empty() && options.timecodeSource.empty())
+        options.problems.push_back("--timecode-offset is the offset of a chase: give --timecode too.");
     return options;
 }
 
@@ -132,6 +152,8 @@ std::string UsageText() {
            "  --image FILE          the picture (or video) every image input is fed\n"
            "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
            "  --osc PORT            listen for OSC on a UDP port\n"
+           "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"
+           "  --timecode-offset HH:MM:SS:FF   the timecode that is the clock's 0\n"
            "  --log FILE            append every block log line to FILE\n"
            "  --hang-limit S        seconds a block may take before it is stopped (0.1 to 86400)\n"
            "  --no-guard            no crash guard\n"

@@ -24,6 +24,9 @@ struct StartupOptions {
     std::string frameCountFile;
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
     int oscPort = 0;                      // --osc PORT: listen for OSC from the start (0: not)
+    // --timecode artnet | ltc | ltc:DEVICE [--timecode-offset HH:MM:SS:FF]: the clock chases timecode.
+    std::string timecodeSource;
+    std::string timecodeOffset;
     // --image FILE: the picture every image input of the blocks loaded here gets.
     std::string imageFile;
     // --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]:

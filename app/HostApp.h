@@ -18,6 +18,7 @@
 #include "gfx/FrameMath.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
+#include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 #include "undo/UndoHistory.h"
 
@@ -53,6 +54,8 @@ public:
     GeneratedArrayValues generatedValues;
     // What drives instances besides their editors, applied at frame start.
     HostInputs inputs;
+    // Chase: while it has a source, timecode drives the clock and the transport waits.
+    TimecodeInput timecode{inputs.dmx};
     // What a person changed in the windows, to be undone (Edit menu, Ctrl+Z).
     UndoHistory history;
 
@@ -61,7 +64,7 @@ private:
     // methods, which the commands, the loader and the watch call.
     HostLibraries libraries_{renderer, inputs, history, generatedValues};
     // Reads and writes sessions of those libraries, their inputs and the transport.
-    SessionStore sessions_{libraries_, inputs, transport, tilesInFreeArea, generatedValues};
+    SessionStore sessions_{libraries_, inputs, transport, timecode, tilesInFreeArea, generatedValues};
 
 public:
     // Read-only views of what the libraries hold: the loaded libraries in

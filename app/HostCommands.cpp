@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Stalls.h"
 #include "properties/PropertyValues.h"
+#include "timecode/TimecodeCommands.h"
 #include "transport/TransportCommands.h"
 #include "ui/EditTracker.h"
 #include "ui/HostUi.h"
@@ -83,6 +84,8 @@ CommandResult HostApp::Apply(const HostCommand& c) {
     if (IsTransportCommand(c.kind)) {
         // An offline render keeps its own clock.
         if (render) return Refused("an offline render is running: the transport waits until it ends");
+        if (timecode.Chasing() && c.kind != CommandKind::SetTransport && c.kind != CommandKind::SetFixedRate)
+            return Refused("the clock follows timecode: play, pause, steps and jumps wait until chase is off");
         std::string reason;
         return DoneIf(ApplyTransportCommand(c, transport, &reason), reason);
     }
@@ -175,6 +178,12 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             if (!render) return Refused("no offline render is running");
             CancelRender();
             return Done();
+        case CommandKind::SetTimecode: {
+            TimecodeSettings settings;
+            std::string reason;
+            if (!SettingsOfTimecodeCommand(c, &settings, &reason)) return Refused(reason);
+            return DoneIf(timecode.Set(settings, &reason), reason);
+        }
         default: return Refused(std::string("\"") + CommandName(c.kind) + "\" cannot be applied here");
     }
 }

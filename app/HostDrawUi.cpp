@@ -26,7 +26,7 @@ void HostApp::DrawUi() {
     const bool canDraw = renderer && renderer->backBufferRtv;
     if (timingFrame) timings.BeginUi();
     ui->BeginFrame(canDraw);
-    TransportWindow::TakeKeys(transport, commands);
+    TransportWindow::TakeKeys(transport, timecode.Chasing(), commands);
     TakeUndoKeys(commands);
 
     TileGrid grid;
@@ -76,7 +76,7 @@ void HostApp::DrawUi() {
         }
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
-    if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, commands);
+    if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, timecode, commands);
     // A running render's window shows even with the panels hidden: its Cancel must stay in reach.
     if (ui->showRender || render) {
         ui->showRender = true;

@@ -115,5 +115,6 @@ void HostApp::FinishRender() {
 
 ClockStep HostApp::NextClockStep() {
     if (render && !render->Over()) return {render->FrameTime(), render->FrameDelta(), time};
+    if (timecode.Chasing()) return timecode.Frame(time);
     return transport.Frame(time, FrameDelta(ui ? ui->Framerate() : 0.0f));
 }

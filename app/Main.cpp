@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/CommandLine.h"
+#include "timecode/TimecodeCommands.h"
 #include "gfx/D3D11Renderer.h"
 #include "app/HostApp.h"
 #include "app/Autosave.h"
@@ -116,6 +117,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     Autosave::ForgetLeftBehind();
     if (g_host->renderer) autosave.Start();
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom, options.imageFile);
+    // After the sessions given, so the command line's chase is the one that holds.
+    if (!options.timecodeSource.empty() && !options.render) {
+        TimecodeSettings chase = g_host->timecode.Settings();
+        chase.source = options.timecodeSource;
+        if (!options.timecodeOffset.empty()) ParseTimecode(options.timecodeOffset.c_str(), &chase.chase.offset);
+        HostCommand command = TimecodeCommand(chase);
+        command.tell = true;
+        g_host->Post(command, CommandSender::CommandLine);
+    }
     if (options.render && !StartCommandLineRender(options.renderSettings)) {
         delete g_host;
         g_host = nullptr;

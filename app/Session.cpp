@@ -64,6 +64,14 @@ std::string SessionToJson(const Session& session) {
                              {"loopIn", t.loopIn},       {"loopOut", t.loopOut}};
     }
     if (session.tilesInFreeArea) root["view"] = {{"tilesInFreeArea", true}};
+    if (session.hasTimecode && !session.timecode.source.empty()) {
+        const TimecodeChaseSettings& chase = session.timecode.chase;
+        char offset[16];
+        FormatTimecode(chase.offset, TimecodeRate::Smpte30, offset, sizeof offset);
+        json timecode = {{"source", session.timecode.source}, {"offset", offset}, {"freewheel", chase.freewheelFrames}};
+        if (chase.expectedRate > 0.0) timecode["rate"] = chase.expectedRate;
+        root["timecode"] = timecode;
+    }
     // Texts a block supplied may hold bytes that are not UTF-8: replaced, never thrown over.
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -144,6 +152,35 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
             return false;
         out.hasView = true;
         out.tilesInFreeArea = v.value("tilesInFreeArea", false);
+    }
+    if (root.contains("timecode")) {
+        const json& t = root["timecode"];
+        const char* const shape =
+            "timecode (a text for source and offset HH:MM:SS:FF, a whole number for freewheel, a number for rate)";
+        bool ok = t.is_object() && t.contains("source") && t["source"].is_string() &&
+                  (!t.contains("offset") || t["offset"].is_string()) &&
+                  (!t.contains("freewheel") || t["freewheel"].is_number_integer()) &&
+                  (!t.contains("rate") || t["rate"].is_number());
+        if (!Shape(ok, shape, error)) return false;
+        TimecodeSettings s;
+        s.source = t["source"].get<std::string>();
+        if (t.contains("offset") && !ParseTimecode(t["offset"].get<std::string>().c_str(), &s.chase.offset))
+            return Shape(false, "timecode offset (HH:MM:SS:FF)", error);
+        if (t.contains("freewheel")) {
+            // Any whole number, however large, is read without overflow; out of range it is refused below.
+            const json& f = t["freewheel"];
+            const bool small = f.is_number_unsigned() ? f.get<std::uint64_t>() <= 1000u
+                                                      : f.get<std::int64_t>() >= 0 && f.get<std::int64_t>() <= 1000;
+            s.chase.freewheelFrames = small ? static_cast<int>(f.get<std::int64_t>()) : 0;
+        }
+        if (t.contains("rate")) s.chase.expectedRate = t["rate"].get<double>();
+        std::string detail;
+        if (TimecodeSettingsProblem(s, &detail)) {
+            *error = "the session's timecode does not fit: " + detail;
+            return false;
+        }
+        out.hasTimecode = true;
+        out.timecode = s;
     }
     *session = out;
     return true;

@@ -16,6 +16,7 @@
 #include "block/SavedValues.h"
 #include "dmx/DmxUniverseId.h"
 #include "inputs/SavedInputs.h"
+#include "timecode/TimecodeSettings.h"
 #include "transport/Transport.h"
 
 struct SessionInstance {
@@ -42,6 +43,10 @@ struct Session {
     // panel windows. Written only when on.
     bool hasView = false;
     bool tilesInFreeArea = false;
+    // "timecode": {"source": "artnet", "offset": "01:00:00:00", "freewheel": 10,
+    // "rate": 25}: the clock chases timecode. Written only while it does.
+    bool hasTimecode = false;
+    TimecodeSettings timecode;
 };
 
 std::string SessionToJson(const Session& session);

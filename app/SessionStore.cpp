@@ -18,6 +18,7 @@
 #include "inputs/SavedInputs.h"
 #include "platform/TextConversion.h"
 #include "platform/Utf8Files.h"
+#include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 
 namespace {
@@ -25,10 +26,10 @@ namespace {
 constexpr std::uint64_t kMaxSessionBytes = 64ull * 1024 * 1024;
 }  // namespace
 
-SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, bool& tilesInFreeArea,
-                           GeneratedArrayValues& generated)
-    : libraries_(libraries), inputs_(inputs), transport_(transport), tilesInFreeArea_(tilesInFreeArea),
-      generated_(generated) {}
+SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
+                           bool& tilesInFreeArea, GeneratedArrayValues& generated)
+    : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode),
+      tilesInFreeArea_(tilesInFreeArea), generated_(generated) {}
 
 bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const {
     return WriteFileWhole(path, SessionToJson(Current(outputWidth, outputHeight)), error);
@@ -43,6 +44,8 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
     session.transport = transport_.Settings();
     session.hasView = true;
     session.tilesInFreeArea = tilesInFreeArea_;
+    session.hasTimecode = timecode_.Chasing();
+    session.timecode = timecode_.Settings();
     std::vector<std::uint64_t> places;  // the instances' serials in the session's order
     for (BlockModule* module : libraries_.Modules()) {
         SessionBlock block;
@@ -95,6 +98,13 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
     if (session.hasTransport || replace) transport_.SetSettings(session.transport);
     if (session.hasView || replace) tilesInFreeArea_ = session.tilesInFreeArea;
     std::string skipped;
+    // Chase as the session had it; one opened in place of another without it is off.
+    if (session.hasTimecode) {
+        std::string why;
+        if (!timecode_.Set(session.timecode, &why)) skipped += "\ntimecode: " + why;
+    } else if (replace) {
+        timecode_.Off();
+    }
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)
         if (!inputs_.StartUniverse(id, libraries_.Instances())) skipped += "\n" + DmxUniverseName(id) + ": " + inputs_.dmx.error;

@@ -7,13 +7,14 @@
 class GeneratedArrayValues;
 class HostInputs;
 class HostLibraries;
+class TimecodeInput;
 class Transport;
 struct Session;
 
 class SessionStore {
 public:
-    SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, bool& tilesInFreeArea,
-                 GeneratedArrayValues& generated);
+    SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
+                 bool& tilesInFreeArea, GeneratedArrayValues& generated);
 
     // What a session saved now would hold: every library with its
     // instances' changed values, layers and inputs, the running DMX
@@ -31,6 +32,7 @@ private:
     HostLibraries& libraries_;
     HostInputs& inputs_;
     Transport& transport_;
+    TimecodeInput& timecode_;
     bool& tilesInFreeArea_;
     GeneratedArrayValues& generated_;
 };

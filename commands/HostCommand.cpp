@@ -27,6 +27,7 @@ const char* CommandName(CommandKind kind) {
         case CommandKind::ShowWindow: return "show window";
         case CommandKind::SetTileLayout: return "set tile layout";
         case CommandKind::CancelRender: return "cancel render";
+        case CommandKind::SetTimecode: return "set timecode chase";
     }
     return "command";
 }

@@ -35,6 +35,8 @@ enum class CommandKind {
     ShowWindow,         // id: the window's name; flag: shown
     SetTileLayout,      // flag: the tiles in the area the panel windows leave free
     CancelRender,       // the offline render stops after the frame it is rendering
+    SetTimecode,        // text: the source ("" off, "artnet", "ltc", "ltc:DEVICE"); id: the offset
+                        // HH:MM:SS:FF; numbers: freewheel frames, expected rate (0 none)
 };
 
 // Who posted a command: refusals a person caused are told in a message box,

@@ -6,8 +6,13 @@
 
 DmxInput::~DmxInput() { delete receiver_; }
 
-bool DmxInput::Start(const DmxUniverseId& id) {
+DmxReceiver& DmxInput::SharedReceiver() {
     if (!receiver_) receiver_ = new DmxReceiver();
+    return *receiver_;
+}
+
+bool DmxInput::Start(const DmxUniverseId& id) {
+    SharedReceiver();
     std::string failure;
     if (receiver_->Start(id, &failure)) {
         error.clear();

@@ -26,8 +26,10 @@ public:
     // Starts a universe; false, with `error`, when its port cannot be bound.
     bool Start(const DmxUniverseId& id);
     void Stop(const DmxUniverseId& id);
-    // Null until the first universe starts.
+    // Null until the first universe starts, or another reader of the Art-Net
+    // port (timecode) asks for the receiver.
     DmxReceiver* Receiver() const { return receiver_; }
+    DmxReceiver& SharedReceiver();
     bool Running(const DmxUniverseId& id) const;
 
     // A new instance's settings: control as controlDefault says, following

@@ -70,6 +70,7 @@ bool DmxReceiver::Reconfigure(std::string* error, DmxProtocol* failed) {
     for (DmxProtocol protocol : {DmxProtocol::ArtNet, DmxProtocol::Sacn}) {
         bool needed = false;
         for (const DmxUniverseId& id : ids_) needed |= id.protocol == protocol;
+        if (protocol == DmxProtocol::ArtNet && reader_) needed = true;
         if (!needed) continue;
         int code = 0;
         const int any = listener_.Open(0, PortOf(protocol), true, Slot(protocol), &code);
@@ -119,6 +120,10 @@ void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::
     DmxPacketFrame frame;
     const DmxPacketVerdict verdict =
         protocol == DmxProtocol::ArtNet ? ReadArtDmx(packet, size, &frame) : ReadSacnData(packet, size, &frame);
+    if (verdict == DmxPacketVerdict::OtherPacket && protocol == DmxProtocol::ArtNet && reader_) {
+        reader_(readerContext_, packet, size);
+        return;
+    }
     std::lock_guard<std::mutex> hold(lock_);
     if (verdict == DmxPacketVerdict::Malformed) {
         ++counters_[k].malformed;
@@ -144,6 +149,20 @@ void DmxReceiver::Handle(DmxProtocol protocol, const std::uint8_t* packet, std::
         return;
     }
     ++counters_[k].otherUniverses;
+}
+
+bool DmxReceiver::SetArtNetReader(ArtNetPacketReader reader, void* context, std::string* error) {
+    if (reader == reader_ && context == readerContext_) return true;
+    listener_.Stop();
+    reader_ = reader;
+    readerContext_ = context;
+    DmxProtocol failed = DmxProtocol::ArtNet;
+    if (Reconfigure(error, &failed) || failed != DmxProtocol::ArtNet || !reader) return true;
+    reader_ = nullptr;
+    readerContext_ = nullptr;
+    std::string ignored;
+    Reconfigure(&ignored, &failed);
+    return false;
 }
 
 void DmxReceiver::Deliver(DmxProtocol protocol, const std::uint8_t* packet, std::size_t size) {

@@ -29,6 +29,10 @@ struct DmxSocketCounters {
     std::uint64_t malformed = 0, otherPackets = 0, otherUniverses = 0;
 };
 
+// Another reader of the Art-Net port (timecode): handed every Art-Net packet
+// of another OpCode than ArtDmx, on the receiving thread.
+using ArtNetPacketReader = void (*)(void* context, const std::uint8_t* packet, std::size_t size);
+
 class DmxReceiver {
 public:
     static constexpr int kMaxUniverses = 16;
@@ -45,6 +49,11 @@ public:
     const std::vector<DmxUniverseId>& Universes() const { return ids_; }
     // The universe's place in Universes(), or -1 when it is not running.
     int IndexOf(const DmxUniverseId& id) const;
+
+    // Listens on the Art-Net port for `reader` too, universes or none (null:
+    // no longer). False, with `error` naming the port, when it cannot be bound.
+    bool SetArtNetReader(ArtNetPacketReader reader, void* context, std::string* error);
+    bool HasArtNetReader() const { return reader_ != nullptr; }
 
     // Takes one datagram as if the protocol's socket had received it from
     // 127.0.0.1: what a test hands in without a network.
@@ -81,4 +90,7 @@ private:
     // with its protocol; a datagram larger than any DMX packet arrives cut.
     UdpListener listener_{2048};
     DmxSocketCounters counters_[2];
+    // Changed only while the listener's thread is stopped.
+    ArtNetPacketReader reader_ = nullptr;
+    void* readerContext_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "block/BlockInstance.h"
 #include "commands/CommandQueue.h"
 #include "imgui.h"
+#include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 #include "transport/TransportCommands.h"
 
@@ -38,9 +39,9 @@ void PostPlayOrPause(CommandQueue& commands, const Transport& transport) {
 }
 }  // namespace
 
-void TransportWindow::TakeKeys(const Transport& transport, CommandQueue& commands) {
+void TransportWindow::TakeKeys(const Transport& transport, bool chasing, CommandQueue& commands) {
     const ImGuiIO& io = ImGui::GetIO();
-    if (io.WantCaptureKeyboard || io.WantTextInput || io.KeyCtrl || io.KeyAlt) return;
+    if (chasing || io.WantCaptureKeyboard || io.WantTextInput || io.KeyCtrl || io.KeyAlt) return;
     if (ImGui::IsKeyPressed(VK_SPACE, false)) PostPlayOrPause(commands, transport);
     if (ImGui::IsKeyPressed(VK_OEM_PERIOD, true)) Post(commands, Commands::Number(CommandKind::Step, +1));
     if (ImGui::IsKeyPressed(VK_OEM_COMMA, true)) Post(commands, Commands::Number(CommandKind::Step, -1));
@@ -48,12 +49,15 @@ void TransportWindow::TakeKeys(const Transport& transport, CommandQueue& command
 }
 
 void TransportWindow::Draw(bool* open, const Transport& transport, double shownTime,
-                           const std::vector<BlockInstance*>& instances, CommandQueue& commands) {
+                           const std::vector<BlockInstance*>& instances, const TimecodeInput& timecode,
+                           CommandQueue& commands) {
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 40), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
     if (!ImGui::Begin("Transport", open, ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }
+    const bool chasing = timecode.Chasing();
+    if (chasing) ImGui::BeginDisabled();
     if (ImGui::Button(transport.Playing() ? "Pause" : "Play")) PostPlayOrPause(commands, transport);
     ImGui::SameLine();
     if (ImGui::Button("<|")) Post(commands, Commands::Number(CommandKind::Step, -1));
@@ -76,6 +80,7 @@ void TransportWindow::Draw(bool* open, const Transport& transport, double shownT
     ImGui::SetNextItemWidth(620);
     if (ImGui::SliderScalar("##scrub", ImGuiDataType_Double, &scrub, &zero, &end, "%.3f s"))
         Post(commands, Commands::Number(CommandKind::Seek, scrub));
+    if (chasing) ImGui::EndDisabled();
 
     TransportSettings settings = transport.Settings();
     float speed = static_cast<float>(settings.speed);
@@ -118,5 +123,6 @@ void TransportWindow::Draw(bool* open, const Transport& transport, double shownT
                                "they go on from what they built up, so the picture may differ from the first time.");
         ImGui::PopTextWrapPos();
     }
+    timecode_.Draw(timecode, commands);
     ImGui::End();
 }

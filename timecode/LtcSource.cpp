@@ -1,0 +1,53 @@
+#include "timecode/LtcSource.h"
+
+#include "timecode/TimecodeMailbox.h"
+
+bool LtcSource::Start(TimecodeMailbox& mailbox, std::string* error) {
+    Stop();
+    mailbox_ = &mailbox;
+    decoder_.reset();
+    fed_ = 0.0;
+    if (!capture_.Start(device_, &LtcSource::ReadSamples, this, error)) {
+        mailbox_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void LtcSource::Stop() { capture_.Stop(); }
+
+std::string LtcSource::Description() const {
+    const std::string& name = capture_.Running() ? capture_.DeviceName() : device_;
+    return "LTC from \"" + (name.empty() ? std::string("the default capture device") : name) + "\"";
+}
+
+void LtcSource::ReadSamples(void* self, const float* samples, std::size_t count, double sampleRate, double endSeconds) {
+    static_cast<LtcSource*>(self)->Read(samples, count, sampleRate, endSeconds);
+}
+
+void LtcSource::Read(const float* samples, std::size_t count, double sampleRate, double endSeconds) {
+    // Made on the first samples, when the rate is known (the device's, not ours to choose).
+    if (!decoder_ || decoder_->SampleRate() != sampleRate) {
+        decoder_.reset(new LtcDecoder(sampleRate));
+        fed_ = 0.0;
+    }
+    LtcFrame frames[8];
+    const int found = decoder_->Feed(samples, count, frames, 8);
+    const double blockEnd = fed_ + static_cast<double>(count);
+    fed_ = blockEnd;
+    for (int i = 0; i < found; ++i) {
+        const LtcFrame& f = frames[i];
+        TimecodeReading r;
+        r.label = f.label;
+        r.rate = f.rate;
+        // Forwards a frame is read to its end, which is the next frame's start;
+        // backwards its last bit read is its first, so it begins as it ends.
+        const double endedAt = endSeconds - (blockEnd - f.endSample) / sampleRate;
+        r.at = f.backward ? endedAt : endedAt - f.lengthSamples / sampleRate;
+        ++decoded_;
+        if (mailbox_) mailbox_->Post(r);
+    }
+    const std::uint64_t rejected = decoder_->Rejected();
+    for (; rejected_ < rejected; ++rejected_)
+        if (mailbox_) mailbox_->Drop("an LTC frame whose fields are not a timecode");
+}
