@@ -17,8 +17,9 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3, ffmpeg
 # (pictures the image-source tests read, HAP movies checked), python3-snappy
 # (Snappy streams from the reference library) and liblo-tools (oscsend, an OSC
-# sender of its own), and libclang-rt-14-dev (libFuzzer and the sanitizers'
-# runtimes, for the native fuzz targets).
+# sender of its own), libclang-rt-14-dev (libFuzzer and the sanitizers'
+# runtimes, for the native fuzz targets), libltc-dev (an LTC encoder that is
+# not Tavrin's) and PulseAudio (a pipe source Wine captures LTC from).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
@@ -27,7 +28,7 @@ packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
           fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
                                     ola iproute2 util-linux procps ffmpeg python3-snappy
-                                    liblo-tools libclang-rt-14-dev)
+                                    liblo-tools libclang-rt-14-dev libltc-dev pulseaudio pulseaudio-utils)
 
 missing=()
 for p in "${packages[@]}"; do

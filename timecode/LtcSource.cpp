@@ -22,10 +22,12 @@ std::string LtcSource::Description() const {
 }
 
 void LtcSource::ReadSamples(void* self, const float* samples, std::size_t count, double sampleRate, double endSeconds) {
-    static_cast<LtcSource*>(self)->Read(samples, count, sampleRate, endSeconds);
+    LtcSource* source = static_cast<LtcSource*>(self);
+    source->Read(*source->mailbox_, samples, count, sampleRate, endSeconds);
 }
 
-void LtcSource::Read(const float* samples, std::size_t count, double sampleRate, double endSeconds) {
+void LtcSource::Read(TimecodeMailbox& mailbox, const float* samples, std::size_t count, double sampleRate,
+                     double endSeconds) {
     // Made on the first samples, when the rate is known (the device's, not ours to choose).
     if (!decoder_ || decoder_->SampleRate() != sampleRate) {
         decoder_.reset(new LtcDecoder(sampleRate));
@@ -45,9 +47,8 @@ void LtcSource::Read(const float* samples, std::size_t count, double sampleRate,
         const double endedAt = endSeconds - (blockEnd - f.endSample) / sampleRate;
         r.at = f.backward ? endedAt : endedAt - f.lengthSamples / sampleRate;
         ++decoded_;
-        if (mailbox_) mailbox_->Post(r);
+        mailbox.Post(r);
     }
     const std::uint64_t rejected = decoder_->Rejected();
-    for (; rejected_ < rejected; ++rejected_)
-        if (mailbox_) mailbox_->Drop("an LTC frame whose fields are not a timecode");
+    for (; rejected_ < rejected; ++rejected_) mailbox.Drop("an LTC frame whose fields are not a timecode");
 }

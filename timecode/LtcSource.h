@@ -18,8 +18,9 @@ public:
     void Stop() override;
     std::string Description() const override;
 
-    // Decodes samples as the capture thread hands them (a test calls it with a file's).
-    void Read(const float* samples, std::size_t count, double sampleRate, double endSeconds);
+    // Decodes samples as the capture thread hands them, posting each frame
+    // to `mailbox` (a test hands in a file's samples).
+    void Read(TimecodeMailbox& mailbox, const float* samples, std::size_t count, double sampleRate, double endSeconds);
     // Frames decoded so far, and those whose sync word was found but whose label was not one.
     std::uint64_t Decoded() const { return decoded_; }
 
