@@ -222,6 +222,11 @@ void AudioCapture::Run(std::string wanted) {
     bool running = opened;
     while (running && !stopping_) {
         Sleep(kPollMs);
+        // Everything queued is taken before it is handed on: the last sample
+        // was captured about now, and the ones before it lie behind it in
+        // time, however many packets had piled up.
+        std::size_t held = 0;
+        double at = 0.0;
         UINT32 packet = 0;
         while (!stopping_ && SUCCEEDED(capture->GetNextPacketSize(&packet)) && packet > 0) {
             BYTE* data = nullptr;
@@ -231,22 +236,28 @@ void AudioCapture::Run(std::string wanted) {
                 running = false;
                 break;
             }
-            const double at = SteadyNow();
+            at = SteadyNow();
             if (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) ++glitches_;
             std::size_t done = 0;
-            // A packet larger than the buffer made at the start is handed in pieces.
             while (done < frames) {
-                const std::size_t n = std::min<std::size_t>(frames - done, samples_.size());
+                if (held == samples_.size()) {  // full: what is held goes on first
+                    reader_(context_, samples_.data(), held, format.sampleRate,
+                            at - static_cast<double>(frames - done) / format.sampleRate);
+                    held = 0;
+                }
+                const std::size_t n = std::min<std::size_t>(frames - done, samples_.size() - held);
                 if (flags & AUDCLNT_BUFFERFLAGS_SILENT)
-                    std::fill(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(n), 0.0f);
+                    std::fill(samples_.begin() + static_cast<std::ptrdiff_t>(held),
+                              samples_.begin() + static_cast<std::ptrdiff_t>(held + n), 0.0f);
                 else
-                    ChannelToFloat(data + done * static_cast<std::size_t>(format.BytesPerFrame()), n, format, 0, samples_.data());
+                    ChannelToFloat(data + done * static_cast<std::size_t>(format.BytesPerFrame()), n, format, 0,
+                                   samples_.data() + held);
                 done += n;
-                reader_(context_, samples_.data(), n, format.sampleRate,
-                        at - static_cast<double>(frames - done) / format.sampleRate);
+                held += n;
             }
             capture->ReleaseBuffer(frames);
         }
+        if (held > 0) reader_(context_, samples_.data(), held, format.sampleRate, at);
     }
     if (client) client->Stop();
     Release(capture);

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Chase from LTC on a capture device through the real tavrin.exe: a private
+# PulseAudio daemon's pipe source (named "LTC" by its device.description)
+# is fed, at the pace it plays, a WAV that Debian's libltc made (25 frames a
+# second from 10:00:00:00, then silence). Wine shows the source as a capture
+# device; Tavrin started with --timecode ltc:LTC --timecode-offset 10:00:00:00
+# follows the LTC from 0 at the speed of real time; chase switched off and
+# the device picked again from the Transport window's list, it follows on,
+# then freewheels and holds once the line goes quiet.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+for tool in pulseaudio pactl python3; do
+  command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
+done
+maker="$bin_dir/ltc-fixtures/ltc_wav_maker"
+[ -x "$maker" ] || fail "no LTC encoder at $maker (the ltc_fixtures test makes it)"
+cd "$bin_dir" || exit 1
+rm -f imgui.ini
+work="$BUILD_DIR/ltc-work"
+rm -rf "$work" && mkdir -p "$work"
+use_recorder $'property\tlevel\tfloat\t1\t-\t0\t0,10'
+
+# PulseAudio of our own: its socket, cookie and state in a folder of the test's.
+pulse="$(mktemp -d /tmp/tavrin-pulse.XXXXXX)"
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$pulse"' EXIT
+export PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" PULSE_SERVER="unix:$pulse/run/native"
+mkdir -p "$pulse/run" "$pulse/state"
+HOME="$pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+  -L "module-native-protocol-unix auth-anonymous=1 socket=$pulse/run/native" \
+  -L "module-pipe-source source_name=ltc file=$pulse/ltc.fifo format=s16le rate=48000 channels=1 source_properties=device.description=LTC" \
+  -L "module-null-sink" >"$work/pulse.log" 2>&1 &
+pids+=("$!")
+t=$SECONDS
+until pactl list short sources 2>/dev/null | grep -q '^[0-9]*[[:space:]]ltc'; do
+  ((SECONDS - t > 20)) && fail "PulseAudio did not start its pipe source: $(tail -3 "$work/pulse.log")"
+  sleep 0.1
+done
+"$maker" "$work/ltc.wav" 25 48000 200 10:00:00:00 -12 || fail "libltc's encoder made no WAV"
+
+start_logged --timecode ltc:LTC --timecode-offset 10:00:00:00 "$(win_path "$(pwd)/recorder.qvbdll")"
+clock_now() { REPLY=$(grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2); }
+log_lines() { REPLY=$(wc -l <"$log"); }
+clock_now; held=$REPLY
+log_lines; from=$REPLY
+ms; fed_at=$REPLY
+python3 "$here/ltc_feed.py" "$work/ltc.wav" "$pulse/ltc.fifo" 3 &
+FEED=$!
+pids+=("$FEED")
+# Half-way through the 8 s of LTC the clock is where the line is.
+t=$SECONDS
+until clock_now; python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) >= 4.0 else 1)" "$REPLY"; do
+  ((SECONDS - t > 20)) && fail "the clock never followed the LTC line (it is $REPLY; it held at $held)"
+  sleep 0.05
+done
+clock=$REPLY
+ms; now=$REPLY
+python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - (int(sys.argv[3]) - int(sys.argv[2])) / 1000) < 0.5 else 1)" \
+  "$clock" "$fed_at" "$now" || fail "4 s into the LTC the clock is at $clock, $(( now - fed_at )) ms after the line started"
+echo "the clock follows LTC from the capture device: $clock s after $(( now - fed_at )) ms of line"
+# The Transport window's chase list names the device: chase off, then "LTC: LTC"
+# picked from the list again (the window's places as in the timecode test).
+key F5
+frames 5
+click 816 238
+frames 3
+import -window root "$shots/ltc-chase-list.png"
+click 700 257
+frames 5
+click 816 238
+frames 3
+click 700 345
+frames 5
+wait "$FEED"
+# The line went quiet at 10:00:08:00: the clock ran on for the freewheel and holds.
+sleep 1
+clock_now; a=$REPLY
+sleep 0.5
+clock_now
+[ "$a" = "$REPLY" ] || fail "after the LTC stopped the clock did not hold ($a, then $REPLY)"
+python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
+  fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel"
+tail -n +"$from" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times.txt"
+python3 - "$work/times.txt" <<'PY' || fail "the clock went back while following LTC (see $work/times.txt)"
+import sys
+t = [float(x) for x in open(sys.argv[1]) if x.strip()]
+start = next(i for i, v in enumerate(t) if v > 0.2)
+bad = [(a, b) for a, b in zip(t[start:], t[start + 1:]) if b < a]
+assert not bad, bad[:3]
+PY
+echo "when the line goes quiet the clock freewheels and holds at $a"
+exit_through_menu
+echo "3 passed, 0 failed"
