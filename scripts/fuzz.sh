@@ -9,7 +9,7 @@
 # Usage: fuzz.sh [TARGET|all] [SECONDS]
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets_all=(osc dmx snappy hap quicktime pe values session)
+targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc)
 what="${1:-all}"
 seconds="${2:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz.sh [TARGET|all] [SECONDS]" >&2; exit 2 ;; esac
@@ -35,6 +35,7 @@ if [ ! -f "$seeds/.made" ]; then
   for movie in "$clips"/hap*.mov; do
     ffmpeg -hide_banner -loglevel error -i "$movie" -map 0:v -c copy -frames:v 1 -f data -y "${movie%.mov}.hapframe" || exit 2
   done
+  bash "$root/tests/data/make_ltc_fixtures.sh" "$clips/ltc" >/dev/null || exit 2
   # Debian's own Python: python3-snappy is installed for it.
   /usr/bin/python3 "$root/tests/fuzz/make_seeds.py" "$seeds" "$clips" "${SEED_BIN_DIR:-$root/build/bin}" || exit 2
   touch "$seeds/.made"

@@ -83,6 +83,18 @@ def main():
                               "frame123", "-1e9", "nan, inf", "Soft, Hard, Loud")):
         put("values", "text-%d" % i, text.encode())
 
+    for name, (h, m, s, f, kind) in {"ebu": (1, 2, 10, 5, 1), "film-last": (23, 59, 59, 23, 0),
+                                      "df-minute": (0, 1, 0, 2, 2), "smpte": (10, 0, 0, 29, 3)}.items():
+        put("timecode", name, b"Art-Net\0" + struct.pack("<H", 0x9700) + bytes([0, 14, 0, 0, f, s, m, h, kind]))
+    for text in ("01:00:00:00", "00:01:00;02", "23:59:59:29"):
+        put("timecode", "text-" + text.replace(":", "-").replace(";", "-"), text.encode())
+
+    # The first few frames of libltc's LTC, each as a WAV whose sizes say more than it holds (a cut file).
+    ltc = os.path.join(clips, "ltc")
+    for name in sorted(os.listdir(ltc)) if os.path.isdir(ltc) else []:
+        if name.endswith(".wav") and ("25-48000" in name or "29.97-44100" in name):
+            put("ltc", name, open(os.path.join(ltc, name), "rb").read()[:16384])
+
     session = open(os.path.join(os.path.dirname(__file__), "seed_session.tavrin"), "rb").read()
     put("session", "every-input", session)
     put("session", "plain", b'{"tavrinSession": 1, "outputWidth": 640, "outputHeight": 360, "blocks": []}')
