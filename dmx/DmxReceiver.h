@@ -63,6 +63,8 @@ public:
     bool TakeNewest(int index, std::uint8_t* values, std::uint64_t* frameNumber);
     void View(int index, DmxUniverseView* view);
     DmxSocketCounters Counters(DmxProtocol protocol);
+    // The receiving thread's CPU time so far (a benchmark's figure).
+    double ThreadCpuSeconds() const { return listener_.ThreadCpuSeconds(); }
 
 private:
     struct Universe {

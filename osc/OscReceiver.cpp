@@ -7,16 +7,6 @@
 
 #include "osc/OscPacket.h"
 
-namespace {
-double ThreadCpuNow() {
-    FILETIME created, exited, kernel, user;
-    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0.0;
-    auto seconds = [](const FILETIME& t) {
-        return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-}  // namespace
 
 void OscDropList::Add(const char* what, std::size_t whatLength, const char* reason) {
     OscDropNote& note = notes[count % kOscDropNotes];
@@ -46,8 +36,7 @@ bool OscReceiver::Start(int port, std::string* error) {
         return false;
     }
     port_ = port;
-    listener_.Start([this](const UdpDatagram& d) { if (!d.tooLarge) Deliver(d.bytes, d.size); },
-                    [this] { NoteThreadCpu(); });
+    listener_.Start([this](const UdpDatagram& d) { if (!d.tooLarge) Deliver(d.bytes, d.size); });
     return true;
 }
 
@@ -56,13 +45,6 @@ void OscReceiver::Stop() {
     port_ = 0;
 }
 
-void OscReceiver::NoteThreadCpu() {
-    const std::uint64_t now = GetTickCount64();
-    // About once a second, and once more as the thread ends.
-    if (now - lastCpuMs_ < 1000 && !listener_.Stopping()) return;
-    lastCpuMs_ = now;
-    cpuSeconds_ = ThreadCpuNow();
-}
 
 void OscReceiver::Deliver(const std::uint8_t* packet, std::size_t size) {
     const char* reason = nullptr;

@@ -54,14 +54,11 @@ public:
     void TakeArrived(const std::uint8_t** data, std::size_t* size);
     OscReceiverCounters Counters();
     // CPU time the receiving thread has used, as it last measured (about once a second).
-    double ThreadCpuSeconds() const { return cpuSeconds_.load(); }
+    double ThreadCpuSeconds() const { return listener_.ThreadCpuSeconds(); }
 
 private:
-    void NoteThreadCpu();
 
     std::mutex lock_;
-    std::atomic<double> cpuSeconds_{0.0};
-    std::uint64_t lastCpuMs_ = 0;  // the receiving thread's own
     int port_ = 0;
     OscReceiverCounters counters_;
     // The receiving side fills one buffer while the frame reads the other.

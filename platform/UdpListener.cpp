@@ -71,6 +71,17 @@ void UdpListener::JoinGroup(int socketIndex, std::uint32_t group, std::uint32_t 
                sizeof join);
 }
 
+namespace {
+double ThisThreadCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0.0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+}  // namespace
+
 void UdpListener::Start(std::function<void(const UdpDatagram&)> onDatagram, std::function<void()> afterWait) {
     if (thread_.joinable() || count_ == 0) return;
     onDatagram_ = std::move(onDatagram);
@@ -116,8 +127,18 @@ void UdpListener::Run() {
             }
         }
         if (afterWait_) afterWait_();
+        const std::uint64_t now = GetTickCount64();
+        // About once a second, and once more as the thread ends.
+        if (now - lastCpuMs_ >= 1000 || stopping_) {
+            lastCpuMs_ = now;
+            currentCpu_ = ThisThreadCpuSeconds();
+        }
     }
+    endedCpu_ = endedCpu_ + currentCpu_;
+    currentCpu_ = 0.0;
 }
+
+double UdpListener::ThreadCpuSeconds() const { return endedCpu_ + currentCpu_; }
 
 bool UdpListener::AddressInUse(int errorCode) { return errorCode == WSAEADDRINUSE; }
 

@@ -57,6 +57,9 @@ public:
     bool Stopping() const { return stopping_; }
     // Stops the thread and closes every socket.
     void Stop();
+    // The CPU time the listening threads have used, this one and those
+    // before it (a benchmark's figure), measured by the thread about once a second.
+    double ThreadCpuSeconds() const;
 
     // Whether an error code from Open says another program holds the port.
     static bool AddressInUse(int errorCode);
@@ -75,4 +78,7 @@ private:
     std::uintptr_t sockets_[kMaxSockets] = {};
     int tags_[kMaxSockets] = {};
     int count_ = 0;
+    std::atomic<double> currentCpu_{0.0};
+    std::atomic<double> endedCpu_{0.0};
+    std::uint64_t lastCpuMs_ = 0;
 };

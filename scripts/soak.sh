@@ -4,7 +4,8 @@
 # holds grew after warm-up.
 # With --all-inputs [MINUTES]: an hour (or MINUTES) of every input at once
 # (H.264 and HAP video, an image sequence, OSC at 1,000 messages a second,
-# Art-Net at 44 frames a second, automation) inside a private network
+# Art-Net at 44 frames a second, automation, chase of Art-Net timecode at 30
+# frames a second on the same port) inside a private network
 # namespace; exit code 1 when private bytes, handles or threads grew after the
 # first minute, or a frame took over 10 times the median.
 set -euo pipefail

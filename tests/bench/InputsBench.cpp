@@ -6,6 +6,10 @@
 //     cost with and without the messages, allocations counted.
 //  2. Automation: a wave on each of 1,024 float properties (Apply alone), and
 //     the whole frame with every property of the block a wave can sweep on.
+//  3. Timecode: Art-Net timecode at 30 frames a second beside an Art-Net
+//     universe at 44 on the same port (the receiving thread's CPU, the
+//     chase's cost in the frame, allocations counted), and the LTC decoder's
+//     CPU at 48 kHz on a line libltc made.
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -25,6 +29,12 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/OscTestPackets.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/DmxTestPackets.h"
+#include "audio/WavFile.h"
+#include "dmx/DmxReceiver.h"
+#include "platform/Utf8Files.h"
+#include "timecode/ArtTimecode.h"
+#include "timecode/LtcSource.h"
 
 namespace {
 constexpr int kInstances = 16;
@@ -184,6 +194,101 @@ bool RunAutomationBench(int frames) {
     std::printf("  their values sent to the blocks before they render         %8.1f us/frame\n", sends);
     return true;
 }
+// Art-Net timecode at 30 frames a second and a 512-slot universe at 44, both to loopback's Art-Net port.
+void SendArtNet(std::atomic<bool>* stop, std::atomic<long>* timecodes, std::atomic<long>* dmxFrames) {
+    const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kArtNetPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::uint8_t timecode[kArtTimecodeSize];
+    DmxTestBytes dmx = ArtDmxPacket(0, 512);
+    const double start = WallSeconds();
+    long t = 0, d = 0;
+    while (!*stop) {
+        const double elapsed = WallSeconds() - start;
+        if (t < static_cast<long>(elapsed * 30.0)) {
+            WriteArtTimecode(LabelOfCount(108000 + t, TimecodeRate::Smpte30), TimecodeRate::Smpte30, timecode);
+            sendto(s, reinterpret_cast<const char*>(timecode), static_cast<int>(sizeof timecode), 0,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            *timecodes = ++t;
+        }
+        if (d < static_cast<long>(elapsed * 44.0)) {
+            sendto(s, reinterpret_cast<const char*>(dmx.data()), static_cast<int>(dmx.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            *dmxFrames = ++d;
+        }
+        Sleep(2);
+    }
+    closesocket(s);
+}
+
+bool RunTimecodeBench(int frames, double seconds) {
+    TestHost test(1280, 720);
+    HostApp& host = test.host();
+    DmxUniverseId universe;
+    ParseDmxUniverse("artnet:0", &universe);
+    TimecodeSettings chase;
+    chase.source = "artnet";
+    std::string error;
+    if (!host.inputs.dmx.Start(universe) || !host.timecode.Set(chase, &error)) {
+        std::printf("Art-Net could not start: %s %s\n", host.inputs.dmx.error.c_str(), error.c_str());
+        return false;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long> timecodes{0}, dmxFrames{0};
+    std::thread sender(SendArtNet, &stop, &timecodes, &dmxFrames);
+    Sleep(1500);
+    const double cpu0 = host.inputs.dmx.Receiver()->ThreadCpuSeconds(), wall0 = WallSeconds();
+    const long timecodes0 = timecodes, dmx0 = dmxFrames;
+    const std::uint64_t received0 = host.timecode.Mailbox().Latest().number;
+    Sleep(static_cast<DWORD>(seconds * 1000));
+    const long timecodesDuring = timecodes - timecodes0, dmxDuring = dmxFrames - dmx0;
+    const std::uint64_t received = host.timecode.Mailbox().Latest().number - received0;
+    Sleep(1100);  // the thread measures itself about once a second
+    const double cpu = host.inputs.dmx.Receiver()->ThreadCpuSeconds() - cpu0, wall = WallSeconds() - wall0;
+    // The chase's part of a frame: the newest reading taken and the step worked out.
+    double clock = 0.0;
+    const long long allocations0 = ThisThreadAllocationCount();
+    const double perFrame = BestBatchMicroseconds(frames, [&](int) { clock = host.timecode.Frame(clock).next; });
+    const long long allocations = ThisThreadAllocationCount() - allocations0;
+    stop = true;
+    sender.join();
+    std::printf("\nTimecode: Art-Net timecode at 30 frames a second beside a universe at 44, for %.0f s "
+                "(%ld and %ld sent, %llu timecode frames received; chase %s)\n",
+                seconds, timecodesDuring, dmxDuring, static_cast<unsigned long long>(received),
+                ChaseStateName(host.timecode.Chase().State()));
+    std::printf("  receiving thread CPU                  %8.3f %% of a core\n", cpu * 100.0 / wall);
+    std::printf("  the chase's part of a frame           %8.3f us/frame, %lld allocations\n", perFrame, allocations);
+
+    // LTC: the decoder, through the source as the capture thread drives it, on 10 ms pieces.
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string path(exe);
+    path = path.substr(0, path.find_last_of("\\/") + 1) + "ltc-fixtures\\ltc-25-48000-forward-quiet.wav";
+    std::string bytes;
+    WavView view;
+    if (!ReadWholeFile(path, &bytes, 64u << 20) ||
+        ReadWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &view)) {
+        std::printf("  LTC: no line to decode at %s (the ltc_fixtures test makes it)\n", path.c_str());
+        return true;
+    }
+    std::vector<float> samples(view.frames);
+    ChannelToFloat(view.data, view.frames, view.format, 0, samples.data());
+    LtcSource source("");
+    TimecodeMailbox mailbox;
+    const double audioSeconds = 60.0;
+    const int rounds = static_cast<int>(audioSeconds * 48000 / samples.size()) + 1;
+    const double cpuStart = ThreadCpuSeconds();
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t at = 0; at < samples.size(); at += 480)
+            source.Read(mailbox, samples.data() + at, std::min<std::size_t>(480, samples.size() - at), 48000.0, r + at / 48000.0);
+    const double decodeCpu = ThreadCpuSeconds() - cpuStart;
+    const double decoded = static_cast<double>(rounds) * samples.size() / 48000.0;
+    std::printf("  LTC decoder at 48 kHz                 %8.3f %% of a core (%.0f s of line, %llu frames; goal: under 1 %%)\n",
+                decodeCpu * 100.0 / decoded, decoded, static_cast<unsigned long long>(source.Decoded()));
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,5 +296,6 @@ int main(int argc, char** argv) {
     if (frames == 0) return 2;
     if (!RunOscBench(frames / 120.0 < 2.0 ? 2.0 : frames / 120.0)) return 1;
     if (!RunAutomationBench(frames)) return 1;
+    if (!RunTimecodeBench(frames * 100, frames / 60.0 < 5.0 ? 5.0 : frames / 60.0)) return 1;
     return 0;
 }

@@ -1,12 +1,13 @@
 // The long run with every input at once: four instances of the recording
 // block at 60 frames a second, one fed an H.264 video, one a HAP movie, one an
 // image sequence, every one driven by OSC at 1,000 messages a second and by
-// an Art-Net universe at 44 frames a second, and automation on one. Every
+// an Art-Net universe at 44 frames a second, and automation on one, the clock
+// chasing Art-Net timecode at 30 frames a second on the same port. Every
 // minute it prints what the process holds (private bytes, handles, threads
 // through Toolhelp); at the end it checks they stayed flat after warm-up and
 // that no frame took longer than 10 times the median.
 //   tavrin_soak_inputs CLIPS_FOLDER [MINUTES]   (60 when not said)
-// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation) keeps
+// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation, timecode) keeps
 // only those, to find which one makes something grow.
 #include <algorithm>
 #include <atomic>
@@ -28,6 +29,7 @@
 #include "tests/support/DmxTestPackets.h"
 #include "tests/support/OscTestPackets.h"
 #include "tests/support/TestSupport.h"
+#include "timecode/ArtTimecode.h"
 
 namespace {
 constexpr int kOscPort = 39124;
@@ -40,8 +42,10 @@ double Seconds() {
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// OSC at 1,000 messages a second and Art-Net at 44 frames a second, both to loopback.
-void Send(std::atomic<bool>* stop, std::atomic<long long>* oscSent, std::atomic<long long>* dmxSent) {
+// OSC at 1,000 messages a second, Art-Net at 44 frames a second and Art-Net
+// timecode at 30 from 01:00:00:00, all to loopback.
+void Send(std::atomic<bool>* stop, std::atomic<long long>* oscSent, std::atomic<long long>* dmxSent,
+          std::atomic<long long>* timecodeSent) {
     const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     sockaddr_in osc = {}, artnet = {};
     osc.sin_family = artnet.sin_family = AF_INET;
@@ -55,7 +59,8 @@ void Send(std::atomic<bool>* stop, std::atomic<long long>* oscSent, std::atomic<
                                .F32(0).F32(1).b);
     }
     const double start = Seconds();
-    long long n = 0, frames = 0;
+    long long n = 0, frames = 0, timecodeFrames = 0;
+    std::uint8_t timecode[kArtTimecodeSize];
     while (!*stop) {
         const OscBytes& m = messages[static_cast<std::size_t>(n) % messages.size()];
         sendto(s, reinterpret_cast<const char*>(m.data()), static_cast<int>(m.size()), 0,
@@ -67,6 +72,12 @@ void Send(std::atomic<bool>* stop, std::atomic<long long>* oscSent, std::atomic<
             sendto(s, reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()), 0,
                    reinterpret_cast<const sockaddr*>(&artnet), sizeof artnet);
             *dmxSent = ++frames;
+        }
+        if (timecodeFrames < static_cast<long long>((Seconds() - start) * 30.0)) {
+            WriteArtTimecode(LabelOfCount(108000 + timecodeFrames, TimecodeRate::Smpte30), TimecodeRate::Smpte30, timecode);
+            sendto(s, reinterpret_cast<const char*>(timecode), static_cast<int>(sizeof timecode), 0,
+                   reinterpret_cast<const sockaddr*>(&artnet), sizeof artnet);
+            *timecodeSent = ++timecodeFrames;
         }
         const double due = start + n / 1000.0;
         while (Seconds() < due && !*stop) Sleep(1);
@@ -149,12 +160,23 @@ int main(int argc, char** argv) {
         std::printf("OSC or Art-Net could not start: %s %s\n", host.inputs.osc.error.c_str(), host.inputs.dmx.error.c_str());
         return 2;
     }
+    if (Wanted("timecode")) {
+        TimecodeSettings chase;
+        chase.source = "artnet";
+        ParseTimecode("01:00:00:00", &chase.chase.offset);
+        std::string error;
+        if (!host.timecode.Set(chase, &error)) {
+            std::printf("Art-Net timecode could not start: %s\n", error.c_str());
+            return 2;
+        }
+    }
     std::atomic<bool> stop{false};
-    std::atomic<long long> oscSent{0}, dmxSent{0};
-    std::thread sender(Send, &stop, &oscSent, &dmxSent);
+    std::atomic<long long> oscSent{0}, dmxSent{0}, timecodeSent{0};
+    std::thread sender(Send, &stop, &oscSent, &dmxSent, &timecodeSent);
 
     std::printf("Soak with every input: %d minutes, %d instances at 60 frames a second; H.264, HAP and an image "
-                "sequence; OSC at 1,000 messages a second; Art-Net at 44 frames a second; automation\n",
+                "sequence; OSC at 1,000 messages a second; Art-Net at 44 frames a second; automation; chase of Art-Net "
+                "timecode at 30 frames a second\n",
                 minutes, kInstances);
     if (const char* only = std::getenv("TAVRIN_SOAK_INPUTS")) std::printf("Only: %s\n", only);
     std::printf("%7s %16s %9s %9s %12s %12s %10s\n", "minute", "private bytes", "handles", "threads", "OSC applied",
@@ -199,6 +221,12 @@ int main(int argc, char** argv) {
                 frames, frameSeconds.size(), median * 1e3, sorted[sorted.size() * 999 / 1000] * 1e3, slowest * 1e3, slow);
     std::printf("OSC: %lld sent, %llu applied; Art-Net: %lld frames sent\n", oscSent.load(),
                 static_cast<unsigned long long>(host.inputs.osc.applied), dmxSent.load());
+    const bool chased = !Wanted("timecode") || host.timecode.Chase().State() == ChaseState::Locked;
+    if (Wanted("timecode"))
+        std::printf("Timecode: %lld frames sent, %llu received, %llu dropped; chase %s at %.3f s\n", timecodeSent.load(),
+                    static_cast<unsigned long long>(host.timecode.Latest().number),
+                    static_cast<unsigned long long>(host.timecode.Latest().dropped),
+                    ChaseStateName(host.timecode.Chase().State()), host.shownTime);
     for (BlockInstance* instance : host.instances)
         if (const ImageInput* input = instance->inputs->images.Find("input"))
             if (input->source && !input->source->problem().empty())
@@ -213,5 +241,5 @@ int main(int argc, char** argv) {
                 static_cast<long>(last.handles) - static_cast<long>(first.handles), last.threads - first.threads,
                 flat ? "flat" : "GREW", slow == 0 ? "none slower than 10 x the median" : "SLOW FRAMES");
     host.inputs.osc.Stop();
-    return flat && slow == 0 ? 0 : 1;
+    return flat && slow == 0 && chased ? 0 : 1;
 }

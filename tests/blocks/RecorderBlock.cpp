@@ -377,7 +377,17 @@ MORVANE_EXPORT void MorvaneSetCurrentDocumentHandle(int handle) {
     S().currentDocument = handle;
 }
 MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
-    Record("MorvaneSetTime %.17g %.17g", time, frameDuration);
+    // "settime-wall": the machine's clock too (QueryPerformanceCounter, in
+    // seconds), so the clocks of two processes can be compared at one moment.
+    if (Result("settime-wall", 0)) {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceCounter(&now);
+        QueryPerformanceFrequency(&frequency);
+        Record("MorvaneSetTime %.17g %.17g %.6f", time, frameDuration,
+               static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart));
+    } else {
+        Record("MorvaneSetTime %.17g %.17g", time, frameDuration);
+    }
     S().time = time;
 }
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {

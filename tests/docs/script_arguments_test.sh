@@ -28,6 +28,8 @@ expect 2 "'x' is not a number of rounds" bash "$root/scripts/fault-stall.sh" x
 expect 2 "usage: install-deps.sh [run|test]" bash "$root/scripts/install-deps.sh" everything
 expect 2 "MINUTES from 1 to 1440" bash "$root/scripts/soak.sh" --all-inputs 0
 expect 2 "MINUTES from 1 to 1440" bash "$root/scripts/soak.sh" --all-inputs soon
+expect 2 "SECONDS of timecode from 5 to 3600" bash "$root/scripts/timecode-sync.sh" soon
+expect 2 "SECONDS of timecode from 5 to 3600" bash "$root/scripts/timecode-sync.sh" 1
 expect 2 "fuzz.sh: no target 'nope'" bash "$root/scripts/fuzz.sh" nope
 expect 2 "usage: fuzz.sh [TARGET|all] [SECONDS]" bash "$root/scripts/fuzz.sh" osc ten
 echo "$passed passed, $failed failed"

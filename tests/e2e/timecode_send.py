@@ -3,7 +3,7 @@
 Art-Net's description, to one address on this machine: COUNT consecutive
 frames from START at the rate's own pace (or every INTERVAL seconds).
 
-Usage: timecode_send.py START [--type 0-3] [--count N] [--interval S] [--to ADDRESS] [--port P]
+Usage: timecode_send.py START [--type 0-3] [--count N] [--interval S] [--to ADDRESS] [--port P] [--broadcast]
   START is HH:MM:SS:FF; type 0 Film 24, 1 EBU 25, 2 drop-frame 29.97, 3 SMPTE 30."""
 import argparse
 import socket
@@ -40,11 +40,14 @@ def main():
     p.add_argument("--interval", type=float, default=0.0)
     p.add_argument("--to", default="127.0.0.1")
     p.add_argument("--port", type=int, default=6454)
+    p.add_argument("--broadcast", action="store_true", help="ADDRESS is a broadcast address (127.255.255.255)")
     a = p.parse_args()
     h, m, s, f = (int(x) for x in a.start.replace(";", ":").split(":"))
     count = count_of(h, m, s, f, a.type)
     interval = a.interval or 1.0 / REAL[a.type]
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    if a.broadcast:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
     began = time.monotonic()
     for i in range(a.count):
         hh, mm, ss, ff = label_of(count + i, a.type)
