@@ -136,6 +136,9 @@ void HostApp::RenderFrame() {
     // OSC's transport messages are posted here and applied at the next frame's start.
     start.commands = &commands;
     inputs.ApplyAtFrameStart(instances, start);
+    // Cues after the inputs: what DMX or OSC changed this frame ends that property's fade.
+    cueTrigger.Check(inputs.dmx, commands);
+    cues.Apply(instances, time);
     RenderBlocks(clock.delta);
     time = clock.next;
     EndRenderFrame();
@@ -219,6 +222,8 @@ void HostApp::FrameHooks::BeforeTime(BlockInstance& instance) {
     if (instance.inputs)
         instance.inputs->automation.ForEachDriven(
             [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
+    // So are the numbers a cue fades.
+    host.cues.ForEachDriven(instance, [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
 }
 
 void HostApp::FrameHooks::BeforeRender(BlockInstance& instance) {

@@ -15,6 +15,8 @@
 #include "app/SessionStore.h"
 #include "block/InstanceFrame.h"
 #include "commands/CommandQueue.h"
+#include "cues/CueDmxTrigger.h"
+#include "cues/CueList.h"
 #include "gfx/FrameMath.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
@@ -56,6 +58,9 @@ public:
     HostInputs inputs;
     // Chase: while it has a source, timecode drives the clock and the transport waits.
     TimecodeInput timecode{inputs.dmx};
+    // Looks recalled with a fade (View > "Cues"), and the DMX channel that fires them.
+    CueList cues;
+    CueDmxTrigger cueTrigger;
     // What a person changed in the windows, to be undone (Edit menu, Ctrl+Z).
     UndoHistory history;
 
@@ -64,7 +69,7 @@ private:
     // methods, which the commands, the loader and the watch call.
     HostLibraries libraries_{renderer, inputs, history, generatedValues};
     // Reads and writes sessions of those libraries, their inputs and the transport.
-    SessionStore sessions_{libraries_, inputs, transport, timecode, tilesInFreeArea, generatedValues};
+    SessionStore sessions_{libraries_, inputs, transport, timecode, cues, tilesInFreeArea, generatedValues};
 
 public:
     // Read-only views of what the libraries hold: the loaded libraries in
@@ -166,6 +171,8 @@ public:
     void ApplyCommands();
     // One command, now; its result.
     CommandResult Apply(const HostCommand& command);
+    // The cue list becomes `after`, as one step to undo.
+    void SetCues(std::vector<Cue> after, const char* stepName);
 
     // Offline render: every instance, frame by frame at a fixed step, into
     // PNG files or HAP movies, with nothing dropped. While it runs the

@@ -8,6 +8,7 @@
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "block/SavedValues.h"
+#include "cues/CueJson.h"
 #include "gfx/RenderTarget.h"
 #include "inputs/InstanceSerials.h"
 #include "platform/MessageBox.h"
@@ -17,6 +18,16 @@
 #include "transport/TransportCommands.h"
 #include "ui/EditTracker.h"
 #include "ui/HostUi.h"
+
+void HostApp::SetCues(std::vector<Cue> after, const char* stepName) {
+    std::vector<Cue> before = cues.Cues();
+    cues.Replace(after);
+    UndoStep step;
+    step.name = stepName;
+    step.undo = [this, before] { cues.Replace(before); };
+    step.redo = [this, after] { cues.Replace(after); };
+    history.Record(std::move(step));
+}
 
 CommandTicket HostApp::Post(const HostCommand& command, CommandSender sender) { return commands.Post(command, sender); }
 
@@ -56,6 +67,7 @@ bool* WindowFlag(HostUi& ui, const std::string& name) {
     if (name == "DMX") return &ui.showDmx;
     if (name == "Transport") return &ui.showTransport;
     if (name == "OSC") return &ui.showOsc;
+    if (name == "Cues") return &ui.showCues;
     if (name == "Render to Files") return &ui.showRender;
     return nullptr;
 }
@@ -178,6 +190,61 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             if (!render) return Refused("no offline render is running");
             CancelRender();
             return Done();
+        case CommandKind::CueGo:
+        case CommandKind::CueBack:
+        case CommandKind::FireCue: {
+            const int index = c.kind == CommandKind::CueGo ? cues.NextCue()
+                              : c.kind == CommandKind::CueBack ? cues.PreviousCue() : cues.Find(c.text);
+            if (index < 0) {
+                if (cues.Cues().empty()) return Refused("there are no cues");
+                if (c.kind == CommandKind::CueGo) return Refused("the last cue has fired: no cue comes after it");
+                if (c.kind == CommandKind::CueBack) return Refused("no cue comes before the one that fired last");
+                return Refused("no cue is numbered or named \"" + c.text.substr(0, 64) + "\"");
+            }
+            std::string reason;
+            return DoneIf(cues.Fire(index, time, instances, &reason), reason);
+        }
+        case CommandKind::RecordCue: {
+            CueRecordScope scope;
+            if (c.id == "all") scope = CueRecordScope::All;
+            else if (c.id == "instance") scope = CueRecordScope::Instance;
+            else if (c.id == "changed") scope = CueRecordScope::Changed;
+            else return Refused("a cue records \"all\" values, one \"instance\"'s or those \"changed\"");
+            if (scope == CueRecordScope::Instance && !InstanceWithSerial(instances, c.instance))
+                return Refused("no instance has the serial " + std::to_string(c.instance));
+            Cue cue = cues.Record(instances, scope, c.instance);
+            if (cue.values.empty())
+                return Refused(scope == CueRecordScope::Changed ? "nothing changed since the last cue" : "there are no values to record");
+            if (!c.text.empty()) cue.name = c.text;
+            std::vector<Cue> after = cues.Cues();
+            after.push_back(cue);
+            SetCues(after, "Record Cue");
+            cues.NoteLook(instances);
+            return Done();
+        }
+        case CommandKind::SetCueList: {
+            std::vector<Cue> after;
+            std::string reason;
+            if (!CuesFromText(c.text, &after, &reason)) return Refused(reason);
+            SetCues(after, "Cue Edit");
+            return Done();
+        }
+        case CommandKind::SetCueTrigger: {
+            CueTriggerSettings trigger;
+            if (!c.id.empty()) {
+                const double channel = c.numbers[0];
+                if (!ParseDmxUniverse(c.id, &trigger.universe))
+                    return Refused("\"" + c.id.substr(0, 32) + "\" is not a DMX universe (artnet:U or sacn:U)");
+                if (!(channel >= 1 && channel <= 512) || channel != static_cast<int>(channel))
+                    return Refused("a cue trigger's channel is a whole number from 1 to 512");
+                trigger.on = true;
+                trigger.channel = static_cast<int>(channel);
+                if (!inputs.dmx.Running(trigger.universe) && !inputs.StartUniverse(trigger.universe, instances))
+                    return Refused(inputs.dmx.error);
+            }
+            cueTrigger.Set(trigger);
+            return Done();
+        }
         case CommandKind::SetTimecode: {
             TimecodeSettings settings;
             std::string reason;

@@ -27,6 +27,7 @@ void HostApp::DrawUi() {
     if (timingFrame) timings.BeginUi();
     ui->BeginFrame(canDraw);
     TransportWindow::TakeKeys(transport, timecode.Chasing(), commands);
+    CueWindow::TakeKeys(commands);
     TakeUndoKeys(commands);
 
     TileGrid grid;
@@ -77,6 +78,8 @@ void HostApp::DrawUi() {
     }
     if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
     if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, timecode, commands);
+    if (panels && ui->showCues)
+        ui->cues.Draw(&ui->showCues, cues, instances, !transport.Playing() && !timecode.Chasing() && !render, cueTrigger, commands);
     // A running render's window shows even with the panels hidden: its Cancel must stay in reach.
     if (ui->showRender || render) {
         ui->showRender = true;

@@ -100,6 +100,7 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_TRANSPORT, MF_BYCOMMAND | (ui.showTransport ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_OSC, MF_BYCOMMAND | (ui.showOsc ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_CUES, MF_BYCOMMAND | (ui.showCues ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (g_host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -238,6 +239,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_OSC:
             if (g_host && g_host->ui) PostToggleWindow("OSC", g_host->ui->showOsc);
+            return 0;
+        case IDM_CUES:
+            if (g_host && g_host->ui) PostToggleWindow("Cues", g_host->ui->showCues);
             return 0;
         case IDM_TRANSPORT:
             if (g_host && g_host->ui) PostToggleWindow("Transport", g_host->ui->showTransport);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cues/CueJson.h"
+
 namespace {
 using json = nlohmann::json;
 
@@ -64,6 +66,7 @@ std::string SessionToJson(const Session& session) {
                              {"loopIn", t.loopIn},       {"loopOut", t.loopOut}};
     }
     if (session.tilesInFreeArea) root["view"] = {{"tilesInFreeArea", true}};
+    if (!session.cues.empty()) root["cues"] = CuesToJson(session.cues);
     if (session.hasTimecode && !session.timecode.source.empty()) {
         const TimecodeChaseSettings& chase = session.timecode.chase;
         char offset[16];
@@ -152,6 +155,13 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
             return false;
         out.hasView = true;
         out.tilesInFreeArea = v.value("tilesInFreeArea", false);
+    }
+    if (root.contains("cues")) {
+        std::string why;
+        if (!CuesFromJson(root["cues"], &out.cues, &why)) {
+            *error = "the session's " + why;
+            return false;
+        }
     }
     if (root.contains("timecode")) {
         const json& t = root["timecode"];

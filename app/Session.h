@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "block/SavedValues.h"
+#include "cues/Cue.h"
 #include "dmx/DmxUniverseId.h"
 #include "inputs/SavedInputs.h"
 #include "timecode/TimecodeSettings.h"
@@ -47,6 +48,9 @@ struct Session {
     // "rate": 25}: the clock chases timecode. Written only while it does.
     bool hasTimecode = false;
     TimecodeSettings timecode;
+    // "cues": the cue list, instances by their place among the session's
+    // instances (block by block, in the order written). Written when there are cues.
+    std::vector<Cue> cues;
 };
 
 std::string SessionToJson(const Session& session);

@@ -18,6 +18,7 @@
 #include "inputs/SavedInputs.h"
 #include "platform/TextConversion.h"
 #include "platform/Utf8Files.h"
+#include "cues/CueList.h"
 #include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 
@@ -27,8 +28,8 @@ constexpr std::uint64_t kMaxSessionBytes = 64ull * 1024 * 1024;
 }  // namespace
 
 SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
-                           bool& tilesInFreeArea, GeneratedArrayValues& generated)
-    : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode),
+                           CueList& cues, bool& tilesInFreeArea, GeneratedArrayValues& generated)
+    : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode), cues_(cues),
       tilesInFreeArea_(tilesInFreeArea), generated_(generated) {}
 
 bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const {
@@ -70,6 +71,19 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
                 const auto at = std::find(places.begin(), places.end(), image.settings.instanceSerial);
                 image.settings.instancePlace = at == places.end() ? -1 : static_cast<int>(at - places.begin());
             }
+    // A cue names its instances by their place in the session too; one that is gone is left out.
+    for (const Cue& cue : cues_.Cues()) {
+        Cue saved = cue;
+        saved.values.clear();
+        for (const CueValue& v : cue.values) {
+            const auto at = std::find(places.begin(), places.end(), v.instance);
+            if (at == places.end()) continue;
+            CueValue value = v;
+            value.instance = static_cast<std::uint64_t>(at - places.begin());
+            saved.values.push_back(value);
+        }
+        session.cues.push_back(saved);
+    }
     return session;
 }
 
@@ -142,6 +156,31 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
                                made[static_cast<std::size_t>(s.instancePlace)]->inputs;
             s.instanceSerial = there ? made[static_cast<std::size_t>(s.instancePlace)]->inputs->serial : 0;
         }
+    }
+    // The cues, their instances by serial now; a value naming what did not open, or a property the block no longer has, is skipped.
+    if (!session.cues.empty() || replace) {
+        std::vector<Cue> cues;
+        for (std::size_t i = 0; i < session.cues.size(); ++i) {
+            Cue cue = session.cues[i];
+            cue.values.clear();
+            for (const CueValue& v : session.cues[i].values) {
+                BlockInstance* instance = v.instance < made.size() ? made[static_cast<std::size_t>(v.instance)] : nullptr;
+                const bool there = instance && instance->inputs &&
+                                   (v.layer ? instance->layerProperty != nullptr
+                                            : std::any_of(instance->properties.begin(), instance->properties.end(),
+                                                          [&](const VornalExposedProperty* p) { return p->id == v.property; }));
+                if (!there) {
+                    skipped += "\ncue " + std::to_string(i + 1) + " \"" + cue.name + "\": instance " + std::to_string(v.instance) +
+                               (v.layer ? std::string(" has no layers") : " has no property \"" + v.property + "\"") + ".";
+                    continue;
+                }
+                CueValue value = v;
+                value.instance = instance->inputs->serial;
+                cue.values.push_back(value);
+            }
+            cues.push_back(cue);
+        }
+        cues_.Reset(cues);
     }
     if (!skipped.empty()) *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + skipped;
     return true;

@@ -7,6 +7,7 @@
 class GeneratedArrayValues;
 class HostInputs;
 class HostLibraries;
+class CueList;
 class TimecodeInput;
 class Transport;
 struct Session;
@@ -14,7 +15,7 @@ struct Session;
 class SessionStore {
 public:
     SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
-                 bool& tilesInFreeArea, GeneratedArrayValues& generated);
+                 CueList& cues, bool& tilesInFreeArea, GeneratedArrayValues& generated);
 
     // What a session saved now would hold: every library with its
     // instances' changed values, layers and inputs, the running DMX
@@ -33,6 +34,7 @@ private:
     HostInputs& inputs_;
     Transport& transport_;
     TimecodeInput& timecode_;
+    CueList& cues_;
     bool& tilesInFreeArea_;
     GeneratedArrayValues& generated_;
 };

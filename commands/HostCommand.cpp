@@ -28,6 +28,12 @@ const char* CommandName(CommandKind kind) {
         case CommandKind::SetTileLayout: return "set tile layout";
         case CommandKind::CancelRender: return "cancel render";
         case CommandKind::SetTimecode: return "set timecode chase";
+        case CommandKind::CueGo: return "go";
+        case CommandKind::CueBack: return "back";
+        case CommandKind::FireCue: return "fire cue";
+        case CommandKind::RecordCue: return "record cue";
+        case CommandKind::SetCueList: return "edit cues";
+        case CommandKind::SetCueTrigger: return "set cue trigger";
     }
     return "command";
 }

@@ -37,11 +37,17 @@ enum class CommandKind {
     CancelRender,       // the offline render stops after the frame it is rendering
     SetTimecode,        // text: the source ("" off, "artnet", "ltc", "ltc:DEVICE"); id: the offset
                         // HH:MM:SS:FF; numbers: freewheel frames, expected rate (0 none)
+    CueGo,              // the next cue fires
+    CueBack,            // the one before the last fired
+    FireCue,            // text: a cue's number as the list shows it (from 1) or its name
+    RecordCue,          // id: "all", "instance" or "changed"; instance (for "instance"); text: a name ("" for Cue N)
+    SetCueList,         // text: the whole list as JSON, instances by serial (an edit in the Cues window)
+    SetCueTrigger,      // id: a DMX universe ("artnet:1"; "" for none); numbers[0]: its channel, 1 to 512
 };
 
 // Who posted a command: refusals a person caused are told in a message box,
 // the others only in their result.
-enum class CommandSender { Window, Osc, CommandLine, Script };
+enum class CommandSender { Window, Osc, CommandLine, Script, Dmx };
 
 struct HostCommand {
     CommandKind kind = CommandKind::Play;

@@ -45,6 +45,9 @@ public:
     //   3. Automation: each wave that is on, at the frame's time.
     //   4. Image sources: each image input's picture for the frame's time
     //      (the host hands it to the block just before the block renders).
+    // Right after this step the host moves the cue list's fades (CueList::Apply):
+    // a property that DMX or OSC changed this frame stops fading, and one with an
+    // automation that is on is never faded.
     // The editors change values after this step, and the value pump sends
     // everything once the panel has run. So between DMX, OSC and the editors
     // the latest change wins, to within a frame: what arrived while one frame

@@ -34,6 +34,17 @@ OscTarget ParseOscAddress(const char* address, std::size_t length) {
         else return Unknown("no such transport command (play, pause, time, rate)");
         return t;
     }
+    static const char kCue[] = "cue/";
+    constexpr std::size_t kCueLength = sizeof kCue - 1;
+    if (restLength >= kCueLength && std::memcmp(rest, kCue, kCueLength) == 0) {
+        OscTarget t;
+        t.id = rest + kCueLength;
+        t.idLength = restLength - kCueLength;
+        if (t.idLength == 0) return Unknown("no cue after /tavrin/cue/ (go, back, a number or a name)");
+        t.kind = Is(t.id, t.idLength, "go") ? OscTargetKind::CueGo : Is(t.id, t.idLength, "back") ? OscTargetKind::CueBack
+                                                                                                 : OscTargetKind::Cue;
+        return t;
+    }
     std::size_t digits = 0;
     long long number = 0;
     while (digits < restLength && rest[digits] >= '0' && rest[digits] <= '9') {

@@ -2,18 +2,19 @@
 //   /tavrin/<instance number>/<property id>   a property (the id may hold '/')
 //   /tavrin/<instance number>/layer           the instance's layer
 //   /tavrin/transport/play, /pause, /time, /rate
+//   /tavrin/cue/go, /back, /<number>, /<name>    (go, back and numbers win over a cue so named)
 // Instance numbers are those the instance windows' titles show.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate };
+enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate, CueGo, CueBack, Cue };
 
 struct OscTarget {
     OscTargetKind kind = OscTargetKind::Unknown;
     int instance = -1;
-    const char* id = nullptr;  // Instance: the part after the number, inside the address
+    const char* id = nullptr;  // Instance: the part after the number; Cue: the number or name; inside the address
     std::size_t idLength = 0;
     const char* reason = nullptr;  // Unknown: why
 };

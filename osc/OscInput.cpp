@@ -91,6 +91,14 @@ void OscInput::Take(const OscMessage& m) {
             if (!reason) Post(Commands::Number(CommandKind::SetFixedRate, fps));
             break;
         }
+        case OscTargetKind::CueGo: Post(Commands::Plain(CommandKind::CueGo)); break;
+        case OscTargetKind::CueBack: Post(Commands::Plain(CommandKind::CueBack)); break;
+        case OscTargetKind::Cue: {
+            HostCommand fire = Commands::Plain(CommandKind::FireCue);
+            fire.text.assign(target.id, target.idLength);
+            Post(fire);
+            break;
+        }
         case OscTargetKind::Instance: {
             if (target.instance >= static_cast<int>(instances_->size())) {
                 reason = "no instance has that number";

@@ -21,6 +21,7 @@
 #include "ui/TimingsWindow.h"
 #include "ui/RenderWindow.h"
 #include "ui/TransportWindow.h"
+#include "ui/CueWindow.h"
 
 class BlockInstance;
 class BlockModule;
@@ -38,6 +39,7 @@ public:
     bool showDmx = false;
     bool showTransport = false;
     bool showOsc = false;
+    bool showCues = false;
     bool showRender = false;  // File > "Render to Files.."
 
     TileView tiles;
@@ -48,6 +50,7 @@ public:
     TimingsWindow timings;
     TransportWindow transport;
     OscWindow osc;
+    CueWindow cues;
     AutomationWindow automation;
     // Where the windows' edits become undo steps; its history is the host's.
     EditTracker edits;

@@ -10,6 +10,8 @@
 //     universe at 44 on the same port (the receiving thread's CPU, the
 //     chase's cost in the frame, allocations counted), and the LTC decoder's
 //     CPU at 48 kHz on a line libltc made.
+//  4. Cues: a cue fading every number of 16 instances of the bench block
+//     (1,024 values and more), the frame's cost of moving the fades.
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -34,6 +36,10 @@
 #include "dmx/DmxReceiver.h"
 #include "platform/Utf8Files.h"
 #include "timecode/ArtTimecode.h"
+#include "cues/CueList.h"
+#include "block/SavedValues.h"
+#include "inputs/InstanceSerials.h"
+#include "properties/PropertyValues.h"
 #include "timecode/LtcSource.h"
 
 namespace {
@@ -289,6 +295,42 @@ bool RunTimecodeBench(int frames, double seconds) {
                 decodeCpu * 100.0 / decoded, decoded, static_cast<unsigned long long>(source.Decoded()));
     return true;
 }
+bool RunCueBench(int frames) {
+    TestHost test(1280, 720);
+    HostApp& host = test.host();
+    const std::string path = TestBlockPath("property_bench");
+    for (int i = 0; i < kInstances; ++i) host.LoadBlock(path.c_str());
+    if (host.instances.size() != kInstances) return false;
+    // Every number and colour of every instance, faded to where it is over a long fade, so each frame moves them all.
+    Cue cue;
+    cue.name = "All";
+    cue.fade = 1e6;
+    int values = 0;
+    for (BlockInstance* instance : host.instances)
+        for (VornalExposedProperty* p : instance->properties) {
+            const bool number = p->GetValueKind() == KindCode(ExposedValueKind::Float) &&
+                                static_cast<VornalExposedPropertyFloat*>(p)->arrayCount == 0;
+            std::string text;
+            if (!number || WhyNotWritable(*p) || !SavedValueText(*p, &text)) continue;
+            CueValue v;
+            v.instance = SerialOf(*instance);
+            v.property = p->id;
+            v.text = text;
+            cue.values.push_back(v);
+            values += static_cast<VornalExposedPropertyFloat*>(p)->valueCount;
+        }
+    host.cues.Replace({cue});
+    std::string reason;
+    if (!host.cues.Fire(0, 0.0, host.instances, &reason)) return false;
+    host.cues.Apply(host.instances, 0.0);
+    const long long allocations0 = ThisThreadAllocationCount();
+    const double perFrame = BestBatchMicroseconds(frames, [&](int frame) { host.cues.Apply(host.instances, frame / 60.0); });
+    const long long allocations = ThisThreadAllocationCount() - allocations0;
+    std::printf("\nCues, %d frames\n", frames);
+    std::printf("  a cue fading %zu properties (%d values)  %8.1f us/frame, %lld allocations (goal: under 30 us)\n",
+                cue.values.size(), values, perFrame, allocations);
+    return true;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +338,7 @@ int main(int argc, char** argv) {
     if (frames == 0) return 2;
     if (!RunOscBench(frames / 120.0 < 2.0 ? 2.0 : frames / 120.0)) return 1;
     if (!RunAutomationBench(frames)) return 1;
+    if (!RunCueBench(frames)) return 1;
     if (!RunTimecodeBench(frames * 100, frames / 60.0 < 5.0 ? 5.0 : frames / 60.0)) return 1;
     return 0;
 }

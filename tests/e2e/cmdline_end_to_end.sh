@@ -13,10 +13,10 @@ echo "this is not a block" > "$BUILD_DIR/not-a-block.qvbdll"
 not_block="$(win_path "$BUILD_DIR/not-a-block.qvbdll")"
 
 # An option Tavrin does not know is no block path: the usage on the console and exit 2, nothing loaded.
-wine "$exe" --timecode artnet "$good" >"$BUILD_DIR/unknown-option.txt" 2>&1 </dev/null
+wine "$exe" --genlock house "$good" >"$BUILD_DIR/unknown-option.txt" 2>&1 </dev/null
 rc=$?
 ((rc == 2)) || fail "an unknown option ended with $rc"
-grep -q 'Tavrin does not know the option --timecode\.' "$BUILD_DIR/unknown-option.txt" || fail "the unknown option was not named: $(cat "$BUILD_DIR/unknown-option.txt")"
+grep -q 'Tavrin does not know the option --genlock\.' "$BUILD_DIR/unknown-option.txt" || fail "the unknown option was not named: $(cat "$BUILD_DIR/unknown-option.txt")"
 grep -q '^Usage: tavrin.exe' "$BUILD_DIR/unknown-option.txt" || fail "no usage for an unknown option"
 echo "an unknown option gets the usage and exit 2"
 

@@ -40,6 +40,8 @@ done
 "$maker" "$work/ltc.wav" 25 48000 200 10:00:00:00 -12 || fail "libltc's encoder made no WAV"
 
 start_logged --timecode ltc:LTC --timecode-offset 10:00:00:00 "$(win_path "$(pwd)/recorder.qvbdll")"
+# start_logged set its own EXIT trap: the daemons go with Tavrin.
+trap 'kill $WPID "${pids[@]}" 2>/dev/null; rm -rf "$pulse"' EXIT
 clock_now() { REPLY=$(grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2); }
 log_lines() { REPLY=$(wc -l <"$log"); }
 clock_now; held=$REPLY
@@ -61,6 +63,7 @@ python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - (int(sys.argv[3])
 echo "the clock follows LTC from the capture device: $clock s after $(( now - fed_at )) ms of line"
 # The Transport window's chase list names the device: chase off, then "LTC: LTC"
 # picked from the list again (the window's places as in the timecode test).
+log_lines; before_off=$REPLY
 key F5
 frames 5
 click 816 238
@@ -72,6 +75,9 @@ click 816 238
 frames 3
 click 700 345
 frames 5
+# Picked again, the first frame sets the clock (a small jump either way from
+# where the transport had taken it); from then on it follows again.
+log_lines; picked=$REPLY
 wait "$FEED"
 # The line went quiet at 10:00:08:00: the clock ran on for the freewheel and holds.
 sleep 1
@@ -81,14 +87,19 @@ clock_now
 [ "$a" = "$REPLY" ] || fail "after the LTC stopped the clock did not hold ($a, then $REPLY)"
 python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
   fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel"
-tail -n +"$from" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times.txt"
-python3 - "$work/times.txt" <<'PY' || fail "the clock went back while following LTC (see $work/times.txt)"
+sed -n "${from},${before_off}p" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times-first.txt"
+tail -n +"$picked" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 | tail -n +10 >"$work/times-again.txt"
+python3 - "$work/times-first.txt" "$work/times-again.txt" <<'PY' || fail "the clock went back while following LTC (see $work/times-*.txt)"
 import sys
-t = [float(x) for x in open(sys.argv[1]) if x.strip()]
-start = next(i for i, v in enumerate(t) if v > 0.2)
-bad = [(a, b) for a, b in zip(t[start:], t[start + 1:]) if b < a]
-assert not bad, bad[:3]
+for path in sys.argv[1:]:
+    t = [float(x) for x in open(path) if x.strip()]
+    start = next(i for i, v in enumerate(t) if v > 0.2)
+    bad = [(a, b) for a, b in zip(t[start:], t[start + 1:]) if b < a]
+    assert not bad, (path, bad[:3])
 PY
 echo "when the line goes quiet the clock freewheels and holds at $a"
 exit_through_menu
+# File > Exit's check took the trap: the daemons are ended here.
+kill "${pids[@]}" 2>/dev/null
+rm -rf "$pulse"
 echo "3 passed, 0 failed"

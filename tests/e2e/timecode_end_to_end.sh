@@ -63,6 +63,8 @@ CONF
 echo "2-1-O-0 = 1" >"$ola_dir/ola-port.conf"
 chown -R olad "$ola_dir"
 start_logged --timecode artnet --timecode-offset 01:00:00:00 --dmx artnet:1 "$(win_path "$(pwd)/recorder.qvbdll")"
+# start_logged set its own EXIT trap: the daemons go with Tavrin.
+trap 'kill $WPID "${pids[@]}" 2>/dev/null; rm -rf "$ola_dir"' EXIT
 clock_now; held=$REPLY
 logged_frames; f0=$REPLY
 until logged_frames; ((REPLY > f0 + 30)); do sleep 0.05; done
@@ -169,4 +171,7 @@ python3 -c "import sys; sys.exit(0 if float(sys.argv[2]) - float(sys.argv[1]) >=
   fail "with chase switched off the clock did not run on ($a, then $REPLY a second later): still chasing, or paused by the greyed controls"
 echo "chase switched off in the Transport window: the transport runs the clock on from $a (Pause and Space had changed nothing)"
 exit_through_menu
+# File > Exit's check took the trap: the daemons are ended here.
+kill "${pids[@]}" 2>/dev/null
+rm -rf "$ola_dir"
 echo "9 passed, 0 failed"
