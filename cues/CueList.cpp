@@ -296,32 +296,55 @@ void CueList::Apply(const std::vector<BlockInstance*>& instances, double time) {
         }
     }
     fading_ = false;
+    // Targets come instance by instance: each instance is looked for once a run of them.
+    const BlockInstance* checked = nullptr;
+    bool present = false;
+    double lastFired = 0.0, lastFade = -1.0, lastX = 0.0;
+    CueCurve lastCurve = CueCurve::Linear;
     for (Target& t : targets_) {
         t.written_ = false;
         if (t.over || !t.property) continue;
         // The instance and its property are where they were when the cue fired (not removed, not rediscovered).
         BlockInstance* instance = t.instance;
-        if (std::find(instances.begin(), instances.end(), instance) == instances.end() || SerialOf(*instance) != t.serial ||
-            t.place >= instance->properties.size() || instance->properties[t.place] != t.property ||
-            (instance->owner && instance->owner->faulted)) {
+        if (instance != checked) {
+            checked = instance;
+            present = std::find(instances.begin(), instances.end(), instance) != instances.end() &&
+                      !(instance->owner && instance->owner->faulted);
+        }
+        if (!present || SerialOf(*instance) != t.serial || t.place >= instance->properties.size() ||
+            instance->properties[t.place] != t.property) {
             t.over = true;
             continue;
         }
         VornalExposedProperty& p = *instance->properties[t.place];
-        double now[kMost];
-        ReadNumbers(p, now);
-        if (!std::equal(now, now + t.count, t.written) || Automated(*instance, p)) {
+        // Read straight from the object (no call per value): a frame reads every faded number.
+        bool same = true;
+        if (t.integer) {
+            same = static_cast<const VornalExposedPropertyInt&>(p).value == t.written[0];
+        } else {
+            const float* v = static_cast<const VornalExposedPropertyFloat&>(p).Values();
+            for (int i = 0; i < t.count && same; ++i) same = v[i] == t.written[i];
+        }
+        if (!same || (instance->inputs && !instance->inputs->automation.All().empty() && Automated(*instance, p))) {
             t.over = true;  // something else changed it: its value stands
             continue;
         }
-        const double x = CueProgress(time, t.fired, t.fade, t.curve);
+        // The targets of one cue share their fade: its progress is worked out once.
+        if (t.fired != lastFired || t.fade != lastFade || t.curve != lastCurve) {
+            lastFired = t.fired;
+            lastFade = t.fade;
+            lastCurve = t.curve;
+            lastX = CueProgress(time, t.fired, t.fade, t.curve);
+        }
+        const double x = lastX;
         double value[kMost];
         for (int i = 0; i < t.count; ++i) {
             value[i] = t.start[i] + (t.target[i] - t.start[i]) * x;
             if (t.integer) value[i] = std::round(value[i]);
         }
         WriteNumbers(p, value, t.count, RangeRule::AsGiven);
-        ReadNumbers(p, t.written);
+        // What the property now holds, as it holds it (a float's precision), for the next frame's comparison.
+        for (int i = 0; i < t.count; ++i) t.written[i] = t.integer ? value[i] : static_cast<double>(static_cast<float>(value[i]));
         t.written_ = true;
         if (x < 1.0) fading_ = true;
         // A fade fired by hand lets go once it is over; the clock's program

@@ -299,8 +299,14 @@ bool RunCueBench(int frames) {
     TestHost test(1280, 720);
     HostApp& host = test.host();
     const std::string path = TestBlockPath("property_bench");
-    for (int i = 0; i < kInstances; ++i) host.LoadBlock(path.c_str());
-    if (host.instances.size() != kInstances) return false;
+    // As many instances of the bench block as it takes for 1,024 faded properties.
+    int faded = 0;
+    while (faded < 1024 && host.instances.size() < 64) {
+        if (!host.LoadBlock(path.c_str())) return false;
+        for (VornalExposedProperty* p : host.instances.back()->properties)
+            faded += p->GetValueKind() == KindCode(ExposedValueKind::Float) && !WhyNotWritable(*p) &&
+                     static_cast<VornalExposedPropertyFloat*>(p)->arrayCount == 0;
+    }
     // Every number and colour of every instance, faded to where it is over a long fade, so each frame moves them all.
     Cue cue;
     cue.name = "All";
@@ -327,8 +333,8 @@ bool RunCueBench(int frames) {
     const double perFrame = BestBatchMicroseconds(frames, [&](int frame) { host.cues.Apply(host.instances, frame / 60.0); });
     const long long allocations = ThisThreadAllocationCount() - allocations0;
     std::printf("\nCues, %d frames\n", frames);
-    std::printf("  a cue fading %zu properties (%d values)  %8.1f us/frame, %lld allocations (goal: under 30 us)\n",
-                cue.values.size(), values, perFrame, allocations);
+    std::printf("  a cue fading %zu properties (%d values) of %zu instances  %8.1f us/frame, %lld allocations (goal: under 30 us)\n",
+                cue.values.size(), values, host.instances.size(), perFrame, allocations);
     return true;
 }
 }  // namespace
