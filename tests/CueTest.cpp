@@ -329,7 +329,8 @@ TEST(CueRender, AnOfflineRenderOfATimedCueGetsExactlyTheFadedValuesTwiceTheSame)
     const std::string session = std::string(R"({"tavrinSession": 1, "outputWidth": 64, "outputHeight": 36, "blocks": [)") +
                                 R"({"path": ")" + escaped + R"(", "instances": [{"values": {"level": "1"}}]}],)" +
                                 R"( "cues": [{"name": "Fade", "fade": 1.0, "curve": "linear", "at": 0.4,)" +
-                                R"( "values": [{"instance": 0, "property": "level", "value": "9"}]}]})";
+                                R"( "values": [{"instance": 0, "property": "level", "value": "9"},)" +
+                                R"( {"instance": 0, "property": "gone", "value": "1"}]}]})";
     {
         std::ofstream f(sessionPath, std::ios::binary);
         f << session;
@@ -349,6 +350,7 @@ TEST(CueRender, AnOfflineRenderOfATimedCueGetsExactlyTheFadedValuesTwiceTheSame)
         ASSERT_TRUE(host.OpenSession(sessionPath, true, &message)) << message;
         ASSERT_EQ(host.cues.Cues().size(), 1u) << message;
         ASSERT_EQ(host.cues.Cues()[0].values.size(), 1u) << message;
+        EXPECT_NE(message.find("cue 1 \"Fade\": instance 0 has no property \"gone\"."), std::string::npos) << message;
         recorder.Log();
         const std::string out = folder + "-" + std::to_string(run);
         const std::string failed = RenderToFolder(host, out, 30, 10.0, 64, 36, [&] { host.RenderFrame(); });
