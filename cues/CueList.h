@@ -98,7 +98,6 @@ private:
     std::vector<Cue> cues_;
     std::vector<int> timed_;  // the cues with a time, in time order
     int lastTimed_ = -1;      // the place in timed_ of the last timed cue that fired
-    bool timedArmed_ = false;
     std::vector<Target> targets_;
     // What the timed cues' properties held before the first of them fired (as text).
     std::map<Key, std::string> before_;

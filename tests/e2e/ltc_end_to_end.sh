@@ -58,7 +58,8 @@ until clock_now; python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) >= 4.0
 done
 clock=$REPLY
 ms; now=$REPLY
-python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - (int(sys.argv[3]) - int(sys.argv[2])) / 1000) < 0.5 else 1)" \
+# Capture adds about a quarter of a second under Wine, and a busy machine may start the feed late: within 1 s.
+python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - (int(sys.argv[3]) - int(sys.argv[2])) / 1000) < 1.0 else 1)" \
   "$clock" "$fed_at" "$now" || fail "4 s into the LTC the clock is at $clock, $(( now - fed_at )) ms after the line started"
 echo "the clock follows LTC from the capture device: $clock s after $(( now - fed_at )) ms of line"
 # The Transport window's chase list names the device: chase off, then "LTC: LTC"

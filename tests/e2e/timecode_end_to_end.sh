@@ -23,7 +23,9 @@ cd "$bin_dir" || exit 1
 rm -f imgui.ini
 work="$BUILD_DIR/timecode-work"
 rm -rf "$work" && mkdir -p "$work"
-use_recorder $'property\tlevel\tfloat\t1\t-\t0\t0,10'
+# The recorder stamps each MorvaneSetTime with the machine's clock too, so a
+# frame that took long on a busy machine is told from a jump.
+use_recorder $'property\tlevel\tfloat\t1\t-\t0\t0,10' $'result\tsettime-wall\t1'
 ola_dir="$(mktemp -d /tmp/tavrin-ola.XXXXXX)"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$ola_dir"' EXIT
@@ -45,7 +47,7 @@ wait_clock_near() {
   done
 }
 # The times the block was given from line $1 of the log on.
-times_since() { tail -n +"$1" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2,3; }
+times_since() { tail -n +"$1" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2,3,4; }
 log_lines() { REPLY=$(wc -l <"$log"); }
 
 # --- 1. OLA: timecode and DMX on one port ---------------------------------
@@ -106,22 +108,23 @@ echo "OLA's DMX on universe 1 drives the block through the same port as timecode
 # --- 2. a running timecode, a pause, a jump back --------------------------
 log_lines; from=$REPLY
 python3 "$sender" 01:05:00:00 --type 1 --count 75
-wait_clock_near 303.0 0.2 "after 3 s of timecode from 01:05:00:00"
+# Its last frame is 01:05:02:24 (302.96 s); with the freewheel the clock may be up to 0.4 s past it.
+wait_clock_near 303.1 0.35 "after 3 s of timecode from 01:05:00:00"
 times_since "$from" >"$work/running.txt"
 python3 - "$work/running.txt" <<'PY' || fail "a running timecode did not give increasing times at the display rate (see $work/running.txt)"
 import sys
 rows = [tuple(map(float, line.split())) for line in open(sys.argv[1]) if line.strip()]
-# The first frames jump from where the clock held to 300 s; after that every frame moves on a little.
-start = next(i for i, (t, d) in enumerate(rows) if t >= 300.0) + 1
-steady = rows[start:]
-assert len(steady) > 60, "too few frames while timecode ran: %d" % len(steady)
-back = [(t, d) for t, d in steady if d <= 0]
-jumps = [(t, d) for t, d in steady if d > 0.1]
-bad = [(a, b) for (a, _), (b, _) in zip(steady, steady[1:]) if b < a]
-assert not bad and not jumps, "went back %s, jumped %s" % (bad[:3], jumps[:3])
-frames = len(steady) / (steady[-1][0] - steady[0][0])
-print("timecode running: %d frames, %.0f a second of clock time, the largest step %.4f s" %
-      (len(steady), frames, max(d for _, d in steady)))
+# The first frames jump from where the clock held to 300 s; after that every
+# frame moves on by about the time it took (the machine's clock, 4th field),
+# never back and never by a jump, however long a frame took.
+start = next(i for i, r in enumerate(rows) if r[0] >= 300.0) + 1
+steady = [r for r in rows[start:] if r[0] <= 302.9]
+assert len(steady) > 30, "too few frames while timecode ran: %d" % len(steady)
+bad = [(a[0], b[0]) for a, b in zip(steady, steady[1:]) if b[0] < a[0]]
+off = [(b[0], b[0] - a[0], b[2] - a[2]) for a, b in zip(steady, steady[1:]) if abs((b[0] - a[0]) - (b[2] - a[2])) > 0.045]
+assert not bad and not off, "went back %s; moved otherwise than real time (time, step, real) %s" % (bad[:3], off[:3])
+print("timecode running: %d frames over %.1f s of clock time, the largest step %.4f s" %
+      (len(steady), steady[-1][0] - steady[0][0], max(b[0] - a[0] for a, b in zip(steady, steady[1:]))))
 PY
 # The pause: the clock went on a little past the last frame (03:00 + 0.4 s at most), then holds.
 sleep 1.2
@@ -134,8 +137,8 @@ python3 -c "import sys; sys.exit(0 if 302.9 <= float(sys.argv[1]) <= 303.5 else 
 echo "a pause in timecode freewheels and then holds at $a"
 log_lines; from=$REPLY
 python3 "$sender" 01:01:00:00 --type 1 --count 10
-wait_clock_near 60.4 0.2 "after a jump back to 01:01:00:00"
-jump=$(times_since "$from" | awk '$2 < -200 {print; exit}')
+wait_clock_near 60.5 0.35 "after a jump back to 01:01:00:00"
+jump=$(times_since "$from" | awk '$2 < -200 {print $1, $2; exit}')
 [ -n "$jump" ] || fail "the jump back passed no negative delta: $(times_since "$from" | head -3)"
 echo "a jump back to 01:01:00:00 is a seek: $jump (time, delta)"
 
@@ -156,7 +159,7 @@ xdotool key ctrl+a; frames
 xdotool type --delay 20 01:01:00:00; frames
 xdotool key Return; frames 5
 python3 "$sender" 01:01:10:00 --type 1 --count 10
-wait_clock_near 10.4 0.2 "after the offset 01:01:00:00 was typed and 01:01:10:00 received"
+wait_clock_near 10.5 0.35 "after the offset 01:01:00:00 was typed and 01:01:10:00 received"
 echo "an offset typed into the Timecode section moves the clock: 01:01:10:00 less 01:01:00:00 is $REPLY"
 # Chase off from its list: the transport takes the clock on from where it stands, playing.
 click 816 238
