@@ -15,6 +15,7 @@
 #include "audio/WavFile.h"
 #include "platform/Utf8Files.h"
 #include "tests/support/GuardedBytes.h"
+#include "tests/support/TimecodeLabels.h"
 #include "timecode/LtcDecoder.h"
 #include "timecode/LtcSource.h"
 #include "timecode/TimecodeMailbox.h"
@@ -51,14 +52,6 @@ const Fixture kFixtures[] = {{"24", TimecodeRate::Film24},
                              {"30", TimecodeRate::Smpte30}};
 constexpr int kFramesInFile = 90;
 
-TimecodeLabel L(int h, int m, int s, int f) {
-    TimecodeLabel l;
-    l.hours = h;
-    l.minutes = m;
-    l.seconds = s;
-    l.frames = f;
-    return l;
-}
 }  // namespace
 
 TEST(LtcDecoder, EveryFrameOfAnIndependentEncoderAtEveryRateBothWays) {
@@ -81,7 +74,7 @@ TEST(LtcDecoder, EveryFrameOfAnIndependentEncoderAtEveryRateBothWays) {
                     }
                     ASSERT_EQ(frames.size(), std::size_t(kFramesInFile - 2)) << name << " in pieces of " << piece;
                     EXPECT_EQ(decoder.Rejected(), 0u) << name;
-                    const TimecodeLabel start = backward ? L(0, 1, 1, 9) : L(0, 0, 58, 1);
+                    const TimecodeLabel start = backward ? TcLabel(0, 1, 1, 9) : TcLabel(0, 0, 58, 1);
                     std::int64_t expected = FrameCount(start, fixture.rate);
                     const double frameSamples = sound.view.format.sampleRate * FrameSeconds(fixture.rate);
                     for (std::size_t i = 0; i < frames.size(); ++i, expected += backward ? -1 : 1) {

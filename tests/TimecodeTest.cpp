@@ -14,21 +14,13 @@
 #include "dmx/DmxReceiver.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/DmxTestPackets.h"
+#include "tests/support/TimecodeLabels.h"
 #include "timecode/ArtNetTimecodeSource.h"
 #include "timecode/ArtTimecode.h"
 #include "timecode/TimecodeChase.h"
 #include "timecode/TimecodeCommands.h"
 
 namespace {
-TimecodeLabel L(int h, int m, int s, int f) {
-    TimecodeLabel l;
-    l.hours = h;
-    l.minutes = m;
-    l.seconds = s;
-    l.frames = f;
-    return l;
-}
-
 std::vector<std::uint8_t> Packet(const TimecodeLabel& label, int type) {
     std::vector<std::uint8_t> p(kArtTimecodeSize);
     WriteArtTimecode(label, TimecodeRate::Film24, p.data());
@@ -95,21 +87,21 @@ TEST(Timecode, LabelsAndFrameCountsAgreeAtEveryRate) {
                 ASSERT_EQ(FrameCount(label, rate), k) << TimecodeRateName(rate);
             }
         }
-        EXPECT_EQ(LabelOfCount(FramesPerDay(rate), rate), L(0, 0, 0, 0)) << "a day wraps";
+        EXPECT_EQ(LabelOfCount(FramesPerDay(rate), rate), TcLabel(0, 0, 0, 0)) << "a day wraps";
     }
     // Drop-frame counts as SMPTE counts it: two numbers a minute skipped, but not in every tenth minute.
     const TimecodeRate df = TimecodeRate::DropFrame;
-    EXPECT_EQ(FrameCount(L(0, 1, 0, 2), df), 1800);
-    EXPECT_EQ(FrameCount(L(0, 10, 0, 0), df), 17982);
-    EXPECT_EQ(FrameCount(L(1, 0, 0, 0), df), 107892);
-    EXPECT_DOUBLE_EQ(LabelSeconds(L(1, 0, 0, 0), df), 107892 * 1001.0 / 30000.0);
-    EXPECT_EQ(LabelOfCount(1799, df), L(0, 0, 59, 29));
-    EXPECT_EQ(LabelOfCount(1800, df), L(0, 1, 0, 2));
-    EXPECT_STREQ(LabelProblem(L(0, 1, 0, 0), df), "a drop-frame number that is skipped");
-    EXPECT_STREQ(LabelProblem(L(0, 1, 0, 1), df), "a drop-frame number that is skipped");
-    EXPECT_EQ(LabelProblem(L(0, 10, 0, 0), df), nullptr);
-    EXPECT_EQ(LabelProblem(L(0, 1, 0, 0), TimecodeRate::Smpte30), nullptr);
-    EXPECT_DOUBLE_EQ(LabelSeconds(L(1, 2, 10, 5), TimecodeRate::Ebu25), 3730.2);
+    EXPECT_EQ(FrameCount(TcLabel(0, 1, 0, 2), df), 1800);
+    EXPECT_EQ(FrameCount(TcLabel(0, 10, 0, 0), df), 17982);
+    EXPECT_EQ(FrameCount(TcLabel(1, 0, 0, 0), df), 107892);
+    EXPECT_DOUBLE_EQ(LabelSeconds(TcLabel(1, 0, 0, 0), df), 107892 * 1001.0 / 30000.0);
+    EXPECT_EQ(LabelOfCount(1799, df), TcLabel(0, 0, 59, 29));
+    EXPECT_EQ(LabelOfCount(1800, df), TcLabel(0, 1, 0, 2));
+    EXPECT_STREQ(LabelProblem(TcLabel(0, 1, 0, 0), df), "a drop-frame number that is skipped");
+    EXPECT_STREQ(LabelProblem(TcLabel(0, 1, 0, 1), df), "a drop-frame number that is skipped");
+    EXPECT_EQ(LabelProblem(TcLabel(0, 10, 0, 0), df), nullptr);
+    EXPECT_EQ(LabelProblem(TcLabel(0, 1, 0, 0), TimecodeRate::Smpte30), nullptr);
+    EXPECT_DOUBLE_EQ(LabelSeconds(TcLabel(1, 2, 10, 5), TimecodeRate::Ebu25), 3730.2);
 }
 
 TEST(Timecode, TextReadsAndWrites) {
@@ -118,8 +110,8 @@ TEST(Timecode, TextReadsAndWrites) {
         bool reads;
         TimecodeLabel label;
     } cases[] = {
-        {"01:00:00:00", true, L(1, 0, 0, 0)}, {"23:59:59:29", true, L(23, 59, 59, 29)},
-        {"00:01:00;02", true, L(0, 1, 0, 2)}, {"1:2:3:4", true, L(1, 2, 3, 4)},
+        {"01:00:00:00", true, TcLabel(1, 0, 0, 0)}, {"23:59:59:29", true, TcLabel(23, 59, 59, 29)},
+        {"00:01:00;02", true, TcLabel(0, 1, 0, 2)}, {"1:2:3:4", true, TcLabel(1, 2, 3, 4)},
         {"24:00:00:00", false, {}},           {"00:60:00:00", false, {}},
         {"00:00:60:00", false, {}},           {"00:00:00:30", false, {}},
         {"00:00:00", false, {}},              {"00:00:00:00:00", false, {}},
@@ -127,16 +119,16 @@ TEST(Timecode, TextReadsAndWrites) {
         {"aa:00:00:00", false, {}},           {"000:00:00:00", false, {}},
     };
     for (const Case& c : cases) {
-        TimecodeLabel label = L(9, 9, 9, 9);
+        TimecodeLabel label = TcLabel(9, 9, 9, 9);
         EXPECT_EQ(ParseTimecode(c.text, &label), c.reads) << c.text;
         if (c.reads) {
             EXPECT_EQ(label, c.label) << c.text;
         }
     }
     char text[16];
-    FormatTimecode(L(1, 2, 3, 4), TimecodeRate::DropFrame, text, sizeof text);
+    FormatTimecode(TcLabel(1, 2, 3, 4), TimecodeRate::DropFrame, text, sizeof text);
     EXPECT_STREQ(text, "01:02:03;04");
-    FormatTimecode(L(1, 2, 3, 4), TimecodeRate::Ebu25, text, sizeof text);
+    FormatTimecode(TcLabel(1, 2, 3, 4), TimecodeRate::Ebu25, text, sizeof text);
     EXPECT_STREQ(text, "01:02:03:04");
 }
 
@@ -146,17 +138,17 @@ TEST(ArtTimecodePackets, EachTypeAndEdgeReadsAndTheRestIsDroppedWithAReason) {
         int type;
         const char* dropped;  // null: read
     } cases[] = {
-        {L(1, 2, 10, 5), 0, nullptr},        {L(0, 0, 0, 23), 0, nullptr},
-        {L(0, 0, 0, 24), 0, "frames past the rate's last"},
-        {L(0, 0, 59, 24), 1, nullptr},       {L(0, 0, 0, 25), 1, "frames past the rate's last"},
-        {L(0, 59, 59, 29), 3, nullptr},      {L(0, 0, 0, 30), 3, "frames past the rate's last"},
-        {L(23, 59, 59, 29), 2, nullptr},     {L(0, 1, 0, 2), 2, nullptr},
-        {L(0, 1, 0, 0), 2, "a drop-frame number that is skipped"},
-        {L(0, 1, 0, 1), 2, "a drop-frame number that is skipped"},
-        {L(0, 10, 0, 0), 2, nullptr},        {L(0, 1, 0, 0), 3, nullptr},
-        {L(24, 0, 0, 0), 1, "hours past 23"}, {L(0, 60, 0, 0), 1, "minutes past 59"},
-        {L(0, 0, 60, 0), 1, "seconds past 59"}, {L(0, 0, 0, 0), 4, "a timecode type other than 0 to 3"},
-        {L(0, 0, 0, 0), 255, "a timecode type other than 0 to 3"},
+        {TcLabel(1, 2, 10, 5), 0, nullptr},        {TcLabel(0, 0, 0, 23), 0, nullptr},
+        {TcLabel(0, 0, 0, 24), 0, "frames past the rate's last"},
+        {TcLabel(0, 0, 59, 24), 1, nullptr},       {TcLabel(0, 0, 0, 25), 1, "frames past the rate's last"},
+        {TcLabel(0, 59, 59, 29), 3, nullptr},      {TcLabel(0, 0, 0, 30), 3, "frames past the rate's last"},
+        {TcLabel(23, 59, 59, 29), 2, nullptr},     {TcLabel(0, 1, 0, 2), 2, nullptr},
+        {TcLabel(0, 1, 0, 0), 2, "a drop-frame number that is skipped"},
+        {TcLabel(0, 1, 0, 1), 2, "a drop-frame number that is skipped"},
+        {TcLabel(0, 10, 0, 0), 2, nullptr},        {TcLabel(0, 1, 0, 0), 3, nullptr},
+        {TcLabel(24, 0, 0, 0), 1, "hours past 23"}, {TcLabel(0, 60, 0, 0), 1, "minutes past 59"},
+        {TcLabel(0, 0, 60, 0), 1, "seconds past 59"}, {TcLabel(0, 0, 0, 0), 4, "a timecode type other than 0 to 3"},
+        {TcLabel(0, 0, 0, 0), 255, "a timecode type other than 0 to 3"},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> p = Packet(c.label, c.type);
@@ -175,7 +167,7 @@ TEST(ArtTimecodePackets, EachTypeAndEdgeReadsAndTheRestIsDroppedWithAReason) {
         }
     }
     // The packet's frame of its own.
-    std::vector<std::uint8_t> p = Packet(L(1, 0, 0, 0), 1);
+    std::vector<std::uint8_t> p = Packet(TcLabel(1, 0, 0, 0), 1);
     const char* reason = nullptr;
     ArtTimecode t;
     for (std::size_t size = 0; size < kArtTimecodeSize; ++size) {
@@ -204,8 +196,8 @@ TEST(ArtTimecodePackets, DmxAndTimecodeShareOneReceiverAndPort) {
     ASSERT_TRUE(receiver.Start(one, &error)) << error;
     ASSERT_TRUE(receiver.SetArtNetReader(&ArtNetTimecodeSource::Read, &mailbox, &error)) << error;
     const std::vector<std::uint8_t> dmx = ArtDmxPacket(1, 3);
-    const std::vector<std::uint8_t> timecode = Packet(L(1, 0, 0, 5), 1);
-    const std::vector<std::uint8_t> wrong = Packet(L(1, 0, 0, 25), 1);
+    const std::vector<std::uint8_t> timecode = Packet(TcLabel(1, 0, 0, 5), 1);
+    const std::vector<std::uint8_t> wrong = Packet(TcLabel(1, 0, 0, 25), 1);
     receiver.Deliver(DmxProtocol::ArtNet, timecode.data(), timecode.size());
     receiver.Deliver(DmxProtocol::ArtNet, dmx.data(), dmx.size());
     receiver.Deliver(DmxProtocol::ArtNet, wrong.data(), wrong.size());
@@ -215,7 +207,7 @@ TEST(ArtTimecodePackets, DmxAndTimecodeShareOneReceiverAndPort) {
     EXPECT_EQ(values[2], 15);
     const TimecodeLatest latest = mailbox.Latest();
     EXPECT_EQ(latest.number, 1u);
-    EXPECT_EQ(latest.reading.label, L(1, 0, 0, 5));
+    EXPECT_EQ(latest.reading.label, TcLabel(1, 0, 0, 5));
     EXPECT_EQ(latest.dropped, 1u);
     EXPECT_STREQ(latest.lastDropped, "frames past the rate's last");
     EXPECT_EQ(receiver.Counters(DmxProtocol::ArtNet).otherPackets, 0u) << "timecode is not counted as DMX's stray packets";
@@ -240,9 +232,9 @@ TEST(TimecodeChase, UntilTimecodeArrivesTheClockHolds) {
 TEST(TimecodeChase, TheFirstFrameSetsTheClockAndTwoInARowLock) {
     Show show;
     TimecodeChaseSettings settings;
-    settings.offset = L(1, 0, 0, 0);
+    settings.offset = TcLabel(1, 0, 0, 0);
     show.chase.SetSettings(settings);
-    show.StartAt(L(1, 2, 10, 5));
+    show.StartAt(TcLabel(1, 2, 10, 5));
     show.clock = 3.0;
     show.nextAt = show.now + 0.001;
     show.Run(1.0 / 60.0);
@@ -261,7 +253,7 @@ TEST(TimecodeChase, RunningTimecodeGivesMonotonicTimesAtTheDisplayRate) {
         for (double speed : {1.0, 1.001}) {
             Show show;
             show.speed = speed;
-            show.StartAt(L(10, 0, 0, 0));
+            show.StartAt(TcLabel(10, 0, 0, 0));
             show.Run(0.2);
             const std::size_t from = show.steps.size();
             show.Run(120.0, true, 1.0 / display);
@@ -282,7 +274,7 @@ TEST(TimecodeChase, APauseFreewheelsThenHoldsAndTheReturnIsAJump) {
     TimecodeChaseSettings settings;
     settings.freewheelFrames = 10;
     show.chase.SetSettings(settings);
-    show.StartAt(L(0, 0, 10, 0));
+    show.StartAt(TcLabel(0, 0, 10, 0));
     show.Run(1.0);
     show.Run(1.0, false);
     // Runs on for 10 frames (0.4 s) after the last frame arrived, then holds.
@@ -308,10 +300,10 @@ TEST(TimecodeChase, APauseFreewheelsThenHoldsAndTheReturnIsAJump) {
 
 TEST(TimecodeChase, AJumpBackIsASeekWithANegativeDelta) {
     Show show;
-    show.StartAt(L(0, 5, 0, 0));
+    show.StartAt(TcLabel(0, 5, 0, 0));
     show.Run(1.0);
     const double before = show.clock;
-    show.StartAt(L(0, 1, 0, 0));
+    show.StartAt(TcLabel(0, 1, 0, 0));
     show.Run(1.0 / 60.0 + 0.045);
     bool found = false;
     for (const ClockStep& s : show.steps)
@@ -326,7 +318,7 @@ TEST(TimecodeChase, AJumpBackIsASeekWithANegativeDelta) {
 TEST(TimecodeChase, TimecodeReadBackwardsRunsTheClockBackwards) {
     Show show;
     show.direction = -1;
-    show.StartAt(L(0, 0, 30, 0));
+    show.StartAt(TcLabel(0, 0, 30, 0));
     show.Run(0.2);
     const std::size_t from = show.steps.size();
     show.Run(2.0);
@@ -337,19 +329,19 @@ TEST(TimecodeChase, TimecodeReadBackwardsRunsTheClockBackwards) {
 TEST(TimecodeChase, OffsetsCountAtTheReceivedRateAndNeverGoBelowZero) {
     TimecodeChase chase;
     TimecodeChaseSettings settings;
-    settings.offset = L(1, 0, 0, 0);
+    settings.offset = TcLabel(1, 0, 0, 0);
     chase.SetSettings(settings);
     TimecodeReading r;
     r.rate = TimecodeRate::DropFrame;
-    r.label = L(1, 10, 0, 0);
+    r.label = TcLabel(1, 10, 0, 0);
     EXPECT_DOUBLE_EQ(chase.ReceivedSeconds(r), 17982 * 1001.0 / 30000.0);
-    r.label = L(0, 59, 0, 0);
+    r.label = TcLabel(0, 59, 0, 0);
     EXPECT_EQ(chase.ReceivedSeconds(r), 0.0);
     // An offset's frames beyond the rate's last count as its last.
-    settings.offset = L(0, 0, 0, 29);
+    settings.offset = TcLabel(0, 0, 0, 29);
     chase.SetSettings(settings);
     r.rate = TimecodeRate::Film24;
-    r.label = L(0, 0, 1, 0);
+    r.label = TcLabel(0, 0, 1, 0);
     EXPECT_DOUBLE_EQ(chase.ReceivedSeconds(r), 1.0 / 24.0);
 }
 
@@ -369,7 +361,7 @@ TEST(TimecodeChase, AnExpectedRateThatDiffersIsSaid) {
 TEST(TimecodeCommand, SettingsTravelWholeAndBadOnesAreRefused) {
     TimecodeSettings s;
     s.source = "ltc:LTC";
-    s.chase.offset = L(1, 0, 0, 0);
+    s.chase.offset = TcLabel(1, 0, 0, 0);
     s.chase.freewheelFrames = 25;
     s.chase.expectedRate = 29.97;
     TimecodeSettings back;
@@ -427,7 +419,7 @@ TEST(TimecodeChaseInTheHost, ArtNetSetsTheClockAndTheTransportWaitsUntilChaseIsO
     ChasingHost h;
     TimecodeSettings settings;
     settings.source = "artnet";
-    settings.chase.offset = L(1, 0, 0, 0);
+    settings.chase.offset = TcLabel(1, 0, 0, 0);
     ASSERT_EQ(h.Post(TimecodeCommand(settings)).state, CommandResult::State::Done);
     ASSERT_TRUE(h.host().timecode.Chasing());
     h.host().RenderFrame();
@@ -435,7 +427,7 @@ TEST(TimecodeChaseInTheHost, ArtNetSetsTheClockAndTheTransportWaitsUntilChaseIsO
     h.host().RenderFrame();
     EXPECT_EQ(h.LastTime(), held) << "until timecode arrives the clock holds";
 
-    h.Send(L(1, 2, 10, 5), 1);
+    h.Send(TcLabel(1, 2, 10, 5), 1);
     h.host().RenderFrame();
     EXPECT_NEAR(h.LastTime(), 130.2, 0.1) << "01:02:10:05 less the offset 01:00:00:00";
 

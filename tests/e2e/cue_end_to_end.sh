@@ -8,6 +8,7 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/ola-artnet.sh"
 for tool in olad ola_set_dmx oscsend setpriv python3; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
 done
@@ -79,22 +80,8 @@ wait_level 0 "after OSC's /tavrin/cue/1"
 echo "OSC's /tavrin/cue/1 fired cue 1"
 
 # OLA sends channel 1 of universe 1: a change to 2 fires cue 2.
-for plugin in dummy e131 espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc pathport renard \
-  sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
-  echo "enabled = false" >"$ola_dir/ola-$plugin.conf"
-done
-cat >"$ola_dir/ola-artnet.conf" <<'CONF'
-enabled = true
-ip = 127.0.0.1
-use_loopback = true
-always_broadcast = true
-use_limited_broadcast = false
-CONF
-echo "2-1-O-0 = 1" >"$ola_dir/ola-port.conf"
-chown -R olad "$ola_dir"
-setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$ola_dir" -l 3 \
-  >>"$work/olad.log" 2>&1 &
-pids+=("$!")
+ola_prepare "$ola_dir"
+ola_start "$ola_dir" "$work/olad.log"
 log_lines; from=$REPLY
 t=$SECONDS
 until level_now; [ "$REPLY" = 5 ]; do

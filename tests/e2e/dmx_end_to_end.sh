@@ -13,6 +13,7 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/ola-artnet.sh"
 sender="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/dmx_send.py"
 for tool in olad ola_set_dmx setpriv ss; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
@@ -24,9 +25,6 @@ rm -rf "$work" && mkdir -p "$work"
 V="$work/probe.txt"
 export TAVRIN_PROBE_FILE
 TAVRIN_PROBE_FILE="$(win_path "$V")"
-# OLA's daemon runs as the user olad, who may not enter the folders above the
-# checkout (root's home is 700): its configuration gets a folder of its own
-# in /tmp that only olad and root can enter.
 ola_dir="$(mktemp -d /tmp/tavrin-ola.XXXXXX)"
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$ola_dir"' EXIT
@@ -45,29 +43,8 @@ wait_tavrin() {
 }
 
 # --- 1. Art-Net from OLA -------------------------------------------------------
-# Every plugin of OLA 0.10 but Art-Net switched off, each by a file of its own.
-for plugin in dummy e131 espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc pathport renard \
-  sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
-  echo "enabled = false" >"$ola_dir/ola-$plugin.conf"
-done
-run_olad() {
-  setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$ola_dir" -l 3 \
-    >>"$work/olad.log" 2>&1 &
-  OLAD=$!
-  pids+=("$OLAD")
-}
-cat >"$ola_dir/ola-artnet.conf" <<'CONF'
-enabled = true
-ip = 127.0.0.1
-use_loopback = true
-always_broadcast = true
-use_limited_broadcast = false
-CONF
-echo "2-1-O-0 = 1" >"$ola_dir/ola-port.conf"
-chown -R olad "$ola_dir"
-# What OLA cannot read it ignores, sending nowhere: say so now, not as a timeout.
-setpriv --reuid=olad --regid=olad --init-groups test -r "$ola_dir/ola-port.conf" -a -w "$ola_dir" ||
-  fail "OLA's daemon (user olad) cannot read and write its configuration folder $ola_dir"
+ola_prepare "$ola_dir"
+run_olad() { ola_start "$ola_dir" "$work/olad.log"; }
 # Why OLA sent nothing, from its log: its configuration first, then its last words.
 ola_reason() {
   local why

@@ -15,6 +15,7 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
+source "$(dirname "${BASH_SOURCE[0]}")/ola-artnet.sh"
 sender="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/timecode_send.py"
 for tool in olad ola_timecode ola_set_dmx setpriv python3; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
@@ -51,19 +52,7 @@ times_since() { tail -n +"$1" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2,3
 log_lines() { REPLY=$(wc -l <"$log"); }
 
 # --- 1. OLA: timecode and DMX on one port ---------------------------------
-for plugin in dummy e131 espnet ftdidmx gpio karate kinet milinst opendmx openpixelcontrol osc pathport renard \
-  sandnet shownet spi stageprofi uartdmx usbdmx usbserial dmx4linux nanoleaf; do
-  echo "enabled = false" >"$ola_dir/ola-$plugin.conf"
-done
-cat >"$ola_dir/ola-artnet.conf" <<'CONF'
-enabled = true
-ip = 127.0.0.1
-use_loopback = true
-always_broadcast = true
-use_limited_broadcast = false
-CONF
-echo "2-1-O-0 = 1" >"$ola_dir/ola-port.conf"
-chown -R olad "$ola_dir"
+ola_prepare "$ola_dir"
 start_logged --timecode artnet --timecode-offset 01:00:00:00 --dmx artnet:1 "$(win_path "$(pwd)/recorder.qvbdll")"
 # start_logged set its own EXIT trap: the daemons go with Tavrin.
 trap 'kill $WPID "${pids[@]}" 2>/dev/null; rm -rf "$ola_dir"' EXIT
@@ -74,9 +63,7 @@ clock_now
 [ "$REPLY" = "$held" ] || fail "before any timecode the clock moved from $held to $REPLY"
 echo "until timecode arrives the clock holds at $held"
 
-setpriv --reuid=olad --regid=olad --init-groups olad --no-http --no-register-with-dns-sd -c "$ola_dir" -l 3 \
-  >>"$work/olad.log" 2>&1 &
-pids+=("$!")
+ola_start "$ola_dir" "$work/olad.log"
 # OLA drops what comes before its Art-Net port is up: sent again until it shows.
 t=$SECONDS
 until clock_now; python3 -c "import sys; sys.exit(0 if 130.15 <= float(sys.argv[1]) <= 131.0 else 1)" "$REPLY"; do
