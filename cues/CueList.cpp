@@ -89,6 +89,9 @@ void CueList::Replace(std::vector<Cue> cues) {
     targets_.clear();
     lastTimed_ = -1;
     if (lastFired_ >= static_cast<int>(cues_.size())) lastFired_ = -1;
+    // Nothing fades after an edit: the last cue fired shows as done.
+    lastFade_ = 0.0;
+    progress_ = lastFired_ >= 0 ? 1.0 : 0.0;
     fading_ = false;
 }
 
@@ -234,7 +237,9 @@ bool CueList::Fire(int index, double time, const std::vector<BlockInstance*>& in
     Start(cues_[static_cast<std::size_t>(index)], time, instances, false);
     lastFired_ = index;
     lastFiredAt_ = time;
-    progress_ = CueProgress(time, time, cues_[static_cast<std::size_t>(index)].fade, cues_[static_cast<std::size_t>(index)].curve);
+    lastFade_ = cues_[static_cast<std::size_t>(index)].fade;
+    lastCurve_ = cues_[static_cast<std::size_t>(index)].curve;
+    progress_ = CueProgress(time, time, lastFade_, lastCurve_);
     NoteLook(instances);
     return true;
 }
@@ -291,7 +296,10 @@ void CueList::Apply(const std::vector<BlockInstance*>& instances, double time) {
             lastTimed_ = k;
             if (k >= 0) {
                 lastFired_ = timed_[static_cast<std::size_t>(k)];
-                lastFiredAt_ = cues_[static_cast<std::size_t>(lastFired_)].at;
+                const Cue& cue = cues_[static_cast<std::size_t>(lastFired_)];
+                lastFiredAt_ = cue.at;
+                lastFade_ = cue.fade;
+                lastCurve_ = cue.curve;
             }
         }
     }
@@ -352,8 +360,6 @@ void CueList::Apply(const std::vector<BlockInstance*>& instances, double time) {
         // within it shows the fade again.
         else if (!t.timed) t.over = true;
     }
-    if (lastFired_ >= 0 && lastFired_ < static_cast<int>(cues_.size())) {
-        const Cue& cue = cues_[static_cast<std::size_t>(lastFired_)];
-        progress_ = CueProgress(time, lastFiredAt_, cue.fade, cue.curve);
-    }
+    if (lastFired_ >= 0 && lastFired_ < static_cast<int>(cues_.size()))
+        progress_ = CueProgress(time, lastFiredAt_, lastFade_, lastCurve_);
 }

@@ -104,7 +104,10 @@ private:
     // Every value as text when the last cue was recorded or fired.
     std::map<Key, std::string> lastLook_;
     int lastFired_ = -1;
+    // When it fired and the fade it fired with (an edit of the list changes neither).
     double lastFiredAt_ = 0.0;
+    double lastFade_ = 0.0;
+    CueCurve lastCurve_ = CueCurve::Linear;
     double progress_ = 0.0;
     bool fading_ = false;
 };

@@ -296,6 +296,8 @@ TEST(CueCommands, RecordGoBackFireByNameEditAndUndo) {
     set.text = CuesToText(edited);
     ASSERT_EQ(run(set).state, CommandResult::State::Done);
     EXPECT_EQ(host.cues.Cues()[0].name, "Bright");
+    host.cues.Apply(host.instances, host.time);
+    EXPECT_EQ(host.cues.Progress(), 1.0) << "an edit does not start the cue's new fade again";
     ASSERT_EQ(run(Commands::Plain(CommandKind::Undo)).state, CommandResult::State::Done);
     EXPECT_EQ(host.cues.Cues()[0].name, "Cue 1");
     ASSERT_EQ(run(Commands::Plain(CommandKind::Undo)).state, CommandResult::State::Done);
