@@ -72,13 +72,6 @@ bool* WindowFlag(HostUi& ui, const std::string& name) {
     return nullptr;
 }
 
-// A value as a session keeps it; a list's entry by its name too, as a person
-// or a remote control would name it. Null when written, else why not.
-const char* SetValueText(VornalExposedProperty& property, const std::string& text) {
-    if (IsListProperty(property) && !WriteEntryName(property, text.data(), text.size())) return nullptr;
-    return WriteValueText(property, text);
-}
-
 bool IsTransportCommand(CommandKind kind) {
     switch (kind) {
         case CommandKind::Play:
@@ -144,13 +137,13 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::SetValue: {
             VornalExposedProperty* property = PropertyWithId(*instance, c.id);
             if (!property) return Refused("the instance has no property with the id \"" + c.id + "\"");
-            const char* why = SetValueText(*property, c.text);
+            const char* why = WriteValueOrEntryName(*property, c.text);
             if (why) return Refused("\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes: " + why);
             return Done();
         }
         case CommandKind::SetLayer:
             if (!instance->layerProperty) return Refused("the instance has no layers");
-            return DoneIf(SetValueText(*instance->layerProperty, c.text) == nullptr,
+            return DoneIf(WriteValueOrEntryName(*instance->layerProperty, c.text) == nullptr,
                           "the instance has no layer \"" + c.text + "\"");
         case CommandKind::SetOutputSize: {
             const double w = c.numbers[0], h = c.numbers[1];

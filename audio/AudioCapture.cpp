@@ -9,6 +9,7 @@
 #include <mmdeviceapi.h>
 
 #include "audio/AudioSamples.h"
+#include "platform/SteadyClock.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -26,11 +27,6 @@ template <typename T>
 void Release(T*& p) {
     if (p) p->Release();
     p = nullptr;
-}
-
-double SteadyNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 // The enumerator's devices in the order to list them: the default first.
@@ -236,7 +232,7 @@ void AudioCapture::Run(std::string wanted) {
                 running = false;
                 break;
             }
-            at = SteadyNow();
+            at = SteadySeconds();
             if (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) ++glitches_;
             std::size_t done = 0;
             while (done < frames) {

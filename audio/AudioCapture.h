@@ -24,7 +24,7 @@ int PickCaptureDevice(const std::vector<std::string>& names, const std::string& 
 
 class AudioCapture {
 public:
-    // `endSeconds` is SteadySeconds()-like time (the steady clock) at the end of the samples.
+    // `endSeconds` is SteadySeconds() at the end of the samples.
     using Reader = void (*)(void* context, const float* samples, std::size_t count, double sampleRate, double endSeconds);
 
     AudioCapture() = default;

@@ -65,6 +65,11 @@ bool SavedValueText(const VornalExposedProperty& p, std::string* text) {
     return false;
 }
 
+const char* WriteValueOrEntryName(VornalExposedProperty& property, const std::string& text) {
+    if (IsListProperty(property) && !WriteEntryName(property, text.data(), text.size())) return nullptr;
+    return WriteValueText(property, text);
+}
+
 const char* WriteValueText(VornalExposedProperty& p, const std::string& text) {
     if (const char* why = WhyNotWritable(p)) return why;
     const std::int32_t kind = p.GetValueKind();

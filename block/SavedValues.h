@@ -34,6 +34,9 @@ std::string ShortestFloatText(float value);
 // when written, otherwise why the text does not fit it (not a number,
 // another count of values, too long), and nothing changed.
 const char* WriteValueText(VornalExposedProperty& property, const std::string& text);
+// A value as a session keeps it, or a list's entry by its name, as a person,
+// a remote control or a cue names it: null when written, else why not.
+const char* WriteValueOrEntryName(VornalExposedProperty& property, const std::string& text);
 // The same, true when written.
 bool ApplySavedValueText(VornalExposedProperty& property, const std::string& text);
 

@@ -61,12 +61,6 @@ bool NumbersOfText(VornalExposedProperty& p, const std::string& text, double* ou
     return true;
 }
 
-// A list's entry by name or a value as sessions keep it.
-void Switch(VornalExposedProperty& p, const std::string& text) {
-    if (IsListProperty(p) && !WriteEntryName(p, text.data(), text.size())) return;
-    WriteValueText(p, text);
-}
-
 bool Automated(const BlockInstance& instance, const VornalExposedProperty& p) {
     return instance.inputs && instance.inputs->automation.Automates(p);
 }
@@ -140,7 +134,7 @@ void CueList::Start(const Cue& cue, double fired, const std::vector<BlockInstanc
         if (!p || WhyNotWritable(*p) || Automated(*instance, *p)) continue;
         const int count = FadingCount(*p);
         if (count == 0) {
-            Switch(*p, v.text);
+            WriteValueOrEntryName(*p, v.text);
             continue;
         }
         double target[kMost];

@@ -1,12 +1,6 @@
 #include "timecode/TimecodeMailbox.h"
 
-#include <chrono>
 #include <cmath>
-
-double SteadySeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 void TimecodeMailbox::Post(const TimecodeReading& r) {
     std::lock_guard<std::mutex> hold(lock_);

@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "platform/SteadyClock.h"
 #include "timecode/Timecode.h"
-
-// Seconds on the clock every reading and every frame is stamped with.
-double SteadySeconds();
 
 struct TimecodeReading {
     TimecodeLabel label;

@@ -156,78 +156,74 @@ void CueWindow::DrawSelected(const CueList& cues, const std::vector<BlockInstanc
         texts_.clear();
         for (const CueValue& v : cue.values) texts_.push_back(v.text);
     }
-    std::vector<Cue> edited = list;
-    Cue& e = edited[at];
-    bool changed = false;
+    // The list is copied only for an edit, which goes as one command.
+    auto post = [&](auto change) {
+        std::vector<Cue> edited = list;
+        change(edited);
+        PostList(commands, edited);
+        editing_ = -1;
+    };
     ImGui::Separator();
     ImGui::Text("Cue %d", selected_ + 1);
     ImGui::SameLine();
     if (ImGui::Button("Up") && at > 0) {
-        std::swap(edited[at], edited[at - 1]);
+        post([&](std::vector<Cue>& e) { std::swap(e[at], e[at - 1]); });
         --selected_;
-        changed = true;
+        return;
     }
     ImGui::SameLine();
-    if (ImGui::Button("Down") && at + 1 < edited.size()) {
-        std::swap(edited[at], edited[at + 1]);
+    if (ImGui::Button("Down") && at + 1 < list.size()) {
+        post([&](std::vector<Cue>& e) { std::swap(e[at], e[at + 1]); });
         ++selected_;
-        changed = true;
+        return;
     }
     ImGui::SameLine();
     if (ImGui::Button("Delete")) {
-        edited.erase(edited.begin() + static_cast<std::ptrdiff_t>(at));
+        post([&](std::vector<Cue>& e) { e.erase(e.begin() + static_cast<std::ptrdiff_t>(at)); });
         selected_ = -1;
-        PostList(commands, edited);
-        return;
-    }
-    if (changed) {
-        PostList(commands, edited);
-        editing_ = -1;
         return;
     }
     ImGui::SetNextItemWidth(200);
     if (ImGui::InputText("Name", name_, sizeof name_, ImGuiInputTextFlags_EnterReturnsTrue)) {
-        e.name = name_;
-        changed = true;
+        post([&](std::vector<Cue>& e) { e[at].name = name_; });
+        return;
     }
-    double fade = e.fade;
+    double fade = cue.fade;
     ImGui::SetNextItemWidth(100);
     if (ImGui::InputDouble("Fade (s)", &fade, 0.0, 0.0, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue) && fade >= 0.0 &&
         fade <= 86400.0) {
-        e.fade = fade;
-        changed = true;
+        post([&](std::vector<Cue>& e) { e[at].fade = fade; });
+        return;
     }
     ImGui::SameLine();
-    int curve = e.curve == CueCurve::Smooth ? 1 : 0;
+    int curve = cue.curve == CueCurve::Smooth ? 1 : 0;
     const char* const curves[] = {"linear", "smooth"};
     ImGui::SetNextItemWidth(90);
     if (ImGui::Combo("Curve", &curve, curves, 2)) {
-        e.curve = curve ? CueCurve::Smooth : CueCurve::Linear;
-        changed = true;
+        post([&](std::vector<Cue>& e) { e[at].curve = curve ? CueCurve::Smooth : CueCurve::Linear; });
+        return;
     }
-    bool timed = e.hasAt;
+    bool timed = cue.hasAt;
     if (ImGui::Checkbox("At a time", &timed)) {
-        e.hasAt = timed;
-        changed = true;
+        post([&](std::vector<Cue>& e) { e[at].hasAt = timed; });
+        return;
     }
-    if (e.hasAt) {
+    if (cue.hasAt) {
         ImGui::SameLine();
-        double when = e.at;
+        double when = cue.at;
         ImGui::SetNextItemWidth(100);
         if (ImGui::InputDouble("At (s)", &when, 0.0, 0.0, "%.3f", ImGuiInputTextFlags_EnterReturnsTrue) && when >= 0.0) {
-            e.at = when;
-            changed = true;
+            post([&](std::vector<Cue>& e) { e[at].at = when; });
+            return;
         }
     }
     // Its values, each as text (Enter takes it); x takes one out.
-    for (std::size_t k = 0; k < e.values.size() && k < texts_.size(); ++k) {
-        CueValue& v = e.values[k];
+    for (std::size_t k = 0; k < cue.values.size() && k < texts_.size(); ++k) {
+        const CueValue& v = cue.values[k];
         ImGui::PushID(static_cast<int>(k));
         if (ImGui::SmallButton("x")) {
-            e.values.erase(e.values.begin() + static_cast<std::ptrdiff_t>(k));
             ImGui::PopID();
-            PostList(commands, edited);
-            editing_ = -1;
+            post([&](std::vector<Cue>& e) { e[at].values.erase(e[at].values.begin() + static_cast<std::ptrdiff_t>(k)); });
             return;
         }
         ImGui::SameLine();
@@ -238,15 +234,14 @@ void CueWindow::DrawSelected(const CueList& cues, const std::vector<BlockInstanc
         char text[1024];
         std::snprintf(text, sizeof text, "%s", texts_[k].c_str());
         ImGui::SetNextItemWidth(200);
-        if (ImGui::InputText(label, text, sizeof text, ImGuiInputTextFlags_EnterReturnsTrue)) {
-            v.text = text;
-            changed = true;
-        }
-        texts_[k] = ImGui::IsItemActive() ? std::string(text) : v.text;
+        const bool entered = ImGui::InputText(label, text, sizeof text, ImGuiInputTextFlags_EnterReturnsTrue);
+        // While typed in, the field keeps what is typed; else it shows the cue's value (an undo may change it).
+        if (ImGui::IsItemActive()) texts_[k] = text;
+        else if (texts_[k] != v.text) texts_[k] = v.text;
         ImGui::PopID();
-    }
-    if (changed) {
-        PostList(commands, edited);
-        editing_ = -1;
+        if (entered) {
+            post([&](std::vector<Cue>& e) { e[at].values[k].text = text; });
+            return;
+        }
     }
 }

@@ -29,10 +29,13 @@ void TimecodeSection::Draw(const TimecodeInput& timecode, CommandQueue& commands
     TimecodeSettings settings = timecode.Settings();
 
     // The source: off, Art-Net, the default capture device, then each device by name.
-    std::string current = settings.source.empty() ? "Off" : settings.source == "artnet" ? "Art-Net (UDP 6454)"
-                          : settings.source == "ltc" ? "LTC: default capture device" : "LTC: " + settings.source.substr(4);
+    char current[300];
+    if (settings.source.empty()) std::snprintf(current, sizeof current, "Off");
+    else if (settings.source == "artnet") std::snprintf(current, sizeof current, "Art-Net (UDP 6454)");
+    else if (settings.source == "ltc") std::snprintf(current, sizeof current, "LTC: default capture device");
+    else std::snprintf(current, sizeof current, "LTC: %s", settings.source.c_str() + 4);
     ImGui::SetNextItemWidth(360);
-    if (ImGui::BeginCombo("Chase", current.c_str())) {
+    if (ImGui::BeginCombo("Chase", current)) {
         if (!listed_) {
             // Asked of the system only when wanted, and it takes a moment: not frame time.
             StallTimer stall;
