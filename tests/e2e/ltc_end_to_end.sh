@@ -5,7 +5,8 @@
 # second from 10:00:00:00, then silence). Wine shows the source as a capture
 # device; Tavrin started with --timecode ltc:LTC --timecode-offset 10:00:00:00
 # follows the LTC from 0 at the speed of real time; chase switched off and
-# the device picked again from the Transport window's list, it follows on,
+# the default capture device (the pipe source) picked from the Transport
+# window's list, it follows on,
 # then freewheels and holds once the line goes quiet.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
@@ -38,6 +39,10 @@ until pactl list short sources 2>/dev/null | grep -q '^[0-9]*[[:space:]]ltc'; do
   sleep 0.1
 done
 "$maker" "$work/ltc.wav" 25 48000 200 10:00:00:00 -12 || fail "libltc's encoder made no WAV"
+# The pipe source is PulseAudio's default source too: the chase list's
+# "LTC: default capture device" stands at one place, whatever order the
+# devices are listed in.
+pactl set-default-source ltc || fail "PulseAudio did not take the pipe source as its default"
 
 start_logged --timecode ltc:LTC --timecode-offset 10:00:00:00 "$(win_path "$(pwd)/recorder.qvbdll")"
 # start_logged set its own EXIT trap: the daemons go with Tavrin.
@@ -62,8 +67,8 @@ ms; now=$REPLY
 python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - (int(sys.argv[3]) - int(sys.argv[2])) / 1000) < 1.0 else 1)" \
   "$clock" "$fed_at" "$now" || fail "4 s into the LTC the clock is at $clock, $(( now - fed_at )) ms after the line started"
 echo "the clock follows LTC from the capture device: $clock s after $(( now - fed_at )) ms of line"
-# The Transport window's chase list names the device: chase off, then "LTC: LTC"
-# picked from the list again (the window's places as in the timecode test).
+# The Transport window's chase list: chase off, then "LTC: default capture
+# device" picked from it (the window's places as in the timecode test).
 log_lines; before_off=$REPLY
 key F5
 frames 5
@@ -74,12 +79,17 @@ click 700 257
 frames 5
 click 816 238
 frames 3
-click 700 345
+click 700 296
 frames 5
 # Picked again, the first frame sets the clock (a small jump either way from
 # where the transport had taken it); from then on it follows again.
 log_lines; picked=$REPLY
-wait "$FEED"
+# A feed that stops moving means nothing captures the pipe any more (PulseAudio then stops reading it).
+t=$SECONDS
+while kill -0 "$FEED" 2>/dev/null; do
+  ((SECONDS - t > 30)) && fail "the LTC line stalled: nothing captured PulseAudio's pipe source (the clock is at $(clock_now; echo "$REPLY"))"
+  sleep 0.1
+done
 # The line went quiet at 10:00:08:00: the clock ran on for the freewheel and holds.
 sleep 1
 clock_now; a=$REPLY
