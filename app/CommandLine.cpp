@@ -9,6 +9,7 @@
 
 #include "block/FaultText.h"
 #include "platform/TextConversion.h"
+#include "remote/RemoteControl.h"
 #include "timecode/TimecodeSettings.h"
 
 namespace {
@@ -109,6 +110,20 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
             else
                 options.problems.push_back("--osc takes the UDP port to listen on, from 1 to 65535, for example --osc 9000.");
             if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--http") == 0) {
+            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
+            if (!ParseListenAddress(text, &options.httpAddress, &options.httpPort))
+                options.problems.push_back("--http takes the TCP port to serve the remote control on, or ADDRESS:PORT, "
+                                           "for example --http 8080 or --http 0.0.0.0:8080.");
+            if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--http-token") == 0) {
+            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
+            if (text.size() >= 8 && text.size() <= 256 && text.find_first_of(" \t\r\n&#%?+") == std::string::npos)
+                options.httpToken = text;
+            else
+                options.problems.push_back("--http-token takes the token remote clients must give: 8 to 256 characters, "
+                                           "no spaces and none of & # % ? +.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--timecode") == 0) {
             TimecodeSourceKind kind;
             std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string(), device, reason;
@@ -140,6 +155,8 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
         }
     }
     LocalFree(arguments);
+    if (!options.httpToken.empty() && options.httpPort == 0)
+        options.problems.push_back("--http-token is the remote control's token: give --http too.");
     if (!options.timecodeOffset.empty() && options.timecodeSource.empty())
         options.problems.push_back("--timecode-offset is the offset of a chase: give --timecode too.");
     return options;
@@ -152,6 +169,8 @@ std::string UsageText() {
            "  --image FILE          the picture (or video) every image input is fed\n"
            "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
            "  --osc PORT            listen for OSC on a UDP port\n"
+           "  --http [ADDRESS:]PORT serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS\n"
+           "  --http-token TOKEN    the token every remote request must carry (made when not given off loopback)\n"
            "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"
            "  --timecode-offset HH:MM:SS:FF   the timecode that is the clock's 0\n"
            "  --log FILE            append every block log line to FILE\n"

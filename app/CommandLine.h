@@ -24,6 +24,9 @@ struct StartupOptions {
     std::string frameCountFile;
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
     int oscPort = 0;                      // --osc PORT: listen for OSC from the start (0: not)
+    std::string httpAddress;              // --http [ADDRESS:]PORT: serve the remote control from the start
+    int httpPort = 0;                     // (0: not)
+    std::string httpToken;                // --http-token TOKEN
     // --timecode artnet | ltc | ltc:DEVICE [--timecode-offset HH:MM:SS:FF]: the clock chases timecode.
     std::string timecodeSource;
     std::string timecodeOffset;

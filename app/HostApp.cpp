@@ -143,6 +143,8 @@ void HostApp::RenderFrame() {
     time = clock.next;
     EndRenderFrame();
     DrawUi();
+    // After the windows: what an editor changed this frame is in the copy.
+    if (remote.Running()) remote.AfterFrame(RemoteView(), frameCount);
     if (timingFrame) timings.EndFrame();
     if (IsDeviceLoss(renderer->Present())) NoteDeviceLoss(renderer->RemovedReason(), nullptr);
     if (timingFrame) timings.PresentDone();
@@ -269,6 +271,7 @@ void HostApp::Shutdown() {
     // Closing the window stops a render after its frame; its files stay whole.
     CancelRender();
     FinishRender();
+    remote.Stop();
     if (ui) ui->Shutdown();
     delete ui;
     ui = nullptr;
@@ -299,6 +302,31 @@ bool HostApp::StartOsc(int port) {
     if (inputs.osc.Start(port)) return true;
     if (showMessages) ShowMessage(window, inputs.osc.error);
     return false;
+}
+
+bool HostApp::StartRemote(const std::string& address, int port, const std::string& token) {
+    if (remote.Start(address, port, token)) return true;
+    if (showMessages) ShowMessage(window, remote.error);
+    return false;
+}
+
+RemoteSource HostApp::RemoteView() const {
+    RemoteSource view;
+    view.instances = &instances;
+    view.cues = &cues.Cues();
+    view.lastCue = cues.LastFired();
+    view.outputWidth = blockOutput ? blockOutput->width : outputWidth;
+    view.outputHeight = blockOutput ? blockOutput->height : outputHeight;
+    const TransportSettings& settings = transport.Settings();
+    view.transport.time = shownTime;
+    view.transport.playing = transport.Playing();
+    view.transport.speed = settings.speed;
+    view.transport.fixedRate = settings.fixedRate;
+    view.transport.loop = settings.loop;
+    view.transport.loopIn = settings.loopIn;
+    view.transport.loopOut = settings.loopOut;
+    view.transport.chasing = timecode.Chasing();
+    return view;
 }
 
 bool HostApp::StartDmx(const DmxUniverseId& id) {

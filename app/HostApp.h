@@ -17,6 +17,7 @@
 #include "commands/CommandQueue.h"
 #include "cues/CueDmxTrigger.h"
 #include "cues/CueList.h"
+#include "remote/RemoteControl.h"
 #include "gfx/FrameMath.h"
 #include "inputs/HostInputs.h"
 #include "timing/FrameTimings.h"
@@ -167,6 +168,8 @@ public:
     // moves and the inputs run. The result is filed under the ticket; a
     // command posted with `tell` has its refusal shown in a message box too.
     CommandQueue commands;
+    // HTTP and WebSocket clients and the control page: their requests are commands on that road.
+    RemoteControl remote{commands};
     CommandTicket Post(const HostCommand& command, CommandSender sender);
     void ApplyCommands();
     // One command, now; its result.
@@ -195,6 +198,9 @@ public:
     // Starts listening for OSC; false (with inputs.osc.error, and a message
     // box from the window) when the port cannot be bound.
     bool StartOsc(int port);
+    // Serves the remote control; false (with remote.error, and a message box
+    // from the window) when the address cannot be listened on.
+    bool StartRemote(const std::string& address, int port, const std::string& token);
     // Whether failures are shown in message boxes (the window, not tests).
     bool showMessages = false;
 
@@ -239,6 +245,8 @@ private:
     // This frame's time and delta: the offline render's while one runs, else the transport's.
     ClockStep NextClockStep();
     void EndRenderFrame();
+    // What the remote control's copy of the state is made from.
+    RemoteSource RemoteView() const;
     void FinishRender();
     double liveTime_ = 0.0;  // the clock when a render started, given back after it
     void RecoverDevice();

@@ -38,6 +38,7 @@ void HostApp::ApplyCommands() {
     commands.TakePosted(&applying_);
     for (const PostedCommand& posted : applying_) {
         CommandResult result = Apply(posted.command);
+        result.frame = frameCount;
         if (posted.command.tell && showMessages && !result.reason.empty()) ShowMessage(window, result.reason);
         commands.Finish(posted.ticket, std::move(result));
     }
@@ -68,6 +69,7 @@ bool* WindowFlag(HostUi& ui, const std::string& name) {
     if (name == "Transport") return &ui.showTransport;
     if (name == "OSC") return &ui.showOsc;
     if (name == "Cues") return &ui.showCues;
+    if (name == "Remote") return &ui.showRemote;
     if (name == "Render to Files") return &ui.showRender;
     return nullptr;
 }
@@ -137,7 +139,7 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::SetValue: {
             VornalExposedProperty* property = PropertyWithId(*instance, c.id);
             if (!property) return Refused("the instance has no property with the id \"" + c.id + "\"");
-            const char* why = WriteValueOrEntryName(*property, c.text);
+            const char* why = c.flag ? WriteValueInRange(*property, c.text) : WriteValueOrEntryName(*property, c.text);
             if (why) return Refused("\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes: " + why);
             return Done();
         }

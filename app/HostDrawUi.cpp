@@ -80,6 +80,11 @@ void HostApp::DrawUi() {
     if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, timecode, commands);
     if (panels && ui->showCues)
         ui->cues.Draw(&ui->showCues, cues, instances, !transport.Playing() && !timecode.Chasing() && !render, cueTrigger, commands);
+    if (panels && ui->showRemote)
+        ui->remote.Draw(&ui->showRemote, remote,
+                        [this](const std::string& address, int port, const std::string& token) {
+                            return StartRemote(address, port, token);
+                        });
     // A running render's window shows even with the panels hidden: its Cancel must stay in reach.
     if (ui->showRender || render) {
         ui->showRender = true;

@@ -1,6 +1,7 @@
 #include "block/SavedValues.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,23 @@ bool ParseFloats(const std::string& text, float* out, int count) {
     }
     while (*p == ' ') ++p;
     return *p == '\0';
+}
+
+// Up to `most` finite numbers joined by commas; their count, or -1 when the text is anything else.
+int ParseNumbers(const std::string& text, double* out, int most) {
+    const char* p = text.c_str();
+    int n = 0;
+    while (true) {
+        while (*p == ' ') ++p;
+        char* end = nullptr;
+        const double v = std::strtod(p, &end);
+        if (end == p || !std::isfinite(v) || n == most) return -1;
+        out[n++] = v;
+        p = end;
+        while (*p == ' ') ++p;
+        if (*p == '\0') return n;
+        if (*p++ != ',') return -1;
+    }
 }
 
 VornalExposedProperty* FindById(BlockInstance& instance, const std::string& id) {
@@ -70,6 +88,19 @@ const char* WriteValueOrEntryName(VornalExposedProperty& property, const std::st
     return WriteValueText(property, text);
 }
 
+const char* WriteValueInRange(VornalExposedProperty& p, const std::string& text) {
+    if (IsListProperty(p) && !WriteEntryName(p, text.data(), text.size())) return nullptr;
+    const std::int32_t kind = p.GetValueKind();
+    if (kind != KindCode(ExposedValueKind::Float) && kind != KindCode(ExposedValueKind::Int)) return WriteValueText(p, text);
+    if (const char* why = WhyNotWritable(p)) return why;
+    double values[kInlineFloatCount];
+    const int n = ParseNumbers(text, values, kInlineFloatCount);
+    if (n < 0) return IsListProperty(p) ? "neither one of its entries nor an index" : "not a number, or numbers joined by commas";
+    const int wanted = kind == KindCode(ExposedValueKind::Float) ? static_cast<const Float&>(p).valueCount : 1;
+    if (n != wanted) return wanted == 1 ? "takes one number" : "not as many numbers as the property has values";
+    return WriteNumbers(p, values, n, RangeRule::Clamp);
+}
+
 const char* WriteValueText(VornalExposedProperty& p, const std::string& text) {
     if (const char* why = WhyNotWritable(p)) return why;
     const std::int32_t kind = p.GetValueKind();
@@ -103,7 +134,14 @@ std::string ShortestFloatText(float value) {
     char text[32] = {};
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;  // NaN never equals: it keeps 9 digits' "nan"
+        if (std::strtof(text, nullptr) != value) continue;  // NaN never equals: it keeps 9 digits' "nan"
+        // %g writes 10 with one digit as "1e+01": a person reads whole numbers and tenths without an exponent.
+        const char* e = std::strchr(text, 'e');
+        const int exponent = e ? std::atoi(e + 1) : 0;
+        if (e && exponent >= -5 && exponent < 16)
+            std::snprintf(text, sizeof text, "%.*f", digits - 1 - exponent > 0 ? digits - 1 - exponent : 0,
+                          static_cast<double>(value));
+        break;
     }
     return text;
 }

@@ -37,7 +37,11 @@ const char* WriteValueText(VornalExposedProperty& property, const std::string& t
 // A value as a session keeps it, or a list's entry by its name, as a person,
 // a remote control or a cue names it: null when written, else why not.
 const char* WriteValueOrEntryName(VornalExposedProperty& property, const std::string& text);
-// The same, true when written.
+// A value from a remote control: a list's entry by name, or numbers (joined
+// by commas, one for each value) kept inside the property's range as OSC
+// keeps them, or a text. Null when written, else why not.
+const char* WriteValueInRange(VornalExposedProperty& property, const std::string& text);
+// The same as WriteValueText, true when written.
 bool ApplySavedValueText(VornalExposedProperty& property, const std::string& text);
 
 // The values whose text differs from what discovery found, and the layer.

@@ -19,7 +19,8 @@ enum class CommandKind {
     AddInstance,        // path: of the library
     RemoveInstance,     // instance
     ResetValues,        // instance: every value back to the block's own
-    SetValue,           // instance, id, text: the value as a session keeps it
+    SetValue,           // instance, id, text: the value as a session keeps it; flag: numbers from
+                        // outside, kept inside the property's range (a remote control's)
     SetLayer,           // instance, text: a layer's name, or "" for none
     SetOutputSize,      // numbers[0] x numbers[1]
     Play,
@@ -47,7 +48,7 @@ enum class CommandKind {
 
 // Who posted a command: refusals a person caused are told in a message box,
 // the others only in their result.
-enum class CommandSender { Window, Osc, CommandLine, Script, Dmx };
+enum class CommandSender { Window, Osc, CommandLine, Script, Dmx, Remote };
 
 struct HostCommand {
     CommandKind kind = CommandKind::Play;
@@ -67,6 +68,7 @@ struct CommandResult {
     enum class State { Pending, Done, Refused, Unknown };
     State state = State::Unknown;
     std::string reason;
+    std::uint64_t frame = 0;  // the frame that applied it
 };
 
 // The name a command goes by in messages and logs ("unload library").

@@ -12,23 +12,28 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # What each command needs. "run" (build and start Tavrin, the benchmark, the
 # checker): the compilers, Wine, an X server for a display-less run, the
 # screenshot tools, and the GStreamer plugins through which Wine's Media
-# Foundation decodes video (Wine only recommends them). "test" adds what only the tests call: the 32-bit and clang
+# Foundation decodes video (Wine only recommends them), and Boost's headers
+# (Beast and Asio: the remote control's HTTP and WebSocket server). "test" adds what only the tests call: the 32-bit and clang
 # compilers, GoogleTest, OLA (olad, ola_set_dmx), ip (iproute2), unshare and
 # setpriv (util-linux), pgrep (procps), xwininfo (x11-utils), python3, ffmpeg
 # (pictures the image-source tests read, HAP movies checked), python3-snappy
 # (Snappy streams from the reference library) and liblo-tools (oscsend, an OSC
 # sender of its own), libclang-rt-14-dev (libFuzzer and the sanitizers'
 # runtimes, for the native fuzz targets), libltc-dev (an LTC encoder that is
-# not Tavrin's) and PulseAudio (a pipe source Wine captures LTC from).
+# not Tavrin's), PulseAudio (a pipe source Wine captures LTC from), and a
+# WebSocket client (python3-websocket) and a browser (chromium, run headless)
+# that drive the remote control.
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine xvfb xdotool imagemagick
           cmake ninja-build xz-utils nlohmann-json3-dev libstb-dev libtinyexr-dev libz-mingw-w64-dev
-          fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav)
+          fonts-wqy-microhei gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+          libboost1.81-dev)
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
                                     ola iproute2 util-linux procps ffmpeg python3-snappy
-                                    liblo-tools libclang-rt-14-dev libltc-dev pulseaudio pulseaudio-utils)
+                                    liblo-tools libclang-rt-14-dev libltc-dev pulseaudio pulseaudio-utils
+                                    python3-websocket chromium)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -85,6 +90,14 @@ json_dir="$third_party/json"
 if [ ! -f "$json_dir/nlohmann/json.hpp" ] || ! cmp -s /usr/include/nlohmann/json.hpp "$json_dir/nlohmann/json.hpp"; then
   rm -rf "$json_dir" && mkdir -p "$json_dir"
   cp -r /usr/include/nlohmann "$json_dir/"
+fi
+
+# Boost is header-only here too, and far too large to copy: its folder holds
+# only a link to the system's boost/, so no other Linux header is in reach.
+boost_dir="$third_party/boost"
+if [ "$(readlink "$boost_dir/boost" 2>/dev/null)" != /usr/include/boost ]; then
+  rm -rf "$boost_dir" && mkdir -p "$boost_dir"
+  ln -s /usr/include/boost "$boost_dir/boost"
 fi
 
 # stb_image, stb_image_write and stb_dxt (the picture formats in, PNG out, DXT blocks for HAP) are

@@ -25,7 +25,7 @@ TEST(SavedValues, FaultLinesShowTheShortestTextThatIsTheSameFloat) {
     const struct {
         float value;
         const char* text;
-    } cases[] = {{0.99f, "0.99"}, {0.1f, "0.1"}, {0.65f, "0.65"}, {3.0f, "3"}, {-0.0f, "-0"}, {1e-7f, "1e-07"},
+    } cases[] = {{0.99f, "0.99"}, {0.1f, "0.1"}, {0.65f, "0.65"}, {3.0f, "3"}, {10.0f, "10"}, {-1500.0f, "-1500"}, {2.5e6f, "2500000"}, {1e-5f, "0.00001"}, {-0.0f, "-0"}, {1e-7f, "1e-07"},
                  {1.0f / 3.0f, "0.33333334"}, {16777216.0f, "16777216"}, {3.4028235e38f, "3.4028235e+38"}};
     for (const auto& c : cases) {
         EXPECT_EQ(ShortestFloatText(c.value), c.text);

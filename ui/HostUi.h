@@ -20,6 +20,7 @@
 #include "ui/TileView.h"
 #include "ui/TimingsWindow.h"
 #include "ui/RenderWindow.h"
+#include "ui/RemoteWindow.h"
 #include "ui/TransportWindow.h"
 #include "ui/CueWindow.h"
 
@@ -40,6 +41,7 @@ public:
     bool showTransport = false;
     bool showOsc = false;
     bool showCues = false;
+    bool showRemote = false;
     bool showRender = false;  // File > "Render to Files.."
 
     TileView tiles;
@@ -51,6 +53,7 @@ public:
     TransportWindow transport;
     OscWindow osc;
     CueWindow cues;
+    RemoteWindow remote;
     AutomationWindow automation;
     // Where the windows' edits become undo steps; its history is the host's.
     EditTracker edits;

@@ -1,0 +1,693 @@
+#include "remote/RemoteServer.h"
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <windows.h>
+
+#include "remote/ControlPage.h"
+#include "remote/RemoteJson.h"
+#include "remote/RemoteRequest.h"
+#include "remote/WriteGatheringStream.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+class HttpSession;
+class SocketSession;
+
+double ThreadCpuSeconds(HANDLE thread) {
+    FILETIME created, exited, kernel, user;
+    if (!thread || !GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0.0;
+    auto seconds = [](const FILETIME& t) {
+        return static_cast<double>(static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// What a set (a PUT or a WebSocket's "set") becomes: a command against the
+// instance the state numbers so, or why not, with the status to answer.
+struct SetRequest {
+    int status = 200;
+    std::string error;
+    HostCommand command;
+};
+
+SetRequest MakeSet(const RemoteState& state, int instance, const std::string& property, const std::string& text) {
+    SetRequest r;
+    const RemoteShape& shape = *state.shape;
+    if (instance < 0 || static_cast<std::size_t>(instance) >= shape.instances.size()) {
+        r.status = 404;
+        r.error = "no instance is numbered " + std::to_string(instance);
+        return r;
+    }
+    const int found = shape.FindProperty(instance, property);
+    if (found < 0) {
+        r.status = 404;
+        r.error = "instance " + std::to_string(instance) + " has no property with the id \"" + property.substr(0, 64) + "\"";
+        return r;
+    }
+    const RemotePropertyShape& p = shape.instances[static_cast<std::size_t>(instance)].properties[static_cast<std::size_t>(found)];
+    if (p.readOnly) {
+        r.status = 400;
+        r.error = "the property \"" + p.id + "\" is not set from outside (a read-out, an image or a generated list)";
+        return r;
+    }
+    r.command = Commands::SetValue(shape.instances[static_cast<std::size_t>(instance)].serial, p.id, text);
+    r.command.flag = true;  // kept inside the range, as OSC keeps it
+    return r;
+}
+}  // namespace
+
+struct RemoteServer::Impl {
+    Impl(CommandQueue& commands, RemoteStateExchange& states) : commands(commands), states(states) {}
+
+    CommandQueue& commands;
+    RemoteStateExchange& states;
+    RemoteAccess access;
+    const RemoteState* state = nullptr;  // the newest taken; the server thread's alone
+    std::vector<std::shared_ptr<HttpSession>> waiting;
+    std::vector<std::weak_ptr<SocketSession>> sockets;
+    int open = 0;
+    std::atomic<std::uint64_t> requests{0}, refused{0}, pushes{0}, dropped{0};
+    std::atomic<int> openNow{0}, socketsNow{0};
+    HANDLE threadHandle = nullptr;
+    HANDLE stateEvent = nullptr;  // set by the frame: a state is ready
+    int port = 0;
+
+    // Made last, ended first: the sessions its handlers hold end while the rest still stands.
+    std::optional<net::io_context> io;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<net::windows::object_handle> stateReady;
+    std::thread thread;
+
+    void Accept();
+    void WaitForState();
+    void OnState();
+    void RefuseBusy(tcp::socket socket);
+};
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// One WebSocket client: the state when it connects and whenever the shape
+// changes, then every change of what it subscribed to, at most once a state.
+class SocketSession : public std::enable_shared_from_this<SocketSession> {
+public:
+    SocketSession(tcp::socket socket, RemoteServer::Impl& server)
+        : ws_(WriteGatheringStream(std::move(socket), RemoteServer::kMostUnsentBytes)), server_(server) {
+        ++server_.open;
+        ++server_.openNow;
+    }
+    ~SocketSession() {
+        --server_.open;
+        --server_.openNow;
+        if (opened_) --server_.socketsNow;
+    }
+
+    void Start(http::request<http::string_body> request) {
+        ws_.next_layer().KeepAlive(shared_from_this());
+        websocket::stream_base::timeout timeout;
+        timeout.handshake_timeout = std::chrono::seconds(RemoteServer::kIdleSeconds);
+        timeout.idle_timeout = std::chrono::seconds(RemoteServer::kIdleSeconds);
+        timeout.keep_alive_pings = true;  // a page left open answers the pings and stays
+        ws_.set_option(timeout);
+        ws_.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& response) { response.set(http::field::server, "Tavrin"); }));
+        ws_.read_message_max(RemoteServer::kBodyLimit);
+        ws_.text(true);
+        ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
+    }
+
+    bool Closed() const { return closed_; }
+
+    void OnState(const RemoteState& state) {
+        if (!opened_ || closed_) return;
+        const RemoteShape& shape = *state.shape;
+        if (state.shape != shape_) {
+            shape_ = state.shape;
+            Resolve();
+            Send(StatePushJson(state));
+        } else {
+            std::string message;
+            for (std::size_t i = 0; i < shape.instances.size(); ++i) {
+                const auto& properties = shape.instances[i].properties;
+                for (std::size_t k = 0; k < properties.size(); ++k) {
+                    const std::size_t slot = properties[k].slot;
+                    if (state.changed[slot] <= seen_ || !(all_ || subscribed_[slot])) continue;
+                    message.clear();
+                    AppendValuePush(state, static_cast<int>(i), static_cast<int>(k), &message);
+                    Send(message);
+                }
+            }
+        }
+        seen_ = state.frame;
+        // The clock for whoever follows everything, four times a second and when it starts or stops.
+        const Clock::time_point now = Clock::now();
+        if (all_ && (state.transport.playing != lastPlaying_ || now - lastTransport_ >= std::chrono::milliseconds(250))) {
+            lastPlaying_ = state.transport.playing;
+            lastTransport_ = now;
+            std::string message = "{\"type\":\"transport\",\"transport\":";
+            AppendTransportJson(state.transport, &message);
+            Send(message + "}");
+        }
+        for (std::size_t k = 0; k < sets_.size();) {
+            const CommandResult result = server_.commands.Result(sets_[k].ticket);
+            if (result.state == CommandResult::State::Pending ||
+                (result.state == CommandResult::State::Done && result.frame > state.frame)) {
+                ++k;
+                continue;
+            }
+            if (result.state == CommandResult::State::Done) {
+                const int found = shape.FindProperty(sets_[k].instance, sets_[k].property);
+                if (found >= 0) {
+                    std::string message = "{\"type\":\"set\",";
+                    std::string push;
+                    AppendValuePush(state, sets_[k].instance, found, &push);
+                    message += push.substr(push.find("\"instance\""));
+                    Send(message);
+                }
+            } else {
+                SendError(result.state == CommandResult::State::Refused ? result.reason : "the set was lost");
+            }
+            sets_.erase(sets_.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+    }
+
+private:
+    websocket::stream<WriteGatheringStream> ws_;
+    beast::flat_buffer in_;
+    RemoteServer::Impl& server_;
+    std::deque<std::string> queue_;
+    bool writing_ = false, opened_ = false, closed_ = false;
+    // What it subscribed to, by instance number and id, and by slot in the current shape.
+    bool all_ = false;
+    std::vector<std::pair<int, std::string>> wanted_;
+    std::vector<char> subscribed_;
+    std::shared_ptr<const RemoteShape> shape_;
+    std::uint64_t seen_ = 0;
+    bool lastPlaying_ = false;
+    Clock::time_point lastTransport_{};
+    struct PendingSet {
+        CommandTicket ticket;
+        int instance;
+        std::string property;
+    };
+    std::vector<PendingSet> sets_;
+
+    void OnAccept(beast::error_code ec) {
+        if (ec) return Drop(false);
+        opened_ = true;
+        ++server_.socketsNow;
+        server_.sockets.push_back(weak_from_this());
+        if (server_.state && server_.state->shape) {
+            shape_ = server_.state->shape;
+            seen_ = server_.state->frame;
+            Resolve();
+            Send(StatePushJson(*server_.state));
+        }
+        Read();
+    }
+
+    void Read() {
+        ws_.async_read(in_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->Drop(false);
+            const std::string text = beast::buffers_to_string(self->in_.data());
+            self->in_.consume(self->in_.size());
+            self->OnMessage(text);
+            self->Read();
+        });
+    }
+
+    void Resolve() {
+        subscribed_.assign(shape_ ? shape_->slots : 0, 0);
+        if (!shape_) return;
+        for (const auto& [instance, id] : wanted_) {
+            const int found = shape_->FindProperty(instance, id);
+            if (found >= 0)
+                subscribed_[shape_->instances[static_cast<std::size_t>(instance)].properties[static_cast<std::size_t>(found)].slot] = 1;
+        }
+    }
+
+    void OnMessage(const std::string& text) {
+        RemoteAction action;
+        std::string why;
+        if (!ParseSocketAction(text, &action, &why)) return SendError(why);
+        switch (action.kind) {
+            case RemoteAction::Kind::SubscribeAll: all_ = true; break;
+            case RemoteAction::Kind::UnsubscribeAll:
+                all_ = false;
+                wanted_.clear();
+                Resolve();
+                break;
+            case RemoteAction::Kind::Subscribe:
+            case RemoteAction::Kind::Unsubscribe: {
+                if (shape_ && shape_->FindProperty(action.instance, action.property) < 0)
+                    return SendError("instance " + std::to_string(action.instance) + " has no property with the id \"" +
+                                     action.property.substr(0, 64) + "\"");
+                const std::pair<int, std::string> key{action.instance, action.property};
+                for (std::size_t k = 0; k < wanted_.size(); ++k)
+                    if (wanted_[k] == key) wanted_.erase(wanted_.begin() + static_cast<std::ptrdiff_t>(k));
+                if (action.kind == RemoteAction::Kind::Subscribe && wanted_.size() < 4096) wanted_.push_back(key);
+                Resolve();
+                break;
+            }
+            case RemoteAction::Kind::Set: {
+                if (!server_.state) return SendError("no frame has run yet");
+                SetRequest set = MakeSet(*server_.state, action.instance, action.property, action.text);
+                if (set.status != 200) return SendError(set.error);
+                // One client cannot queue an unbounded number of sets between two frames.
+                if (sets_.size() >= 256) return SendError("too many sets wait for a frame");
+                sets_.push_back({server_.commands.Post(set.command, CommandSender::Remote), action.instance, action.property});
+                break;
+            }
+        }
+    }
+
+    void SendError(const std::string& reason) {
+        std::string message = "{\"type\":\"error\",\"error\":";
+        AppendJsonString(reason, &message);
+        message += '}';
+        Send(message);
+    }
+
+    void Send(const std::string& message) {
+        if (closed_) return;
+        queue_.push_back(message);
+        if (!writing_) WriteNext();
+    }
+
+    void WriteNext() {
+        writing_ = true;
+        ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->queue_.pop_front();
+            // The gathering stream refuses what would leave too much unsent: the client is too slow.
+            if (ec) return self->Drop(ec == net::error::no_buffer_space);
+            ++self->server_.pushes;
+            if (self->queue_.empty()) self->writing_ = false;
+            else self->WriteNext();
+        });
+    }
+
+    void Drop(bool slow) {
+        if (closed_) return;
+        closed_ = true;
+        if (slow) ++server_.dropped;
+        queue_.clear();
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).close(ignored);
+    }
+};
+
+// One HTTP connection: requests read one at a time, each answered before the
+// next is read; a request that needs a state or a command's result waits for
+// the frame, at most kFrameWaitMs.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, RemoteServer::Impl& server)
+        : stream_(std::move(socket)), buffer_(RemoteServer::kHeaderLimit + RemoteServer::kBodyLimit + 4096),
+          server_(server), timer_(stream_.get_executor()) {
+        ++server_.open;
+        ++server_.openNow;
+    }
+    ~HttpSession() {
+        --server_.open;
+        --server_.openNow;
+    }
+
+    void Start() { Read(); }
+    bool Waiting() const { return wait_ != Wait::None; }
+
+    void OnState(const RemoteState& state) {
+        if (wait_ == Wait::State) {
+            if (IsSet()) Post(state);
+            else AnswerFromState(state);
+        } else if (wait_ == Wait::Result) {
+            const CommandResult result = server_.commands.Result(ticket_);
+            if (result.state == CommandResult::State::Pending) return;
+            // Answered from a state made after the command was applied, never one before.
+            if (result.state == CommandResult::State::Done && result.frame > state.frame) return;
+            if (result.state == CommandResult::State::Done) {
+                AnswerFromState(state);
+            } else {
+                const bool value = route_.kind == RemoteRouteKind::SetProperty || route_.kind == RemoteRouteKind::SetLayer;
+                Answer(result.state == CommandResult::State::Refused ? (value ? 400 : 409) : 500,
+                       ErrorJson(result.state == CommandResult::State::Refused ? result.reason : "the command's result was lost"));
+            }
+        }
+    }
+
+private:
+    enum class Wait { None, State, Result };
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    RemoteServer::Impl& server_;
+    net::steady_timer timer_;
+    RemoteRoute route_;
+    Wait wait_ = Wait::None;
+    CommandTicket ticket_ = 0;
+    bool keepAlive_ = true;
+    unsigned version_ = 11;
+    http::response<http::string_body> response_;
+
+    bool IsSet() const {
+        switch (route_.kind) {
+            case RemoteRouteKind::SetProperty:
+            case RemoteRouteKind::SetLayer:
+            case RemoteRouteKind::Play:
+            case RemoteRouteKind::Pause:
+            case RemoteRouteKind::Seek:
+            case RemoteRouteKind::CueGo:
+            case RemoteRouteKind::CueBack:
+            case RemoteRouteKind::FireCue: return true;
+            default: return false;
+        }
+    }
+
+    void Read() {
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(RemoteServer::kHeaderLimit));
+        parser_->body_limit(RemoteServer::kBodyLimit);
+        stream_.expires_after(std::chrono::seconds(RemoteServer::kIdleSeconds));
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    }
+
+    void OnRead(beast::error_code ec) {
+        if (ec) {
+            keepAlive_ = false;
+            if (ec == http::error::header_limit)
+                return Answer(431, ErrorJson("the request line and headers are longer than 16 KiB"));
+            if (ec == http::error::body_limit) return Answer(413, ErrorJson("the body is longer than 64 KiB"));
+            // A half-sent request, or bytes that are not HTTP: said, then closed.
+            if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+                ec != http::error::end_of_stream && ec != http::error::partial_message)
+                return Answer(400, ErrorJson("not an HTTP/1.1 request: " + ec.message()));
+            return Close();
+        }
+        const auto& request = parser_->get();
+        RemoteRequest r;
+        r.method = std::string(request.method_string());
+        r.target = std::string(request.target());
+        r.host = std::string(request[http::field::host]);
+        r.hasOrigin = request.find(http::field::origin) != request.end();
+        r.origin = std::string(request[http::field::origin]);
+        r.contentType = std::string(request[http::field::content_type]);
+        r.authorization = std::string(request[http::field::authorization]);
+        r.upgrade = websocket::is_upgrade(request);
+        r.body = request.body();
+        keepAlive_ = request.keep_alive();
+        version_ = request.version();
+        route_ = RouteRequest(r, server_.access);
+        switch (route_.kind) {
+            case RemoteRouteKind::Refused: return Answer(route_.status, ErrorJson(route_.error));
+            case RemoteRouteKind::Page:
+                return Answer(200, std::string(reinterpret_cast<const char*>(ControlPageBytes), ControlPageSize),
+                              "text/html; charset=utf-8");
+            case RemoteRouteKind::WebSocket: {
+                stream_.expires_never();
+                auto socket = std::make_shared<SocketSession>(stream_.release_socket(), server_);
+                socket->Start(parser_->release());
+                return;
+            }
+            default: break;
+        }
+        if (IsSet() && server_.state) return Post(*server_.state);
+        StartWait(Wait::State);
+    }
+
+    void StartWait(Wait wait) {
+        const bool registered = wait_ != Wait::None;
+        wait_ = wait;
+        if (registered) return;
+        server_.waiting.push_back(shared_from_this());
+        stream_.expires_never();
+        timer_.expires_after(std::chrono::milliseconds(RemoteServer::kFrameWaitMs));
+        timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec || self->wait_ == Wait::None) return;
+            self->Answer(503, ErrorJson("no frame has run for 2 s: Tavrin is busy, or a dialog is open in its window"));
+        });
+    }
+
+    void Post(const RemoteState& state) {
+        HostCommand command;
+        switch (route_.kind) {
+            case RemoteRouteKind::SetProperty: {
+                SetRequest set = MakeSet(state, route_.instance, route_.property, route_.text);
+                if (set.status != 200) return Answer(set.status, ErrorJson(set.error));
+                command = set.command;
+                break;
+            }
+            case RemoteRouteKind::SetLayer: {
+                const RemoteShape& shape = *state.shape;
+                if (static_cast<std::size_t>(route_.instance) >= shape.instances.size())
+                    return Answer(404, ErrorJson("no instance is numbered " + std::to_string(route_.instance)));
+                command = Commands::SetLayer(shape.instances[static_cast<std::size_t>(route_.instance)].serial, route_.text);
+                break;
+            }
+            case RemoteRouteKind::Play: command = Commands::Plain(CommandKind::Play); break;
+            case RemoteRouteKind::Pause: command = Commands::Plain(CommandKind::Pause); break;
+            case RemoteRouteKind::Seek: command = Commands::Number(CommandKind::Seek, route_.time); break;
+            case RemoteRouteKind::CueGo: command = Commands::Plain(CommandKind::CueGo); break;
+            case RemoteRouteKind::CueBack: command = Commands::Plain(CommandKind::CueBack); break;
+            case RemoteRouteKind::FireCue:
+                command = Commands::Plain(CommandKind::FireCue);
+                command.text = route_.text;
+                break;
+            default: return Answer(500, ErrorJson("not a change"));
+        }
+        ticket_ = server_.commands.Post(command, CommandSender::Remote);
+        StartWait(Wait::Result);
+    }
+
+    void AnswerFromState(const RemoteState& state) {
+        const RemoteShape& shape = *state.shape;
+        switch (route_.kind) {
+            case RemoteRouteKind::State: return Answer(200, StateJson(state));
+            case RemoteRouteKind::GetProperty:
+            case RemoteRouteKind::SetProperty: {
+                if (static_cast<std::size_t>(route_.instance) >= shape.instances.size())
+                    return Answer(404, ErrorJson("no instance is numbered " + std::to_string(route_.instance)));
+                const int found = shape.FindProperty(route_.instance, route_.property);
+                if (found < 0)
+                    return Answer(404, ErrorJson("instance " + std::to_string(route_.instance) +
+                                                 " has no property with the id \"" + route_.property.substr(0, 64) + "\""));
+                return Answer(200, PropertyJson(state, route_.instance, found));
+            }
+            case RemoteRouteKind::SetLayer: {
+                std::string body = "{\"instance\":" + std::to_string(route_.instance) + ",\"layer\":";
+                const auto index = static_cast<std::size_t>(route_.instance);
+                const int layer = index < state.layers.size() ? state.layers[index] : -1;
+                if (index < shape.instances.size() && layer >= 0 &&
+                    static_cast<std::size_t>(layer) < shape.instances[index].layers.size())
+                    AppendJsonString(shape.instances[index].layers[static_cast<std::size_t>(layer)], &body);
+                else
+                    body += "null";
+                return Answer(200, body + "}");
+            }
+            default: return Answer(200, "{\"done\":true}");
+        }
+    }
+
+    void Answer(int status, std::string body, const char* type = "application/json") {
+        if (wait_ != Wait::None) {
+            wait_ = Wait::None;
+            timer_.cancel();
+        }
+        ++server_.requests;
+        if (status >= 400) ++server_.refused;
+        response_ = {};
+        response_.version(version_);
+        response_.result(static_cast<http::status>(status));
+        response_.set(http::field::server, "Tavrin");
+        response_.set(http::field::content_type, type);
+        response_.set(http::field::cache_control, "no-store");
+        response_.set("X-Content-Type-Options", "nosniff");
+        response_.set("X-Frame-Options", "DENY");
+        if (status == 401) response_.set(http::field::www_authenticate, "Bearer");
+        if (status == 405 && !route_.allow.empty()) response_.set(http::field::allow, route_.allow);
+        response_.body() = std::move(body);
+        response_.keep_alive(keepAlive_);
+        response_.prepare_payload();
+        stream_.expires_after(std::chrono::seconds(RemoteServer::kIdleSeconds));
+        http::async_write(stream_, response_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec || !self->keepAlive_) return self->Close();
+            self->Read();
+        });
+    }
+
+    void Close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.close();
+    }
+};
+}  // namespace
+
+void RemoteServer::Impl::Accept() {
+    acceptor->async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted) return;
+        if (!ec) {
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            if (open >= kMostConnections) RefuseBusy(std::move(socket));
+            else std::make_shared<HttpSession>(std::move(socket), *this)->Start();
+        }
+        Accept();
+    });
+}
+
+void RemoteServer::Impl::RefuseBusy(tcp::socket socket) {
+    // A fresh socket takes this much at once; it is never waited on.
+    static const char kBusy[] =
+        "HTTP/1.1 503 Service Unavailable\r\nServer: Tavrin\r\nContent-Type: application/json\r\nConnection: close\r\n"
+        "Content-Length: 48\r\n\r\n{\"error\":\"32 connections are open: try later\"}\n";
+    beast::error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(net::buffer(kBusy, sizeof kBusy - 1), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    ++requests;
+    ++refused;
+}
+
+void RemoteServer::Impl::WaitForState() {
+    stateReady->async_wait([this](beast::error_code ec) {
+        if (ec) return;
+        OnState();
+        WaitForState();
+    });
+}
+
+void RemoteServer::Impl::OnState() {
+    state = states.TakeNewest();
+    if (!state || !state->shape) return;
+    // Answering may end a wait and so change the list: go through a copy.
+    std::vector<std::shared_ptr<HttpSession>> now = waiting;
+    for (const auto& session : now) session->OnState(*state);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < waiting.size(); ++i)
+        if (waiting[i]->Waiting()) {
+            if (kept != i) waiting[kept] = std::move(waiting[i]);
+            ++kept;
+        }
+    waiting.resize(kept);
+    kept = 0;
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        const std::shared_ptr<SocketSession> socket = sockets[i].lock();
+        if (!socket || socket->Closed()) continue;
+        socket->OnState(*state);
+        if (kept != i) sockets[kept] = std::move(sockets[i]);
+        ++kept;
+    }
+    sockets.resize(kept);
+}
+
+RemoteServer::RemoteServer(CommandQueue& commands, RemoteStateExchange& states) : commands_(commands), states_(states) {}
+
+RemoteServer::~RemoteServer() { Stop(); }
+
+bool RemoteServer::Start(const std::string& address, int port, const std::string& token, std::string* error) {
+    Stop();
+    auto impl = std::make_unique<Impl>(commands_, states_);
+    beast::error_code ec;
+    const net::ip::address ip = net::ip::make_address(address, ec);
+    if (ec) {
+        *error = "\"" + address + "\" is not an IP address (127.0.0.1, 0.0.0.0, ::1)";
+        return false;
+    }
+    if (port < 0 || port > 65535) {
+        *error = "a TCP port is a number from 1 to 65535";
+        return false;
+    }
+    impl->access.loopback = ip.is_loopback();
+    impl->access.token = token;
+    impl->io.emplace(1);
+    impl->acceptor.emplace(*impl->io);
+    const tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    impl->acceptor->open(endpoint.protocol(), ec);
+    // No SO_REUSEADDR: on Windows it would let this socket take a port another program listens on.
+    if (!ec) impl->acceptor->bind(endpoint, ec);
+    if (ec) {
+        *error = ec == net::error::address_in_use
+                     ? "TCP port " + std::to_string(port) + " on " + address + " is taken: another program listens on it"
+                     : "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+        return false;
+    }
+    impl->acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        *error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+        return false;
+    }
+    impl->port = impl->acceptor->local_endpoint().port();
+    impl->access.port = impl->port;
+    impl->stateEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE waitHandle = nullptr;
+    if (!impl->stateEvent ||
+        !DuplicateHandle(GetCurrentProcess(), impl->stateEvent, GetCurrentProcess(), &waitHandle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (impl->stateEvent) CloseHandle(impl->stateEvent);
+        *error = "cannot make an event for the server";
+        return false;
+    }
+    impl->stateReady.emplace(*impl->io, waitHandle);  // owns the duplicate
+    impl->Accept();
+    impl->WaitForState();
+    Impl* running = impl.get();
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    impl->thread = std::thread([running, started] {
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &running->threadHandle, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+        SetEvent(started);
+        running->io->run();
+    });
+    WaitForSingleObject(started, INFINITE);  // only the handle's duplication: no network
+    CloseHandle(started);
+    impl_ = std::move(impl);
+    return true;
+}
+
+void RemoteServer::Stop() {
+    if (!impl_) return;
+    impl_->io->stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    impl_->waiting.clear();
+    impl_->sockets.clear();
+    impl_->stateReady.reset();
+    impl_->acceptor.reset();
+    impl_->io.reset();  // the sessions its handlers held end here
+    if (impl_->stateEvent) CloseHandle(impl_->stateEvent);
+    if (impl_->threadHandle) CloseHandle(impl_->threadHandle);
+    impl_.reset();
+}
+
+int RemoteServer::Port() const { return impl_ ? impl_->port : 0; }
+
+void RemoteServer::StateReady() {
+    if (impl_) SetEvent(impl_->stateEvent);
+}
+
+RemoteServerFigures RemoteServer::Figures() const {
+    RemoteServerFigures f;
+    if (!impl_) return f;
+    f.requests = impl_->requests;
+    f.refused = impl_->refused;
+    f.pushes = impl_->pushes;
+    f.dropped = impl_->dropped;
+    f.connections = impl_->openNow;
+    f.sockets = impl_->socketsNow;
+    f.cpuSeconds = ThreadCpuSeconds(impl_->threadHandle);
+    return f;
+}

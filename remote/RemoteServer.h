@@ -1,0 +1,56 @@
+// The remote control's HTTP and WebSocket server: Boost.Beast on Boost.Asio,
+// on a thread of its own. Requests become commands posted to the host's
+// queue; answers and pushes come from the newest state the frame published.
+// The frame only ever signals that a state is ready: nothing it does waits
+// on the network.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "commands/CommandQueue.h"
+#include "remote/RemoteState.h"
+
+struct RemoteServerFigures {
+    std::uint64_t requests = 0;  // HTTP requests answered
+    std::uint64_t refused = 0;   // of them, answered with an error
+    std::uint64_t pushes = 0;    // WebSocket messages sent
+    std::uint64_t dropped = 0;   // WebSocket clients dropped for falling behind
+    int connections = 0;         // open now, WebSockets with them
+    int sockets = 0;             // WebSockets open now
+    double cpuSeconds = 0.0;     // the server thread's, since it started
+};
+
+class RemoteServer {
+public:
+    static constexpr std::size_t kHeaderLimit = 16 * 1024;  // the request line and headers
+    static constexpr std::size_t kBodyLimit = 64 * 1024;    // a body, and a WebSocket message
+    static constexpr int kMostConnections = 32;
+    static constexpr int kIdleSeconds = 30;
+    static constexpr int kFrameWaitMs = 2000;               // then 503: no frame runs
+    static constexpr std::size_t kMostUnsentBytes = 4 * 1024 * 1024;  // a WebSocket client further behind is dropped
+
+    RemoteServer(CommandQueue& commands, RemoteStateExchange& states);
+    ~RemoteServer();
+    RemoteServer(const RemoteServer&) = delete;
+    RemoteServer& operator=(const RemoteServer&) = delete;
+
+    // Listens on `address` (an IPv4 or IPv6 address) and `port` (0: one
+    // Windows picks); false with why. A token, when not empty, must come with
+    // every request.
+    bool Start(const std::string& address, int port, const std::string& token, std::string* error);
+    void Stop();
+    bool Running() const { return impl_ != nullptr; }
+    int Port() const;
+    // The frame published a state. Costs the frame one SetEvent.
+    void StateReady();
+    RemoteServerFigures Figures() const;
+
+    struct Impl;
+
+private:
+    CommandQueue& commands_;
+    RemoteStateExchange& states_;
+    std::unique_ptr<Impl> impl_;
+};
