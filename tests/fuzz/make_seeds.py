@@ -95,6 +95,32 @@ def main():
         if name.endswith(".wav") and ("25-48000" in name or "29.97-44100" in name):
             put("ltc", name, open(os.path.join(ltc, name), "rb").read()[:16384])
 
+    # Requests as the remote control's clients send them.
+    def http(method, target, body=b"", headers=()):
+        head = "%s %s HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n" % (method, target)
+        for h in headers:
+            head += h + "\r\n"
+        if body or method != "GET":
+            head += "Content-Type: application/json\r\nContent-Length: %d\r\n" % len(body)
+        return head.encode() + b"\r\n" + body
+    requests = {
+        "state": http("GET", "/api/v1/state"),
+        "page-token": http("GET", "/?token=secret-token-1"),
+        "put-level": http("PUT", "/api/v1/instances/0/properties/level", b'{"value": 2.5}'),
+        "put-escaped": http("PUT", "/api/v1/instances/0/properties/fx%2Fgain", b'{"value": [0.25, 0.5, 1]}'),
+        "put-layer": http("PUT", "/api/v1/instances/0/layer", b'{"value": "Main"}',
+                          ("Origin: http://127.0.0.1:8080", "Authorization: Bearer secret-token-1")),
+        "seek": http("POST", "/api/v1/transport/seek", b'{"time": 5}'),
+        "cue": http("POST", "/api/v1/cues/2/go", b""),
+        "socket-set": http("PUT", "/api/v1/ws",
+                           b'{"action": "set", "instance": 0, "property": "level", "value": "0.5"}'),
+        "upgrade": http("GET", "/api/v1/ws", b"", ("Upgrade: websocket", "Connection: Upgrade",
+                                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==",
+                                                   "Sec-WebSocket-Version: 13")),
+    }
+    for name, data in requests.items():
+        put("remote", name, data)
+
     session = open(os.path.join(os.path.dirname(__file__), "seed_session.tavrin"), "rb").read()
     put("session", "every-input", session)
     put("session", "plain", b'{"tavrinSession": 1, "outputWidth": 640, "outputHeight": 360, "blocks": []}')
