@@ -74,5 +74,4 @@ void RemoteControl::AfterFrame(const RemoteSource& source, std::uint64_t frame) 
     if (!Running()) return;
     maker_.Fill(source, frame, &exchange_.Back());
     exchange_.Publish();
-    server_.StateReady();
 }

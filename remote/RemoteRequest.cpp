@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -121,9 +122,14 @@ bool ParseBody(const std::string& body, json* out, std::string* why) {
     return true;
 }
 
+// The fewest digits that read back as the same double: the frame parses what
+// the client meant ("0.123"), not seventeen digits of it, which costs far more.
 std::string NumberText(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
+    char text[40] = "0";
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
     return text;
 }
 

@@ -1,7 +1,6 @@
 #include "remote/RemoteServer.h"
 
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -84,13 +83,13 @@ struct RemoteServer::Impl {
     std::atomic<std::uint64_t> requests{0}, refused{0}, pushes{0}, dropped{0};
     std::atomic<int> openNow{0}, socketsNow{0};
     HANDLE threadHandle = nullptr;
-    HANDLE stateEvent = nullptr;  // set by the frame: a state is ready
     int port = 0;
+    std::uint64_t lastFrame = 0;  // of the last state answered from
 
     // Made last, ended first: the sessions its handlers hold end while the rest still stands.
     std::optional<net::io_context> io;
     std::optional<tcp::acceptor> acceptor;
-    std::optional<net::windows::object_handle> stateReady;
+    std::optional<net::steady_timer> poll;
     std::thread thread;
 
     void Accept();
@@ -127,7 +126,6 @@ public:
         ws_.set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, "Tavrin"); }));
         ws_.read_message_max(RemoteServer::kBodyLimit);
-        ws_.text(true);
         ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
     }
 
@@ -190,8 +188,7 @@ private:
     websocket::stream<WriteGatheringStream> ws_;
     beast::flat_buffer in_;
     RemoteServer::Impl& server_;
-    std::deque<std::string> queue_;
-    bool writing_ = false, opened_ = false, closed_ = false;
+    bool opened_ = false, closed_ = false;
     // What it subscribed to, by instance number and id, and by slot in the current shape.
     bool all_ = false;
     std::vector<std::pair<int, std::string>> wanted_;
@@ -285,27 +282,15 @@ private:
 
     void Send(const std::string& message) {
         if (closed_) return;
-        queue_.push_back(message);
-        if (!writing_) WriteNext();
+        if (!ws_.next_layer().WriteTextFrame(message)) return Drop(ws_.next_layer().FellBehind());
+        ++server_.pushes;
     }
 
-    void WriteNext() {
-        writing_ = true;
-        ws_.async_write(net::buffer(queue_.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->queue_.pop_front();
-            // The gathering stream refuses what would leave too much unsent: the client is too slow.
-            if (ec) return self->Drop(ec == net::error::no_buffer_space);
-            ++self->server_.pushes;
-            if (self->queue_.empty()) self->writing_ = false;
-            else self->WriteNext();
-        });
-    }
-
+    // A client whose unsent messages pass the limit has fallen behind; any other failure of the socket is its end.
     void Drop(bool slow) {
         if (closed_) return;
         closed_ = true;
         if (slow) ++server_.dropped;
-        queue_.clear();
         beast::error_code ignored;
         beast::get_lowest_layer(ws_).close(ignored);
     }
@@ -564,8 +549,12 @@ void RemoteServer::Impl::RefuseBusy(tcp::socket socket) {
     ++refused;
 }
 
+// The frame never signals: a wake-up from it would cost it a call into the
+// system every frame (tens of microseconds under Wine). The server looks
+// instead, a few hundred times a second, which costs it a lock each time.
 void RemoteServer::Impl::WaitForState() {
-    stateReady->async_wait([this](beast::error_code ec) {
+    poll->expires_after(std::chrono::milliseconds(kStatePollMs));
+    poll->async_wait([this](beast::error_code ec) {
         if (ec) return;
         OnState();
         WaitForState();
@@ -574,7 +563,8 @@ void RemoteServer::Impl::WaitForState() {
 
 void RemoteServer::Impl::OnState() {
     state = states.TakeNewest();
-    if (!state || !state->shape) return;
+    if (!state || !state->shape || state->frame == lastFrame) return;
+    lastFrame = state->frame;
     // Answering may end a wait and so change the list: go through a copy.
     std::vector<std::shared_ptr<HttpSession>> now = waiting;
     for (const auto& session : now) session->OnState(*state);
@@ -634,15 +624,7 @@ bool RemoteServer::Start(const std::string& address, int port, const std::string
     }
     impl->port = impl->acceptor->local_endpoint().port();
     impl->access.port = impl->port;
-    impl->stateEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    HANDLE waitHandle = nullptr;
-    if (!impl->stateEvent ||
-        !DuplicateHandle(GetCurrentProcess(), impl->stateEvent, GetCurrentProcess(), &waitHandle, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-        if (impl->stateEvent) CloseHandle(impl->stateEvent);
-        *error = "cannot make an event for the server";
-        return false;
-    }
-    impl->stateReady.emplace(*impl->io, waitHandle);  // owns the duplicate
+    impl->poll.emplace(*impl->io);
     impl->Accept();
     impl->WaitForState();
     Impl* running = impl.get();
@@ -665,19 +647,14 @@ void RemoteServer::Stop() {
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->waiting.clear();
     impl_->sockets.clear();
-    impl_->stateReady.reset();
+    impl_->poll.reset();
     impl_->acceptor.reset();
     impl_->io.reset();  // the sessions its handlers held end here
-    if (impl_->stateEvent) CloseHandle(impl_->stateEvent);
     if (impl_->threadHandle) CloseHandle(impl_->threadHandle);
     impl_.reset();
 }
 
 int RemoteServer::Port() const { return impl_ ? impl_->port : 0; }
-
-void RemoteServer::StateReady() {
-    if (impl_) SetEvent(impl_->stateEvent);
-}
 
 RemoteServerFigures RemoteServer::Figures() const {
     RemoteServerFigures f;

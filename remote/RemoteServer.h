@@ -1,8 +1,8 @@
 // The remote control's HTTP and WebSocket server: Boost.Beast on Boost.Asio,
 // on a thread of its own. Requests become commands posted to the host's
-// queue; answers and pushes come from the newest state the frame published.
-// The frame only ever signals that a state is ready: nothing it does waits
-// on the network.
+// queue; answers and pushes come from the newest state the frame published,
+// which the server looks for every kStatePollMs: the frame only publishes,
+// and nothing it does waits on the network or calls into the system.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,7 @@ public:
     static constexpr int kIdleSeconds = 30;
     static constexpr int kFrameWaitMs = 2000;               // then 503: no frame runs
     static constexpr std::size_t kMostUnsentBytes = 4 * 1024 * 1024;  // a WebSocket client further behind is dropped
+    static constexpr int kStatePollMs = 2;
 
     RemoteServer(CommandQueue& commands, RemoteStateExchange& states);
     ~RemoteServer();
@@ -43,8 +44,6 @@ public:
     void Stop();
     bool Running() const { return impl_ != nullptr; }
     int Port() const;
-    // The frame published a state. Costs the frame one SetEvent.
-    void StateReady();
     RemoteServerFigures Figures() const;
 
     struct Impl;

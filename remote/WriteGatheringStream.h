@@ -1,10 +1,15 @@
 // A socket for a WebSocket stream that gathers what is written into one
-// buffer and sends it with as few writes as the socket takes: many small
-// pushes cost one send, not one each. A write completes at once; one that
-// would leave more than `limit` bytes unsent fails with no_buffer_space, so
-// a client that stops reading is dropped instead of waited for.
+// buffer and sends it with as few writes as the socket takes. The stream's
+// own writes (the handshake's answer, pongs, the close) come through
+// async_write_some, each whole; the server's messages are framed here
+// (WriteTextFrame) with no asynchronous operation each, so a thousand pushes
+// of a frame cost a few sends and no thousand completions. Each lands whole in
+// the buffer, so the two never interleave inside a frame. Whatever would leave
+// more than `limit` bytes unsent fails (no_buffer_space): a client that stops
+// reading is dropped instead of waited for.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -25,6 +30,33 @@ public:
     socket_type& next_layer() noexcept { return socket_; }
     // What owns this stream: kept alive while a send is under way.
     void KeepAlive(std::weak_ptr<void> owner) { owner_ = std::move(owner); }
+
+    // One unfragmented text frame, unmasked as a server's are; false when it
+    // does not fit under the limit (the stream has failed then).
+    bool WriteTextFrame(const std::string& text) {
+        if (failed_) return false;
+        const std::size_t n = text.size();
+        if (unsent_.size() + sending_.size() + n + 10 > limit_) {
+            failed_ = boost::asio::error::no_buffer_space;
+            return false;
+        }
+        unsent_ += '\x81';  // FIN, text
+        if (n < 126) {
+            unsent_ += static_cast<char>(n);
+        } else if (n < 65536) {
+            unsent_ += static_cast<char>(126);
+            unsent_ += static_cast<char>(n >> 8);
+            unsent_ += static_cast<char>(n & 0xFF);
+        } else {
+            unsent_ += static_cast<char>(127);
+            for (int shift = 56; shift >= 0; shift -= 8) unsent_ += static_cast<char>((static_cast<std::uint64_t>(n) >> shift) & 0xFF);
+        }
+        unsent_ += text;
+        Send();
+        return true;
+    }
+    // Failed for want of a reader, not for a broken socket.
+    bool FellBehind() const { return failed_ == boost::asio::error::no_buffer_space; }
 
     template <class MutableBuffers, class Token>
     auto async_read_some(const MutableBuffers& buffers, Token&& token) {

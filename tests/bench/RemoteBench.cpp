@@ -1,0 +1,334 @@
+// What the remote control costs: 1,000 PUTs a second from 16 keep-alive
+// clients (the frame's cost of applying them and copying the state, and the
+// server thread's CPU), then 16 instances of 64 properties all changing every
+// frame with one WebSocket client subscribed to everything (the pushes it
+// receives a second and the frame's cost). Frames run at 60 a second; the
+// clients are real sockets on loopback.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/bench/BenchArguments.h"
+#include "tests/bench/BenchClock.h"
+#include "block/BlockInstance.h"
+#include "block/SavedValues.h"
+#include "commands/CommandQueue.h"
+#include "cues/Cue.h"
+#include "inputs/InstanceInputs.h"
+#include "inputs/InstanceSerials.h"
+#include "properties/ExposedProperty.h"
+#include "remote/RemoteControl.h"
+#include "tests/support/AllocationCounter.h"
+
+namespace {
+constexpr int kInstances = 16;
+constexpr int kProperties = 64;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+struct Host {
+    std::vector<std::unique_ptr<VornalExposedPropertyFloat>> properties;
+    std::vector<std::unique_ptr<BlockInstance>> owned;
+    std::vector<std::unique_ptr<InstanceInputs>> inputs;
+    std::vector<BlockInstance*> instances;
+    std::vector<Cue> cues;
+    std::vector<std::uint64_t> serials;
+    CommandQueue commands;
+    std::vector<PostedCommand> posted;
+
+    Host() {
+        for (int i = 0; i < kInstances; ++i) {
+            auto instance = std::make_unique<BlockInstance>();
+            inputs.push_back(std::make_unique<InstanceInputs>());
+            inputs.back()->serial = static_cast<std::uint64_t>(i + 1);  // as the host numbers them
+            instance->inputs = inputs.back().get();
+            for (int k = 0; k < kProperties; ++k) {
+                auto p = std::make_unique<VornalExposedPropertyFloat>();
+                p->id = p->name = "p" + std::to_string(k);
+                p->valueCount = 1;
+                p->rangeMin = 0.0f;
+                p->rangeMax = 1.0f;
+                instance->properties.push_back(p.get());
+                properties.push_back(std::move(p));
+            }
+            instances.push_back(instance.get());
+            serials.push_back(SerialOf(*instance));
+            owned.push_back(std::move(instance));
+        }
+        posted.reserve(4096);
+    }
+
+    // As the host applies a remote PUT: the property by id, the value kept in range.
+    void ApplyCommands(std::uint64_t frame) {
+        if (!commands.HasPosted()) return;
+        commands.TakePosted(&posted);
+        for (const PostedCommand& c : posted) {
+            CommandResult result;
+            result.state = CommandResult::State::Refused;
+            result.frame = frame;
+            for (std::size_t i = 0; i < serials.size(); ++i) {
+                if (serials[i] != c.command.instance) continue;
+                for (VornalExposedProperty* p : instances[i]->properties)
+                    if (p->id == c.command.id && !WriteValueInRange(*p, c.command.text))
+                        result.state = CommandResult::State::Done;
+            }
+            commands.Finish(c.ticket, std::move(result));
+        }
+        posted.clear();
+    }
+
+    RemoteSource Source() const {
+        RemoteSource s;
+        s.instances = &instances;
+        s.cues = &cues;
+        return s;
+    }
+};
+
+SOCKET Connect(int port) {
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    return s;
+}
+
+bool SendAll(SOCKET s, const std::string& data) {
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const int n = send(s, data.data() + at, static_cast<int>(data.size() - at), 0);
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// One keep-alive client: PUTs at `perSecond`, each answered before the next.
+void PutClient(int port, int client, double perSecond, std::atomic<bool>* stop, std::atomic<long long>* done,
+               std::atomic<long long>* failed) {
+    SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) {
+        ++*failed;
+        return;
+    }
+    char reply[4096];
+    const double start = WallSeconds();
+    for (long long n = 0; !*stop; ++n) {
+        const double due = start + static_cast<double>(n) / perSecond;
+        while (WallSeconds() < due && !*stop) Sleep(1);
+        const std::string body = "{\"value\": " + std::to_string((n % 1000) / 1000.0) + "}";
+        const std::string request = "PUT /api/v1/instances/" + std::to_string(client % kInstances) + "/properties/p" +
+                                    std::to_string(n % kProperties) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(port) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (!SendAll(s, request)) break;
+        // The answer: its headers, then Content-Length bytes.
+        std::string got;
+        std::size_t want = std::string::npos;
+        while (want == std::string::npos || got.size() < want) {
+            const int r = recv(s, reply, sizeof reply, 0);
+            if (r <= 0) {
+                ++*failed;
+                closesocket(s);
+                return;
+            }
+            got.append(reply, static_cast<std::size_t>(r));
+            const std::size_t end = got.find("\r\n\r\n");
+            if (want == std::string::npos && end != std::string::npos) {
+                const std::size_t length = got.find("Content-Length: ");
+                want = end + 4 + (length != std::string::npos ? std::strtoul(got.c_str() + length + 16, nullptr, 10) : 0);
+            }
+        }
+        if (got.compare(0, 12, "HTTP/1.1 200") == 0) ++*done;
+        else ++*failed;
+    }
+    closesocket(s);
+}
+
+// A WebSocket client subscribed to everything, counting the value pushes.
+void SocketClient(int port, std::atomic<bool>* stop, std::atomic<long long>* values, std::atomic<bool>* ready) {
+    SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return;
+    const std::string hello = "GET /api/v1/ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n\r\n";
+    SendAll(s, hello);
+    std::string in;
+    char buffer[65536];
+    while (in.find("\r\n\r\n") == std::string::npos) {
+        const int r = recv(s, buffer, sizeof buffer, 0);
+        if (r <= 0) return;
+        in.append(buffer, static_cast<std::size_t>(r));
+    }
+    in.erase(0, in.find("\r\n\r\n") + 4);
+    // {"action":"subscribe"}, masked as a client's frames are (the mask zero).
+    const std::string subscribe = "{\"action\":\"subscribe\"}";
+    std::string frame = {'\x81', static_cast<char>(0x80 | subscribe.size()), 0, 0, 0, 0};
+    SendAll(s, frame + subscribe);
+    *ready = true;
+    DWORD timeout = 200;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    while (!*stop) {
+        // Whole frames off the front: unmasked text frames from the server.
+        while (in.size() >= 2) {
+            std::size_t length = static_cast<unsigned char>(in[1]) & 0x7F, header = 2;
+            if (length == 126) {
+                if (in.size() < 4) break;
+                length = static_cast<std::size_t>(static_cast<unsigned char>(in[2]) << 8 | static_cast<unsigned char>(in[3]));
+                header = 4;
+            } else if (length == 127) {
+                if (in.size() < 10) break;
+                length = 0;
+                for (int k = 2; k < 10; ++k) length = length << 8 | static_cast<unsigned char>(in[static_cast<std::size_t>(k)]);
+                header = 10;
+            }
+            if (in.size() < header + length) break;
+            if (in.compare(header, 15, "{\"type\":\"value\"") == 0) ++*values;
+            in.erase(0, header + length);
+        }
+        const int r = recv(s, buffer, sizeof buffer, 0);
+        if (r == 0) break;
+        if (r > 0) in.append(buffer, static_cast<std::size_t>(r));
+    }
+    closesocket(s);
+}
+
+struct FrameFigures {
+    std::vector<double> us;
+    double applyUs = 0.0;  // of them, applying the commands
+    long long allocations = 0;
+};
+
+void Report(const char* what, FrameFigures& f) {
+    std::sort(f.us.begin(), f.us.end());
+    double sum = 0.0;
+    for (double v : f.us) sum += v;
+    const double n = static_cast<double>(f.us.size());
+    std::printf("  %s: %.1f us a frame on average (%.1f of it applying commands), %.1f at the 99th percentile, %.1f at "
+                "most; %lld allocations in %zu frames\n",
+                what, sum / n, f.applyUs / n, f.us[f.us.size() * 99 / 100], f.us.back(), f.allocations, f.us.size());
+}
+
+// Frames at 60 a second: the remote's part of each (commands applied, state copied) timed.
+template <class Change>
+FrameFigures RunFrames(Host& host, RemoteControl& remote, int frames, std::uint64_t* frame, Change change) {
+    FrameFigures f;
+    f.us.reserve(static_cast<std::size_t>(frames));
+    const double start = WallSeconds();
+    for (int n = 0; n < frames; ++n) {
+        while (WallSeconds() < start + n * kFrameSeconds) Sleep(1);
+        ++*frame;
+        change(*frame);
+        const long long before = ThisThreadAllocationCount();
+        const double t = WallSeconds();
+        host.ApplyCommands(*frame);
+        const double applied = WallSeconds();
+        remote.AfterFrame(host.Source(), *frame);
+        f.us.push_back((WallSeconds() - t) * 1e6);
+        f.applyUs += (applied - t) * 1e6;
+        if (n > 10) f.allocations += ThisThreadAllocationCount() - before;
+    }
+    return f;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int frames = FrameCountArgument(argc, argv, 600, "tavrin_remote_bench");
+    if (frames == 0) return 2;
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    Host host;
+    RemoteControl remote(host.commands);
+    if (!remote.Start("127.0.0.1", 0, "")) {
+        std::printf("the server did not start: %s\n", remote.error.c_str());
+        return 1;
+    }
+    const int port = remote.Port();
+    std::uint64_t frame = 0;
+    std::printf("Remote control, %d instances x %d properties, %d frames at 60 a second (%.0f s) each part\n", kInstances,
+                kProperties, frames, frames * kFrameSeconds);
+    RunFrames(host, remote, 30, &frame, [](std::uint64_t) {});
+
+    // 1. 1,000 PUTs a second from 16 clients.
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<long long> done{0}, failed{0};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 16; ++c) clients.emplace_back(PutClient, port, c, 1000.0 / 16.0, &stop, &done, &failed);
+        RunFrames(host, remote, 30, &frame, [](std::uint64_t) {});
+        const long long done0 = done;
+        const double cpu0 = remote.Figures().cpuSeconds, wall0 = WallSeconds();
+        FrameFigures f = RunFrames(host, remote, frames, &frame, [](std::uint64_t) {});
+        const double wall = WallSeconds() - wall0, cpu = remote.Figures().cpuSeconds - cpu0;
+        const long long answered = done - done0;
+        stop = true;
+        for (auto& t : clients) t.join();
+        std::printf("PUTs: %.0f a second answered 200 (%lld failed); the server thread used %.1f %% of a core\n",
+                    static_cast<double>(answered) / wall, static_cast<long long>(failed), 100.0 * cpu / wall);
+        Report("commands applied and the state copied", f);
+    }
+
+    // 2. Every property changing every frame, one client subscribed to all.
+    {
+        std::atomic<bool> stop{false}, ready{false};
+        std::atomic<long long> values{0};
+        std::thread client(SocketClient, port, &stop, &values, &ready);
+        const double until = WallSeconds() + 10.0;
+        while (!ready && WallSeconds() < until) RunFrames(host, remote, 1, &frame, [](std::uint64_t) {});
+        auto change = [&host](std::uint64_t n) {
+            for (std::size_t k = 0; k < host.properties.size(); ++k)
+                host.properties[k]->inlineValues[0] = static_cast<float>((n + k) % 1000) / 1000.0f;
+        };
+        RunFrames(host, remote, 30, &frame, change);
+        const long long values0 = values;
+        const RemoteServerFigures figures0 = remote.Figures();
+        const double wall0 = WallSeconds();
+        FrameFigures f = RunFrames(host, remote, frames, &frame, change);
+        const double wall = WallSeconds() - wall0;
+        const RemoteServerFigures figures = remote.Figures();
+        const long long received = values - values0;
+        stop = true;
+        client.join();
+        std::printf("Pushes: %.0f values a second received of %.0f changed (%d a frame); the server thread used %.1f %% of a "
+                    "core; clients dropped: %llu\n",
+                    static_cast<double>(received) / wall, kInstances * kProperties / kFrameSeconds, kInstances * kProperties,
+                    100.0 * (figures.cpuSeconds - figures0.cpuSeconds) / wall,
+                    static_cast<unsigned long long>(figures.dropped));
+        Report("the state copied (the pushes are the server thread's)", f);
+    }
+    // The copy alone, with no server reading it.
+    {
+        RemoteStateMaker maker;
+        RemoteStateExchange exchange;
+        std::vector<double> us;
+        for (int n = 0; n < frames; ++n) {
+            for (std::size_t k = 0; k < host.properties.size(); ++k)
+                host.properties[k]->inlineValues[0] = static_cast<float>((n + k) % 1000) / 1000.0f;
+            const double t = WallSeconds();
+            maker.Fill(host.Source(), static_cast<std::uint64_t>(n + 1), &exchange.Back());
+            exchange.Publish();
+            exchange.TakeNewest();
+            us.push_back((WallSeconds() - t) * 1e6);
+        }
+        std::sort(us.begin(), us.end());
+        std::printf("The copy alone, every value changing: %.1f us a frame at the median, %.1f at the 99th percentile\n",
+                    us[us.size() / 2], us[us.size() * 99 / 100]);
+    }
+    remote.Stop();
+    WSACleanup();
+    return 0;
+}
