@@ -3,7 +3,8 @@
 // server thread's CPU), then 16 instances of 64 properties all changing every
 // frame with one WebSocket client subscribed to everything (the pushes it
 // receives a second and the frame's cost). Frames run at 60 a second; the
-// clients are real sockets on loopback.
+// clients are real sockets on loopback. With --slow-client it checks instead
+// that a client which reads nothing is dropped while the frames go on.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -207,6 +208,22 @@ void SocketClient(int port, std::atomic<bool>* stop, std::atomic<long long>* val
     closesocket(s);
 }
 
+// A WebSocket client that subscribes to everything and then reads nothing.
+SOCKET StalledClient(int port) {
+    SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return s;
+    // As small a receive window as the system gives: the server's unsent bytes grow sooner.
+    int small = 4096;
+    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
+    SendAll(s, "GET /api/v1/ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n");
+    const std::string subscribe = "{\"action\":\"subscribe\"}";
+    const std::string frame = {'\x81', static_cast<char>(0x80 | subscribe.size()), 0, 0, 0, 0};
+    SendAll(s, frame + subscribe);
+    return s;
+}
+
 struct FrameFigures {
     std::vector<double> us;
     double applyUs = 0.0;  // of them, applying the commands
@@ -246,8 +263,35 @@ FrameFigures RunFrames(Host& host, RemoteControl& remote, int frames, std::uint6
 }
 }  // namespace
 
+// Every property changing each frame, a client that reads nothing: it is
+// dropped within `seconds` while the frames go on. Exit code 0 when so.
+int CheckSlowClient(Host& host, RemoteControl& remote, double seconds) {
+    SOCKET stalled = StalledClient(remote.Port());
+    if (stalled == INVALID_SOCKET) {
+        std::printf("FAIL: could not connect\n");
+        return 1;
+    }
+    std::uint64_t frame = 0;
+    const double start = WallSeconds();
+    FrameFigures all;
+    while (remote.Figures().dropped == 0 && WallSeconds() - start < seconds) {
+        FrameFigures f = RunFrames(host, remote, 30, &frame, [&host](std::uint64_t n) {
+            for (std::size_t k = 0; k < host.properties.size(); ++k)
+                host.properties[k]->inlineValues[0] = static_cast<float>((n + k) % 1000) / 1000.0f;
+        });
+        all.us.insert(all.us.end(), f.us.begin(), f.us.end());
+    }
+    const bool dropped = remote.Figures().dropped == 1;
+    closesocket(stalled);
+    std::printf("%s: a client that reads nothing was %s after %.1f s, %llu frames\n", dropped ? "ok" : "FAIL",
+                dropped ? "dropped" : "still served", WallSeconds() - start, static_cast<unsigned long long>(frame));
+    if (!all.us.empty()) Report("the state copied meanwhile", all);
+    return dropped ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-    const int frames = FrameCountArgument(argc, argv, 600, "tavrin_remote_bench");
+    const bool slowClientCheck = argc == 2 && std::strcmp(argv[1], "--slow-client") == 0;
+    const int frames = slowClientCheck ? 600 : FrameCountArgument(argc, argv, 600, "tavrin_remote_bench");
     if (frames == 0) return 2;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
@@ -256,6 +300,11 @@ int main(int argc, char** argv) {
     if (!remote.Start("127.0.0.1", 0, "")) {
         std::printf("the server did not start: %s\n", remote.error.c_str());
         return 1;
+    }
+    if (slowClientCheck) {
+        const int code = CheckSlowClient(host, remote, 60.0);
+        remote.Stop();
+        return code;
     }
     const int port = remote.Port();
     std::uint64_t frame = 0;
