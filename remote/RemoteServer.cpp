@@ -105,8 +105,9 @@ using Clock = std::chrono::steady_clock;
 // changes, then every change of what it subscribed to, at most once a state.
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
 public:
-    SocketSession(tcp::socket socket, RemoteServer::Impl& server)
-        : ws_(WriteGatheringStream(std::move(socket), RemoteServer::kMostUnsentBytes)), server_(server) {
+    SocketSession(tcp::socket socket, std::string alreadyRead, RemoteServer::Impl& server)
+        : ws_(WriteGatheringStream(std::move(socket), RemoteServer::kMostUnsentBytes, std::move(alreadyRead))),
+          server_(server) {
         ++server_.open;
         ++server_.openNow;
     }
@@ -404,7 +405,9 @@ private:
                               "text/html; charset=utf-8");
             case RemoteRouteKind::WebSocket: {
                 stream_.expires_never();
-                auto socket = std::make_shared<SocketSession>(stream_.release_socket(), server_);
+                // What the reader took past the request is the client's first WebSocket bytes.
+                std::string ahead = beast::buffers_to_string(buffer_.data());
+                auto socket = std::make_shared<SocketSession>(stream_.release_socket(), std::move(ahead), server_);
                 socket->Start(parser_->release());
                 return;
             }

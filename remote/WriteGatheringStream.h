@@ -24,7 +24,11 @@ public:
     using executor_type = socket_type::executor_type;
     using next_layer_type = socket_type;
 
-    WriteGatheringStream(socket_type socket, std::size_t limit) : socket_(std::move(socket)), limit_(limit) {}
+    // `alreadyRead`: bytes the HTTP reader took past the upgrade request (a
+    // client may send its first message without waiting for the answer);
+    // they are read first.
+    WriteGatheringStream(socket_type socket, std::size_t limit, std::string alreadyRead = std::string())
+        : socket_(std::move(socket)), limit_(limit), read_(std::move(alreadyRead)) {}
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     socket_type& next_layer() noexcept { return socket_; }
@@ -60,7 +64,15 @@ public:
 
     template <class MutableBuffers, class Token>
     auto async_read_some(const MutableBuffers& buffers, Token&& token) {
-        return socket_.async_read_some(buffers, std::forward<Token>(token));
+        return boost::asio::async_initiate<Token, void(boost::beast::error_code, std::size_t)>(
+            [this](auto handler, const MutableBuffers& into) {
+                if (read_.empty()) return socket_.async_read_some(into, std::move(handler));
+                const std::size_t n = boost::asio::buffer_copy(into, boost::asio::buffer(read_));
+                read_.erase(0, n);
+                auto executor = boost::asio::get_associated_executor(handler, socket_.get_executor());
+                boost::asio::post(executor, boost::beast::bind_front_handler(std::move(handler), boost::beast::error_code(), n));
+            },
+            token, buffers);
     }
 
     template <class ConstBuffers, class Token>
@@ -91,6 +103,7 @@ public:
 private:
     socket_type socket_;
     std::size_t limit_;
+    std::string read_;
     std::string unsent_, sending_;
     bool busy_ = false;
     boost::beast::error_code failed_;

@@ -99,12 +99,17 @@ clock_now
 python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
   fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel"
 sed -n "${from},${before_off}p" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times-first.txt"
-tail -n +"$picked" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 | tail -n +10 >"$work/times-again.txt"
+tail -n +"$picked" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times-again.txt"
 python3 - "$work/times-first.txt" "$work/times-again.txt" <<'PY' || fail "the clock went back while following LTC (see $work/times-*.txt)"
 import sys
-for path in sys.argv[1:]:
+for k, path in enumerate(sys.argv[1:]):
     t = [float(x) for x in open(path) if x.strip()]
     start = next(i for i, v in enumerate(t) if v > 0.2)
+    if k == 1:
+        # Picked again, the transport ran on until the device opened and the first
+        # frame came: that frame sets the clock, however many frames it took (a
+        # jump of less than a quarter second is one of the first ten frames).
+        start = next((i + 1 for i in range(len(t) - 1) if abs(t[i + 1] - t[i]) > 0.25), 10)
     bad = [(a, b) for a, b in zip(t[start:], t[start + 1:]) if b < a]
     assert not bad, (path, bad[:3])
 PY

@@ -226,6 +226,24 @@ def table(port, log_path):
         time.sleep(0.1)
     print("a 33rd connection 503; served again once they closed")
 
+    # A client that sends its first message with the upgrade, in one write, loses nothing.
+    s = socket.create_connection(("127.0.0.1", port), timeout=10)
+    payload = json.dumps({"action": "subscribe", "instance": 0, "property": "level"}).encode()
+    s.sendall(("GET /api/v1/ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n" % port).encode()
+              + bytes([0x81, 0x80 | len(payload), 0, 0, 0, 0]) + payload)
+    got = b""
+    while b'"type":"state"' not in got:
+        got += s.recv(65536)
+    request(port, "PUT", base + "level", {"value": 1.25})
+    deadline = time.time() + 10
+    while b'"property":"level","value":"1.25"' not in got:
+        if time.time() > deadline:
+            fail("a subscription sent with the upgrade request was lost")
+        got += s.recv(65536)
+    s.close()
+    print("a subscription sent in the same write as the upgrade request was kept")
+
     status, raw, r = request(port, "GET", "/")
     if status != 200 or b"<title>Tavrin</title>" not in raw or not r.getheader("Content-Type").startswith("text/html"):
         fail("GET / answered %d %r" % (status, raw[:100]))
