@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "remote/BeastRequest.h"
 #include "remote/ControlPage.h"
 #include "remote/RemoteJson.h"
 #include "remote/RemoteRequest.h"
@@ -385,19 +386,9 @@ private:
             return Close();
         }
         const auto& request = parser_->get();
-        RemoteRequest r;
-        r.method = std::string(request.method_string());
-        r.target = std::string(request.target());
-        r.host = std::string(request[http::field::host]);
-        r.hasOrigin = request.find(http::field::origin) != request.end();
-        r.origin = std::string(request[http::field::origin]);
-        r.contentType = std::string(request[http::field::content_type]);
-        r.authorization = std::string(request[http::field::authorization]);
-        r.upgrade = websocket::is_upgrade(request);
-        r.body = request.body();
         keepAlive_ = request.keep_alive();
         version_ = request.version();
-        route_ = RouteRequest(r, server_.access);
+        route_ = RouteRequest(RequestOf(request), server_.access);
         switch (route_.kind) {
             case RemoteRouteKind::Refused: return Answer(route_.status, ErrorJson(route_.error));
             case RemoteRouteKind::Page:

@@ -5,7 +5,7 @@ what the recording block is handed. Usage:
   remote_client.py token PORT TOKEN      a non-loopback address: missing, wrong and right tokens
   remote_client.py busy PORT             an answer within the frame wait while no frame runs
   remote_client.py socket PORT LOG OSCPORT   a WebSocket client: state, subscribe, pushes
-  remote_client.py browser PORT LOG      headless chromium on the control page
+  remote_client.py browser PORT LOG PNG  headless chromium on the control page (its picture into PNG)
 Prints one line per check; exits 1 at the first that fails."""
 import http.client
 import json
@@ -396,7 +396,7 @@ class Browser:
         subprocess.run(["rm", "-rf", self.profile])
 
 
-def browser(port, log_path):
+def browser(port, log_path, picture):
     log = BlockLog(log_path)
     b = Browser("http://127.0.0.1:%d/" % port)
     b.until("document.getElementById('status').textContent === 'live' && "
@@ -432,6 +432,10 @@ def browser(port, log_path):
     b.until("document.querySelector('[data-id=\"level\"] .value').dataset.value === %s" % json.dumps(wanted),
             "level = %s, set in Tavrin's window" % wanted)
     print("the page shows level = %s, set in Tavrin's window" % wanted)
+    import base64
+    shot = b.call("Page.captureScreenshot", format="png")
+    with open(picture, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
     b.close()
 
 
@@ -447,5 +451,5 @@ if __name__ == "__main__":
     elif what == "socket":
         socket_client(port, sys.argv[3], int(sys.argv[4]))
     elif what == "browser":
-        browser(port, sys.argv[3])
+        browser(port, sys.argv[3], sys.argv[4])
     print("ok")

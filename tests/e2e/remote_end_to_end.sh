@@ -82,36 +82,38 @@ drag_level() {
   echo "$now"
 }
 
+# Prints a client's lines until it says READY (fails at its FAIL or its end), and after "finish_client" until its end.
+until_ready() {
+  local line
+  while IFS= read -r -t 90 line <&"${CLIENT_IO[0]}"; do
+    echo "$line"
+    [[ "$line" == FAIL* ]] && fail "$1"
+    [ "$line" = READY ] && return 0
+  done
+  fail "$1: it never got as far as the window's change"
+}
+finish_client() {
+  local line
+  while IFS= read -r -t 60 line <&"${CLIENT_IO[0]}"; do echo "$line"; [[ "$line" == FAIL* ]] && fail "$1"; done
+  wait "$CLIENT" || fail "$1"
+}
+
 # --- a WebSocket client ----------------------------------------------------------
-coproc SOCKET { /usr/bin/python3 -u "$client" socket "$PORT" "$log" 9000 2>&1; }
-CLIENT=$SOCKET_PID
-ready=
-while IFS= read -r -t 60 line <&"${SOCKET[0]}"; do
-  echo "$line"
-  [[ "$line" == FAIL* ]] && fail "the WebSocket client"
-  [ "$line" = READY ] && { ready=1; break; }
-done
-[ -n "$ready" ] || fail "the WebSocket client never got as far as the window's change"
+coproc CLIENT_IO { /usr/bin/python3 -u "$client" socket "$PORT" "$log" 9000 2>&1; }
+CLIENT=$CLIENT_IO_PID
+until_ready "the WebSocket client"
 drag_level 150 >/dev/null
-echo go >&"${SOCKET[1]}"
-while IFS= read -r -t 60 line <&"${SOCKET[0]}"; do echo "$line"; [[ "$line" == FAIL* ]] && fail "the WebSocket client"; done
-wait "$CLIENT" || fail "the WebSocket client"
+echo go >&"${CLIENT_IO[1]}"
+finish_client "the WebSocket client"
 
 # --- the control page in a real browser -----------------------------------------
-coproc PAGE { /usr/bin/python3 -u "$client" browser "$PORT" "$log" 2>&1; }
-CLIENT=$PAGE_PID
-ready=
-while IFS= read -r -t 90 line <&"${PAGE[0]}"; do
-  echo "$line"
-  [[ "$line" == FAIL* ]] && fail "the control page"
-  [ "$line" = READY ] && { ready=1; break; }
-done
-[ -n "$ready" ] || fail "the control page never got as far as the window's change"
+coproc CLIENT_IO { /usr/bin/python3 -u "$client" browser "$PORT" "$log" "$shots/remote-page.png" 2>&1; }
+CLIENT=$CLIENT_IO_PID
+until_ready "the control page"
 shown=$(drag_level 110)
 echo "the window set level to $shown"
-echo "$shown" >&"${PAGE[1]}"
-while IFS= read -r -t 60 line <&"${PAGE[0]}"; do echo "$line"; [[ "$line" == FAIL* ]] && fail "the control page"; done
-wait "$CLIENT" || fail "the control page"
+echo "$shown" >&"${CLIENT_IO[1]}"
+finish_client "the control page"
 CLIENT=
 exit_through_menu
 

@@ -8,7 +8,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
-#include "remote/RemoteRequest.h"
+#include "remote/BeastRequest.h"
 
 namespace http = boost::beast::http;
 
@@ -20,16 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     boost::beast::error_code ec;
     parser.put(boost::asio::buffer(data, size), ec);
     if (ec || !parser.is_done()) return 0;
-    const auto& m = parser.get();
-    RemoteRequest r;
-    r.method = std::string(m.method_string());
-    r.target = std::string(m.target());
-    r.host = std::string(m[http::field::host]);
-    r.hasOrigin = m.find(http::field::origin) != m.end();
-    r.origin = std::string(m[http::field::origin]);
-    r.contentType = std::string(m[http::field::content_type]);
-    r.authorization = std::string(m[http::field::authorization]);
-    r.body = m.body();
+    const RemoteRequest r = RequestOf(parser.get());
     RemoteAccess loopback;
     loopback.port = 8080;
     RouteRequest(r, loopback);
