@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tavrin needs and fetches Dear ImGui 1.86 from
-# Debian's source package. Safe to run again: it does nothing that is done.
+# Installs the Debian packages Tavrin needs and fetches Dear ImGui 1.86 and
+# kissfft 131 from Debian's source packages. Safe to run again: it does nothing that is done.
 set -euo pipefail
 
 # Package installs need root; a developer's own account goes through sudo.
@@ -22,7 +22,8 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # runtimes, for the native fuzz targets), libltc-dev (an LTC encoder that is
 # not Tavrin's), PulseAudio (a pipe source Wine captures LTC from), and a
 # WebSocket client (python3-websocket) and a browser (chromium, run headless)
-# that drive the remote control.
+# that drive the remote control, and sox (sounds, and its own measure of them,
+# for the audio analysis's tests).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
@@ -33,7 +34,7 @@ packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
                                     ola iproute2 util-linux procps ffmpeg python3-snappy
                                     liblo-tools libclang-rt-14-dev libltc-dev pulseaudio pulseaudio-utils
-                                    python3-websocket chromium)
+                                    python3-websocket chromium sox)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -52,9 +53,12 @@ if [ -x /etc/init.d/olad ] && ls /etc/rc[2-5].d/S*olad >/dev/null 2>&1; then
 fi
 
 imgui_dir="$third_party/imgui"
-if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; then
-  # A private apt configuration holding source entries derived from the
-  # system's own, so the system's apt set-up stays exactly as it was.
+# Source packages come through a private apt configuration holding source
+# entries derived from the system's own, so the system's apt set-up stays
+# exactly as it was; it is made the first time one is needed.
+work=""
+source_apt() {
+  [ -n "$work" ] && return 0
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$work/src"
@@ -62,7 +66,7 @@ if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; the
     [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >> "$work/sources.list"
   done
   touch "$work/sources.list"
-  i=0
+  local i=0
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
     sed 's/^Types:.*/Types: deb-src/' "$f" > "$work/src-$i.sources"; i=$((i+1))
@@ -75,13 +79,29 @@ if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; the
   # part of the update; the Debian archive's sources are all that is needed.
   apt-get "${apt_opts[@]}" update -qq 2>"$work/update-errors" ||
     echo "Some source indexes could not be fetched; going on with the others ($(wc -l <"$work/update-errors") messages)."
-  (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -qq imgui >/dev/null)
-  orig="$(ls "$work"/src/imgui_1.86*.orig.tar.* 2>/dev/null | head -1)"
-  [ -n "$orig" ] || { echo "Dear ImGui 1.86 source not found" >&2; exit 1; }
-  rm -rf "$imgui_dir" "$work/x"; mkdir -p "$work/x" "$(dirname "$imgui_dir")"
+}
+# The upstream source of Debian's source package NAME at VERSION, unpacked into DIR.
+fetch_source() {
+  local name=$1 version=$2 dir=$3 orig
+  source_apt
+  (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -qq "$name" >/dev/null)
+  orig="$(ls "$work/src/${name}_$version"*.orig.tar.* 2>/dev/null | head -1)"
+  [ -n "$orig" ] || { echo "$name $version source not found" >&2; exit 1; }
+  rm -rf "$dir" "$work/x"; mkdir -p "$work/x" "$(dirname "$dir")"
   tar -xf "$orig" -C "$work/x"
-  mv "$work/x"/* "$imgui_dir"
+  mv "$work/x"/* "$dir"
+}
+
+if [ ! -f "$imgui_dir/imgui.h" ] || ! grep -q '"1.86"' "$imgui_dir/imgui.h"; then
+  fetch_source imgui 1.86 "$imgui_dir"
   echo "Dear ImGui $(grep -o '"1\.[0-9]*"' "$imgui_dir/imgui.h" | head -1) in $imgui_dir"
+fi
+
+# kissfft (the audio analysis's FFT), built for the Windows target from its source.
+kissfft_dir="$third_party/kissfft"
+if [ ! -f "$kissfft_dir/kiss_fftr.c" ] || ! grep -q '^export KFVER_MAJOR = 131$' "$kissfft_dir/Makefile" 2>/dev/null; then
+  fetch_source kissfft 131 "$kissfft_dir"
+  echo "kissfft 131 in $kissfft_dir"
 fi
 
 # nlohmann JSON is header-only: the Windows build takes its headers from a

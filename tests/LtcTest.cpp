@@ -15,31 +15,17 @@
 #include "audio/WavFile.h"
 #include "platform/Utf8Files.h"
 #include "tests/support/GuardedBytes.h"
+#include "tests/support/TestSound.h"
 #include "tests/support/TimecodeLabels.h"
 #include "timecode/LtcDecoder.h"
 #include "timecode/LtcSource.h"
 #include "timecode/TimecodeMailbox.h"
 
 namespace {
-std::string FixturePath(const std::string& name) {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string folder(exe);
-    folder.resize(folder.find_last_of("\\/") + 1);
-    return folder + "ltc-fixtures\\" + name;
-}
+std::string FixturePath(const std::string& name) { return BesideTestProgram("ltc-fixtures", name); }
 
-struct Sound {
-    std::string bytes;
-    WavView view;
-    std::vector<float> samples;
-    bool Read(const std::string& name) {
-        if (!ReadWholeFile(FixturePath(name), &bytes, 64u << 20)) return false;
-        if (ReadWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &view)) return false;
-        samples.resize(view.frames);
-        ChannelToFloat(view.data, view.frames, view.format, 0, samples.data());
-        return true;
-    }
+struct Sound : TestSound {
+    bool Read(const std::string& name) { return TestSound::Read(FixturePath(name)); }
 };
 
 struct Fixture {
