@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "audio/AudioAnalysis.h"
+#include "audio/AudioMapping.h"
+#include "properties/ExposedProperty.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TestSound.h"
 
@@ -138,4 +140,67 @@ TEST(AudioAnalysis, AFrameAllocatesNothing) {
         analyser.Analyse(samples.data(), samples.size(), &f);
     }
     EXPECT_EQ(ThisThreadAllocationCount(), before);
+}
+
+TEST(AudioMapping, SourcesSmoothingAndRangesMakeTheValue) {
+    const struct {
+        const char* name;
+        bool ok;
+    } names[] = {{"level", true}, {"peak", true}, {"low", true}, {"mid", true}, {"high", true}, {"band0", true},
+                 {"band15", true}, {"onset", true}, {"band16", false}, {"band01", false}, {"band", false}, {"Level", false}};
+    for (const auto& n : names) {
+        AudioSourceId source;
+        EXPECT_EQ(ParseAudioSource(n.name, &source), n.ok) << n.name;
+        if (n.ok) {
+            EXPECT_EQ(AudioSourceName(source), n.name);
+        }
+    }
+    // A time constant: after one of them 63.2 % of the way; none jumps; attack up, release down.
+    EXPECT_NEAR(SmoothAudio(0.0, 1.0, 0.5, 0.5, 2.0), 1.0 - std::exp(-1.0), 1e-12);
+    EXPECT_NEAR(SmoothAudio(1.0, 0.0, 2.0, 0.5, 2.0), std::exp(-1.0), 1e-12);
+    EXPECT_EQ(SmoothAudio(0.2, 0.9, 1.0 / 60, 0.0, 0.0), 0.9);
+    EXPECT_EQ(AudioMappedValue(2.0, 6.0, 2.0, 0.25), 4.0);
+    EXPECT_EQ(AudioMappedValue(2.0, 6.0, 2.0, 0.9), 6.0);  // clamped at the top of its part of the range
+    EXPECT_EQ(AudioMappedValue(6.0, 2.0, 1.0, 0.25), 5.0);  // a part given high to low runs down
+
+    VornalExposedPropertyFloat speed;
+    speed.id = "speed";
+    speed.valueCount = 1;
+    speed.rangeMin = 0.0f;
+    speed.rangeMax = 10.0f;
+    VornalExposedPropertyFloat tint;
+    tint.id = "tint";
+    tint.type = TypeCode(ExposedPropertyType::Colour);
+    tint.valueCount = 4;
+    VornalExposedPropertyInt mode;
+    mode.id = "mode";
+    mode.type = TypeCode(ExposedPropertyType::Enum);
+    mode.enums = {"a", "b"};
+    std::vector<VornalExposedProperty*> properties{&speed, &tint, &mode};
+    EXPECT_FALSE(CanDriveByAudio(mode));
+
+    InstanceAudio audio;
+    AudioMappingSettings level;  // the whole range, no smoothing
+    audio.Set("speed", level);
+    AudioMappingSettings onset;
+    onset.source.kind = AudioSourceId::Kind::Onset;
+    onset.wholeRange = false;
+    onset.low = 0.2;
+    onset.high = 0.8;
+    onset.component = 2;
+    audio.Set("tint", onset);
+    audio.Set("mode", level);  // a list: never written
+    AudioFeatures f;
+    f.rms = 0.354f;
+    f.onset = true;
+    audio.Apply(properties, f, 1.0 / 60);
+    EXPECT_NEAR(speed.Values()[0], 3.54f, 1e-5f);
+    EXPECT_EQ(tint.Values()[2], 0.8f);
+    EXPECT_EQ(tint.Values()[0], 0.0f);
+    EXPECT_EQ(mode.value, 0);
+    const long long before = ThisThreadAllocationCount();
+    f.onset = false;
+    for (int frame = 0; frame < 60; ++frame) audio.Apply(properties, f, 1.0 / 60);
+    EXPECT_EQ(ThisThreadAllocationCount(), before);
+    EXPECT_NEAR(tint.Values()[2], 0.2f, 1e-6f);
 }

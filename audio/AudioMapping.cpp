@@ -1,0 +1,137 @@
+#include "audio/AudioMapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "properties/ExposedProperty.h"
+#include "properties/PropertyValues.h"
+
+namespace {
+const char* const kNames[] = {"level", "peak", "low", "mid", "high", "band", "onset"};
+}
+
+bool operator==(const AudioSourceId& a, const AudioSourceId& b) {
+    return a.kind == b.kind && (a.kind != AudioSourceId::Kind::Band || a.band == b.band);
+}
+
+bool operator==(const AudioMappingSettings& a, const AudioMappingSettings& b) {
+    return a.source == b.source && a.gain == b.gain && a.attack == b.attack && a.release == b.release &&
+           a.wholeRange == b.wholeRange && a.low == b.low && a.high == b.high && a.on == b.on && a.component == b.component;
+}
+
+bool ParseAudioSource(const std::string& name, AudioSourceId* source) {
+    for (int k = 0; k < 7; ++k) {
+        if (k == static_cast<int>(AudioSourceId::Kind::Band)) continue;
+        if (name == kNames[k]) {
+            source->kind = static_cast<AudioSourceId::Kind>(k);
+            source->band = 0;
+            return true;
+        }
+    }
+    if (name.size() < 5 || name.size() > 6 || name.compare(0, 4, "band") != 0) return false;
+    const std::string digits = name.substr(4);
+    if ((digits.size() == 2 && digits[0] == '0') || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int band = std::atoi(digits.c_str());
+    if (band >= AudioFeatures::kBands) return false;
+    source->kind = AudioSourceId::Kind::Band;
+    source->band = band;
+    return true;
+}
+
+std::string AudioSourceName(const AudioSourceId& source) {
+    if (source.kind == AudioSourceId::Kind::Band) return "band" + std::to_string(source.band);
+    return kNames[static_cast<int>(source.kind)];
+}
+
+double AudioSourceValue(const AudioFeatures& f, const AudioSourceId& source) {
+    switch (source.kind) {
+        case AudioSourceId::Kind::Level: return f.rms;
+        case AudioSourceId::Kind::Peak: return f.peak;
+        case AudioSourceId::Kind::Low: return f.low;
+        case AudioSourceId::Kind::Mid: return f.mid;
+        case AudioSourceId::Kind::High: return f.high;
+        case AudioSourceId::Kind::Band: return f.bands[std::clamp(source.band, 0, AudioFeatures::kBands - 1)];
+        case AudioSourceId::Kind::Onset: return f.onset ? 1.0 : 0.0;
+    }
+    return 0.0;
+}
+
+double SmoothAudio(double smoothed, double target, double dt, double attack, double release) {
+    const double tau = target > smoothed ? attack : release;
+    if (!(tau > 0.0) || !(dt >= 0.0)) return target;
+    return target + (smoothed - target) * std::exp(-dt / tau);
+}
+
+double AudioMappedValue(double low, double high, double gain, double smoothed) {
+    return low + (high - low) * std::clamp(gain * smoothed, 0.0, 1.0);
+}
+
+bool CanDriveByAudio(const VornalExposedProperty& p) {
+    if (WhyNotWritable(p) || IsListProperty(p)) return false;
+    if (p.GetValueKind() == KindCode(ExposedValueKind::Int)) return true;
+    if (p.GetValueKind() != KindCode(ExposedValueKind::Float)) return false;
+    const std::int32_t type = static_cast<const VornalExposedPropertyFloat&>(p).type;
+    return type == TypeCode(ExposedPropertyType::Float) || type == TypeCode(ExposedPropertyType::Colour);
+}
+
+const AudioMappingSettings* InstanceAudio::Find(const std::string& propertyId) const {
+    for (const PropertyAudio& e : entries_)
+        if (e.propertyId == propertyId) return &e.settings;
+    return nullptr;
+}
+
+void InstanceAudio::Set(const std::string& propertyId, const AudioMappingSettings& settings) {
+    for (PropertyAudio& e : entries_)
+        if (e.propertyId == propertyId) {
+            e.settings = settings;
+            return;
+        }
+    entries_.push_back({propertyId, settings, 0.0});
+    resolved_ = false;
+}
+
+void InstanceAudio::Remove(const std::string& propertyId) {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const PropertyAudio& e) { return e.propertyId == propertyId; }),
+                   entries_.end());
+    resolved_ = false;
+}
+
+void InstanceAudio::ResetSmoothing() {
+    for (PropertyAudio& e : entries_) e.smoothed = 0.0;
+}
+
+void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties, const AudioFeatures& features, double dt) {
+    if (!resolved_) {
+        targets_.assign(entries_.size(), nullptr);
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            for (VornalExposedProperty* p : properties)
+                if (p->id == entries_[i].propertyId && CanDriveByAudio(*p)) targets_[i] = p;
+        resolved_ = true;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        PropertyAudio& e = entries_[i];
+        VornalExposedProperty* p = targets_[i];
+        if (!e.settings.on || !p) continue;
+        const AudioMappingSettings& s = e.settings;
+        e.smoothed = SmoothAudio(e.smoothed, AudioSourceValue(features, s.source), dt, s.attack, s.release);
+        double low = s.low, high = s.high;
+        if (s.wholeRange) {
+            low = 0.0;
+            high = 1.0;
+            if (p->GetValueKind() == KindCode(ExposedValueKind::Float)) {
+                const auto& f = static_cast<const VornalExposedPropertyFloat&>(*p);
+                if (f.type == TypeCode(ExposedPropertyType::Float) && f.rangeMin < f.rangeMax) {
+                    low = f.rangeMin;
+                    high = f.rangeMax;
+                }
+            }
+        }
+        const double value = AudioMappedValue(low, high, s.gain, e.smoothed);
+        if (s.component >= 0 || p->GetValueKind() == KindCode(ExposedValueKind::Int))
+            WriteNumbers(*p, &value, 1, RangeRule::Clamp, s.component >= 0 ? s.component : 0);
+        else
+            WriteNumberToAll(*p, value, RangeRule::Clamp);
+    }
+}
