@@ -110,6 +110,18 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
             else
                 options.problems.push_back("--osc takes the UDP port to listen on, from 1 to 65535, for example --osc 9000.");
             if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--audio") == 0) {
+            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
+            if (text.compare(0, 7, "device:") == 0) {
+                options.audio.live = true;
+                options.audio.device = text.substr(7);
+            } else if (!text.empty()) {
+                options.audio.file = text;
+            } else {
+                options.problems.push_back("--audio takes a WAV file, or device:NAME for a capture device (device: for the "
+                                           "default one), for example --audio song.wav.");
+            }
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--http") == 0) {
             const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
             if (!ParseListenAddress(text, &options.httpAddress, &options.httpPort))
@@ -169,6 +181,7 @@ std::string UsageText() {
            "  --image FILE          the picture (or video) every image input is fed\n"
            "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
            "  --osc PORT            listen for OSC on a UDP port\n"
+           "  --audio FILE | device:NAME   the sound audio mappings follow: a WAV file played with the clock, or a capture device\n"
            "  --http [ADDRESS:]PORT serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS\n"
            "  --http-token TOKEN    the token every remote request must carry (made when not given off loopback)\n"
            "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"

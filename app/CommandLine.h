@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioInputSettings.h"
 #include "dmx/DmxUniverseId.h"
 #include "offline/RenderSettings.h"
 
@@ -24,6 +25,7 @@ struct StartupOptions {
     std::string frameCountFile;
     std::vector<DmxUniverseId> dmx;       // --dmx artnet:U / sacn:U, as often as wanted
     int oscPort = 0;                      // --osc PORT: listen for OSC from the start (0: not)
+    AudioInputSettings audio;             // --audio FILE | device:NAME (neither: none)
     std::string httpAddress;              // --http [ADDRESS:]PORT: serve the remote control from the start
     int httpPort = 0;                     // (0: not)
     std::string httpToken;                // --http-token TOKEN

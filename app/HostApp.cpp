@@ -124,6 +124,7 @@ void HostApp::RenderFrame() {
     start.device = renderer->device;
     start.context = renderer->context;
     start.time = time;
+    start.delta = clock.delta;
     // An offline render shows exactly the frame each time asks for: its sources may wait.
     start.frameWaitSeconds = render ? kRenderFrameWaitSeconds : 0.0;
     start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
@@ -224,6 +225,9 @@ void HostApp::FrameHooks::BeforeTime(BlockInstance& instance) {
     if (instance.inputs)
         instance.inputs->automation.ForEachDriven(
             [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
+    // So are the values sound drives, when something plays.
+    if (instance.inputs && host.inputs.audio.Active())
+        instance.inputs->audio.ForEachDriven([&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
     // So are the numbers a cue fades.
     host.cues.ForEachDriven(instance, [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
 }

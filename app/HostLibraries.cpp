@@ -145,7 +145,10 @@ bool HostLibraries::Reload(std::size_t index, bool keepValues) {
         replacement->inputs = instance->inputs;
         instance->inputs = nullptr;
         // The new build made new property objects.
-        if (replacement->inputs) replacement->inputs->automation.Unresolve();
+        if (replacement->inputs) {
+            replacement->inputs->automation.Unresolve();
+            replacement->inputs->audio.Unresolve();
+        }
         old->EndInstance(instance);
         instance = replacement;
     }

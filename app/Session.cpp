@@ -67,6 +67,8 @@ std::string SessionToJson(const Session& session) {
     }
     if (session.tilesInFreeArea) root["view"] = {{"tilesInFreeArea", true}};
     if (!session.cues.empty()) root["cues"] = CuesToJson(session.cues);
+    if (session.hasAudioInput && session.audioInput.live) root["audioInput"] = {{"device", session.audioInput.device}};
+    else if (session.hasAudioInput && !session.audioInput.file.empty()) root["audioInput"] = {{"file", session.audioInput.file}};
     if (session.hasTimecode && !session.timecode.source.empty()) {
         const TimecodeChaseSettings& chase = session.timecode.chase;
         char offset[16];
@@ -161,6 +163,22 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         if (!CuesFromJson(root["cues"], &out.cues, &why)) {
             *error = "the session's " + why;
             return false;
+        }
+    }
+    if (root.contains("audioInput")) {
+        const json& a = root["audioInput"];
+        const bool file = a.is_object() && a.size() == 1 && a.contains("file") && a["file"].is_string() &&
+                          !a["file"].get<std::string>().empty();
+        const bool device = a.is_object() && a.size() == 1 && a.contains("device") && a["device"].is_string();
+        if (!Shape(file || device, "audio input ({\"file\": \"song.wav\"} or {\"device\": \"NAME\"})", error)) return false;
+        out.hasAudioInput = true;
+        if (file) {
+            out.audioInput.file = a["file"].get<std::string>();
+            // Beside the session, as its blocks are.
+            if (!IsAbsolute(out.audioInput.file)) out.audioInput.file = sessionFolder + "\\" + out.audioInput.file;
+        } else {
+            out.audioInput.live = true;
+            out.audioInput.device = a["device"].get<std::string>();
         }
     }
     if (root.contains("timecode")) {

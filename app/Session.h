@@ -18,6 +18,7 @@
 #include "dmx/DmxUniverseId.h"
 #include "inputs/SavedInputs.h"
 #include "timecode/TimecodeSettings.h"
+#include "audio/AudioInputSettings.h"
 #include "transport/Transport.h"
 
 struct SessionInstance {
@@ -48,6 +49,10 @@ struct Session {
     // "rate": 25}: the clock chases timecode. Written only while it does.
     bool hasTimecode = false;
     TimecodeSettings timecode;
+    // "audioInput": {"file": "song.wav"} or {"device": "NAME"} ("" the default
+    // capture device): the sound mappings listen to. Written while there is one.
+    bool hasAudioInput = false;
+    AudioInputSettings audioInput;
     // "cues": the cue list, instances by their place among the session's
     // instances (block by block, in the order written). Written when there are cues.
     std::vector<Cue> cues;

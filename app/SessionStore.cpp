@@ -45,6 +45,8 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
     session.transport = transport_.Settings();
     session.hasView = true;
     session.tilesInFreeArea = tilesInFreeArea_;
+    session.hasAudioInput = inputs_.audio.Active();
+    session.audioInput = inputs_.audio.Settings();
     session.hasTimecode = timecode_.Chasing();
     session.timecode = timecode_.Settings();
     std::vector<std::uint64_t> places;  // the instances' serials in the session's order
@@ -118,6 +120,12 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
         if (!timecode_.Set(session.timecode, &why)) skipped += "\ntimecode: " + why;
     } else if (replace) {
         timecode_.Off();
+    }
+    // The sound its mappings listen to; one opened in place of another without it has none.
+    if (session.hasAudioInput) {
+        if (!inputs_.audio.Open(session.audioInput)) skipped += "\naudio: " + inputs_.audio.error;
+    } else if (replace) {
+        inputs_.audio.Close();
     }
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)

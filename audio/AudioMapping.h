@@ -63,6 +63,13 @@ public:
     // Writes every mapping that is on into its property, found among
     // `properties` by id once and then kept. Allocates nothing once found.
     void Apply(const std::vector<VornalExposedProperty*>& properties, const AudioFeatures& features, double dt);
+    // Each property the last Apply wrote (none once Unresolve was called).
+    template <typename Each>
+    void ForEachDriven(Each each) const {
+        if (!resolved_) return;
+        for (std::size_t i = 0; i < targets_.size() && i < entries_.size(); ++i)
+            if (entries_[i].settings.on && targets_[i]) each(*targets_[i]);
+    }
 
 private:
     std::vector<PropertyAudio> entries_;

@@ -46,6 +46,13 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->automation.Apply(instance->properties, clock);
     }
+    if (audio.Active()) {
+        const AudioFeatures& sound = audio.Analyse(frame.time, frame.delta);
+        for (BlockInstance* instance : instances) {
+            if (!instance->inputs || instance->owner->faulted) continue;
+            instance->inputs->audio.Apply(instance->properties, sound, audio.FrameSeconds());
+        }
+    }
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight,

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "audio/AudioInput.h"
 #include "dmx/DmxInput.h"
 #include "osc/OscInput.h"
 #include "inputs/InstanceInputs.h"
@@ -19,6 +20,7 @@ struct FrameStart {
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     double time = 0.0;
+    double delta = 0.0;  // how far the clock moved to get there (a sound file plays that interval)
     // How long a source may wait for the frame `time` asks for: 0 live, more in an offline render.
     double frameWaitSeconds = 0.0;
     int outputWidth = 0;
@@ -34,6 +36,7 @@ class HostInputs {
 public:
     DmxInput dmx;
     OscInput osc;
+    AudioInput audio;  // a capture device or a file playing with the clock; none until chosen
 
     // A new instance's record, with what each input gives new instances.
     InstanceInputs* MakeRecord();
@@ -43,7 +46,9 @@ public:
     //   1. DMX: the newest frame of the universe the instance follows.
     //   2. OSC: every message that arrived since the last frame, in order.
     //   3. Automation: each wave that is on, at the frame's time.
-    //   4. Image sources: each image input's picture for the frame's time
+    //   4. Audio: the frame's sound analysed once, then each mapping that is
+    //      on (a property both automated and driven by sound follows the sound).
+    //   5. Image sources: each image input's picture for the frame's time
     //      (the host hands it to the block just before the block renders).
     // Right after this step the host moves the cue list's fades (CueList::Apply):
     // a property that DMX or OSC changed this frame stops fading, and one with an

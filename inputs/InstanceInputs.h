@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "audio/AudioMapping.h"
 #include "automation/InstanceAutomation.h"
 #include "dmx/DmxInstanceSettings.h"
 #include "sources/ImageInputs.h"
@@ -18,4 +19,5 @@ struct InstanceInputs {
     DmxInstanceSettings dmx;
     ImageInputs images;  // a source per image property
     InstanceAutomation automation;  // waves that sweep its numbers and colours
+    InstanceAudio audio;            // numbers and colours driven by sound
 };

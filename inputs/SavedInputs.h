@@ -8,7 +8,11 @@
 //              {"property": "feedback", "source": "instance", "instance": 0}],
 //   "automation": [{"property": "level", "on": true, "shape": "sine", "rate": 0.25,
 //                   "perLoop": false, "phase": 0, "centre": 0.5, "depth": 1, "seed": 1,
-//                   "component": -1}]
+//                   "component": -1}],
+//   "audio": [{"property": "speed", "source": "level", "gain": 1.0, "attack": 0.0,
+//              "release": 0.0, "low": 0.0, "high": 1.0, "on": true, "component": -1}]
+//   (every audio member but "property" and "source" may be left out: gain 1,
+//   no smoothing, the property's whole range, on, every component)
 // An input that follows another instance names it by its place among the
 // session's instances (blocks in order, each block's instances in order).
 // An entry without them opens with what a new instance gets. A relative
@@ -20,6 +24,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "audio/AudioMapping.h"
 #include "automation/InstanceAutomation.h"
 #include "dmx/DmxInstanceSettings.h"
 #include "sources/ImageSourceSettings.h"
@@ -36,6 +41,7 @@ struct SavedInputs {
     DmxInstanceSettings dmx;
     std::vector<SavedImageInput> images;  // inputs on the test colour are left out
     std::vector<PropertyAutomation> automation;
+    std::vector<PropertyAudio> audio;
 };
 
 // What a session keeps of an instance's inputs, and back (SavedInputs.cpp).

@@ -73,6 +73,54 @@ bool ReadAutomation(const json& entry, PropertyAutomation* out, std::string* err
     return true;
 }
 
+json AudioJson(const PropertyAudio& a) {
+    const AudioMappingSettings& s = a.settings;
+    json entry = {{"property", a.propertyId}, {"source", AudioSourceName(s.source)}, {"gain", s.gain},
+                  {"attack", s.attack}, {"release", s.release}, {"on", s.on}, {"component", s.component}};
+    if (!s.wholeRange) {
+        entry["low"] = s.low;
+        entry["high"] = s.high;
+    }
+    return entry;
+}
+
+bool ReadAudio(const json& entry, PropertyAudio* out, std::string* error) {
+    if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
+        !entry.contains("source") || !entry["source"].is_string() ||
+        !ParseAudioSource(entry["source"].get<std::string>(), &out->settings.source))
+        return Fail("audio mapping (a \"property\" and a \"source\": level, peak, low, mid, high, band0 to band15, onset)",
+                    error);
+    out->propertyId = entry["property"].get<std::string>();
+    AudioMappingSettings& s = out->settings;
+    struct Number {
+        const char* key;
+        double* to;
+        double lo, hi;
+    };
+    for (const Number& n : {Number{"gain", &s.gain, 0.0, 1000.0}, Number{"attack", &s.attack, 0.0, 60.0},
+                            Number{"release", &s.release, 0.0, 60.0}, Number{"low", &s.low, -1e30, 1e30},
+                            Number{"high", &s.high, -1e30, 1e30}}) {
+        if (!entry.contains(n.key)) continue;
+        const json& v = entry[n.key];
+        if (!v.is_number() || !(v.get<double>() >= n.lo && v.get<double>() <= n.hi))
+            return Fail("audio number (gain 0 to 1000, attack and release 0 to 60 seconds, low and high finite)", error);
+        *n.to = v.get<double>();
+    }
+    // Either end given: the part of the range is the session's (the other end the default's).
+    s.wholeRange = !entry.contains("low") && !entry.contains("high");
+    if (entry.contains("on")) {
+        if (!entry["on"].is_boolean()) return Fail("audio switch (true or false)", error);
+        s.on = entry["on"].get<bool>();
+    }
+    if (entry.contains("component")) {
+        if (!entry["component"].is_number_integer() || entry["component"].get<long long>() < -1 ||
+            entry["component"].get<long long>() > 15)
+            return Fail("audio component (-1 for all, else 0 to 15)", error);
+        s.component = entry["component"].get<std::int32_t>();
+    }
+    return true;
+}
+
 bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedImageInput* out, std::string* error) {
     if (!entry.is_object() || !entry.contains("property") || !entry["property"].is_string() ||
         !entry.contains("source") || !entry["source"].is_string() ||
@@ -93,6 +141,11 @@ void WriteSavedInputs(const SavedInputs& saved, json* entry) {
         json automation = json::array();
         for (const PropertyAutomation& a : saved.automation) automation.push_back(AutomationJson(a));
         (*entry)["automation"] = automation;
+    }
+    if (!saved.audio.empty()) {
+        json audio = json::array();
+        for (const PropertyAudio& a : saved.audio) audio.push_back(AudioJson(a));
+        (*entry)["audio"] = audio;
     }
     if (!saved.hasDmx) return;
     json dmx = {{"control", saved.dmx.control}, {"startAddress", saved.dmx.startAddress}};
@@ -116,6 +169,14 @@ bool ReadSavedInputs(const json& entry, const std::string& sessionFolder, SavedI
             PropertyAutomation a;
             if (!ReadAutomation(item, &a, error)) return false;
             read.automation.push_back(a);
+        }
+    }
+    if (entry.contains("audio")) {
+        if (!entry["audio"].is_array()) return Fail("list of audio mappings", error);
+        for (const json& item : entry["audio"]) {
+            PropertyAudio a;
+            if (!ReadAudio(item, &a, error)) return false;
+            read.audio.push_back(a);
         }
     }
     if (entry.contains("dmx")) {

@@ -3,7 +3,8 @@
 # measure of each (its `stats`: RMS and peak level in dBFS) in stats.txt:
 # a second of silence; two seconds of sines at -6 dBFS at 100 Hz, 1 kHz and
 # 8 kHz (one in each band); and a click track at 120 BPM (16 clicks of 4 ms
-# at 3 kHz, the first 0.3 s in). All 48 kHz, mono, 16-bit.
+# at 3 kHz, the first 0.3 s in); and half a second of silence before a second
+# of the 1 kHz sine. All 48 kHz, mono, 16-bit.
 # Usage: make_audio_fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
@@ -14,6 +15,8 @@ make=(sox -D -n -r 48000 -c 1 -b 16)  # no dither: silence is all zeros
 for hz in 100 1000 8000; do
   "${make[@]}" "$out/sine-$hz.wav" synth 2 sine "$hz" vol 0.5
 done
+# Half a second of silence, then a second of the 1 kHz sine: what an offline render's frames hear.
+"${make[@]}" "$out/silence-then-sine.wav" synth 1 sine 1000 vol 0.5 pad 0.5 0
 "${make[@]}" "$out/beat.wav" synth 0.004 sine 3000 vol 0.8 pad 0 0.496
 sox -D "$out/beat.wav" "$out/clicks-body.wav" repeat 15
 sox -D "$out/clicks-body.wav" "$out/clicks-120.wav" pad 0.3 0

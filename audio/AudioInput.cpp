@@ -1,0 +1,109 @@
+#include "audio/AudioInput.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "audio/WavFile.h"
+#include "platform/Utf8Files.h"
+
+namespace {
+// Three seconds at 48 kHz: a frame that stalls that long loses the oldest.
+constexpr std::size_t kRingSamples = 1u << 17;
+}
+
+AudioInput::AudioInput() : ring_(kRingSamples), frame_(kRingSamples) {}
+
+AudioInput::~AudioInput() { Close(); }
+
+void AudioInput::Close() {
+    capture_.Stop();
+    file_.clear();
+    file_.shrink_to_fit();
+    fileRate_ = 0;
+    analyser_.reset();
+    features_ = AudioFeatures();
+    settings_ = AudioInputSettings();
+}
+
+bool AudioInput::Open(const AudioInputSettings& settings) {
+    Close();
+    if (settings.live) {
+        if (!capture_.Start(settings.device, &AudioInput::TakeCaptured, this, &error)) return false;
+        // What the ring holds from before is the last device's.
+        ring_.Read(frame_.data(), frame_.size());
+        analyser_ = std::make_unique<AudioAnalyser>(capture_.SampleRate());
+    } else if (!settings.file.empty()) {
+        std::string bytes;
+        if (!ReadWholeFile(settings.file, &bytes, kMostFileBytes)) {
+            error = "cannot read " + settings.file + " (missing, unreadable, or over 512 MB)";
+            return false;
+        }
+        WavView view;
+        if (const char* why = ReadWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &view)) {
+            error = settings.file + " is not a WAV file Tavrin reads: " + why;
+            return false;
+        }
+        if (view.format.sampleRate < 8000 || view.format.sampleRate > 384000) {
+            error = settings.file + " has a sample rate of " + std::to_string(view.format.sampleRate) +
+                    " Hz: Tavrin takes 8,000 to 384,000";
+            return false;
+        }
+        // Every channel, mixed to one: what the analysis hears.
+        file_.assign(view.frames, 0.0f);
+        std::vector<float> channel(view.frames);
+        for (int c = 0; c < view.format.channels; ++c) {
+            ChannelToFloat(view.data, view.frames, view.format, c, channel.data());
+            for (std::size_t i = 0; i < view.frames; ++i) file_[i] += channel[i] / static_cast<float>(view.format.channels);
+        }
+        fileRate_ = view.format.sampleRate;
+        analyser_ = std::make_unique<AudioAnalyser>(fileRate_);
+    } else {
+        error.clear();
+        return true;
+    }
+    settings_ = settings;
+    error.clear();
+    return true;
+}
+
+void AudioInput::TakeCaptured(void* self, const float* samples, std::size_t count, double, double) {
+    static_cast<AudioInput*>(self)->ring_.Write(samples, count);
+}
+
+std::string AudioInput::Description() const {
+    char text[64];
+    if (fileRate_ > 0) {
+        const int seconds = static_cast<int>(FileSeconds());
+        std::snprintf(text, sizeof text, ", %d Hz, %d:%02d", fileRate_, seconds / 60, seconds % 60);
+        const std::size_t slash = settings_.file.find_last_of("\\/");
+        return settings_.file.substr(slash == std::string::npos ? 0 : slash + 1) + text;
+    }
+    if (capture_.Running()) {
+        std::snprintf(text, sizeof text, ", %d Hz", capture_.SampleRate());
+        return capture_.DeviceName() + text;
+    }
+    return std::string();
+}
+
+const AudioFeatures& AudioInput::Analyse(double time, double delta) {
+    if (!analyser_) return features_;
+    if (fileRate_ > 0) {
+        // The frame's interval, whichever way the clock went; a jump's last part.
+        double from = delta >= 0.0 ? time - delta : time, to = delta >= 0.0 ? time : time - delta;
+        if (to - from > kMostFrameSeconds) from = to - kMostFrameSeconds;
+        // The nearest sample: a frame's time k / fps lands on the grid give or take a rounding.
+        const auto sampleAt = [&](double t) {
+            const double s = std::floor(t * fileRate_ + 0.5);
+            return s <= 0.0 ? std::size_t{0} : s >= static_cast<double>(file_.size()) ? file_.size() : static_cast<std::size_t>(s);
+        };
+        const std::size_t first = sampleAt(from), last = sampleAt(to);
+        // Paused: no new samples, and what the sound was stays.
+        if (last > first || delta != 0.0) analyser_->Analyse(file_.data() + first, last - first, &features_);
+        frameSeconds_ = static_cast<double>(last - first) / fileRate_;
+    } else {
+        const std::size_t n = ring_.Read(frame_.data(), frame_.size());
+        analyser_->Analyse(frame_.data(), n, &features_);
+        frameSeconds_ = static_cast<double>(n) / capture_.SampleRate();
+    }
+    return features_;
+}
