@@ -148,6 +148,38 @@ rc=$?
 [ "$(png_pixel "$work/minimised/recorder-0_00004.png" 1 1)" = "160 0 0 255" ] || fail "the minimised render's last frame is wrong"
 echo "a render started minimised writes its frames and ends with 0"
 
+# 5a. --audio: a WAV file made by sox (half a second of silence, then a 1 kHz
+# sine at -6 dBFS) drives the recorder's level through a session's mapping;
+# each frame is handed the level of its own interval: 0, then 0.354.
+command -v sox >/dev/null 2>&1 || fail "the program 'sox' is not installed (run scripts/install-deps.sh)"
+sox -D -n -r 48000 -c 1 -b 16 "$work/step.wav" synth 1 sine 1000 vol 0.5 pad 0.5 0 || fail "sox made no sound"
+printf 'property\tlevel\tfloat\t5\t-\t0\t0,10\t-1\t0\n' >"$work/level.txt"
+python3 -c 'import json, sys; json.dump({"tavrinSession": 1, "outputWidth": 64, "outputHeight": 32, "blocks": [{"path": sys.argv[1], "instances": [{"audio": [
+  {"property": "level", "source": "level", "low": 0, "high": 1}]}]}]}, open(sys.argv[2], "w"))' \
+  "$(win_path "$(pwd)/recorder.qvbdll")" "$work/sound.tavrin"
+export TAVRIN_RECORDER_LOG
+TAVRIN_RECORDER_SETUP="$(win_path "$work/level.txt")"
+TAVRIN_RECORDER_LOG="$(win_path "$work/sound-calls.txt")"
+render "$(win_path "$work/sound")" --frames 30 --fps 30 --size 64x32 --audio "$(win_path "$work/step.wav")" \
+  "$(win_path "$work/sound.tavrin")"
+((RC == 0)) || fail "the render with --audio ended with $RC: $(cat "$work/said.txt")"
+python3 - "$work/sound-calls.txt" <<'PY' || fail "the frames were not handed their interval's level (see $work/sound-calls.txt)"
+import sys
+level, checked = None, 0
+for line in open(sys.argv[1], errors="replace"):
+    if line.startswith("MorvaneSetFloatPropertyValueByIndex "):
+        level = float(line.split()[1])
+    elif line.startswith("MorvaneSetTime ") and level is not None:
+        t = float(line.split()[1])
+        want = 0.0 if t <= 0.5 + 1e-9 else 0.354
+        assert abs(level - want) <= 0.01, (t, level, want)
+        checked += 1
+assert checked >= 29, checked
+PY
+echo "--audio: each of 30 frames was handed its own interval's level (0, then 0.354)"
+TAVRIN_RECORDER_SETUP=""
+TAVRIN_RECORDER_LOG=""
+
 # 6. Closing the window stops a render after its frame: the movie is whole.
 printf 'text\tpaint-time\t1\nresult\trender-busy-us\t20000\n' >"$work/slow.txt"
 TAVRIN_RECORDER_SETUP="$(win_path "$work/slow.txt")"
