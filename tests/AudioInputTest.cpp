@@ -17,13 +17,6 @@
 #include "tests/support/TestSound.h"
 
 namespace {
-std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string JsonPath(const std::string& path) {
     std::string escaped;
     for (char ch : path) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
@@ -85,15 +78,9 @@ TEST(AudioRender, EachFrameGetsTheLevelOfExactlyItsSamplesTwiceTheSame) {
             ++checked;
         }
         EXPECT_GE(checked, kFrames - 2);
-        for (int k = 0; k < kFrames; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%05d", k);
-            WIN32_FIND_DATAA found;
-            const HANDLE h = FindFirstFileA((out + "\\*_" + name + ".png").c_str(), &found);
-            ASSERT_NE(h, INVALID_HANDLE_VALUE) << k;
-            FindClose(h);
-            sequence += ReadBytes(out + "\\" + found.cFileName);
-        }
+        const std::string frames = RenderedFrameBytes(out, kFrames);
+        ASSERT_FALSE(frames.empty()) << "a frame of the render is missing";
+        sequence += frames;
         renders.push_back(sequence);
     }
     EXPECT_EQ(renders[0], renders[1]) << "two renders of the session give the same bytes";

@@ -310,14 +310,6 @@ TEST(CueCommands, RecordGoBackFireByNameEditAndUndo) {
     EXPECT_EQ(run(set).state, CommandResult::State::Refused);
 }
 
-namespace {
-std::string ReadBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-}  // namespace
 
 TEST(CueRender, AnOfflineRenderOfATimedCueGetsExactlyTheFadedValuesTwiceTheSame) {
     char temp[MAX_PATH];
@@ -377,16 +369,8 @@ TEST(CueRender, AnOfflineRenderOfATimedCueGetsExactlyTheFadedValuesTwiceTheSame)
             ++checked;
         }
         EXPECT_GE(checked, 30);
-        std::string all;
-        for (int k = 0; k < 30; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "%05d", k);
-            WIN32_FIND_DATAA found;
-            const HANDLE h = FindFirstFileA((out + "\\*_" + name + ".png").c_str(), &found);
-            ASSERT_NE(h, INVALID_HANDLE_VALUE) << k;
-            FindClose(h);
-            all += ReadBytes(out + "\\" + found.cFileName);
-        }
+        const std::string all = RenderedFrameBytes(out, 30);
+        ASSERT_FALSE(all.empty()) << "a frame of the render is missing";
         logs.push_back(all);
     }
     EXPECT_EQ(logs[0], logs[1]) << "two renders of the session give the same bytes";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,23 @@ inline RecorderPropertySpec Spec(const char* id, const char* type, const char* v
     spec.type = type;
     spec.value = value;
     return spec;
+}
+
+// The bytes of frames 0 to frames − 1 a render wrote into `folder`, in order
+// (each frame's PNG of the instance it found first); empty when one is missing.
+inline std::string RenderedFrameBytes(const std::string& folder, int frames) {
+    std::string all;
+    for (int k = 0; k < frames; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%05d", k);
+        WIN32_FIND_DATAA found;
+        const HANDLE h = FindFirstFileA((folder + "\\*_" + name + ".png").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) return std::string();
+        FindClose(h);
+        std::ifstream f(folder + "\\" + found.cFileName, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    return all;
 }
 
 // An offline render of every instance into `folder` (PNG frames of
