@@ -25,7 +25,8 @@ AudioAnalyser::AudioAnalyser(int sampleRate, double lowEdgeHz, double highEdgeHz
       frame_(kWindow),
       spectrum_(kWindow + 2),
       magnitude_(kWindow / 2 + 1, 0.0f),
-      lastMagnitude_(kWindow / 2 + 1, 0.0f) {
+      lastMagnitude_(kWindow / 2 + 1, 0.0f),
+      power_(kWindow / 2 + 2, 0.0) {
     fft_ = kiss_fftr_alloc(kWindow, 0, nullptr, nullptr);
     for (int n = 0; n < kWindow; ++n) window_[static_cast<std::size_t>(n)] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * kPi * n / kWindow));
     SetBandEdges(lowEdgeHz, highEdgeHz);
@@ -47,6 +48,7 @@ void AudioAnalyser::Reset() {
     fluxCount_ = fluxAt_ = 0;
     onsetCount_ = onsetAt_ = 0;
     lastOnset_ = -1.0;
+    bpm_ = 0.0;
 }
 
 void AudioAnalyser::Analyse(const float* samples, std::size_t count, AudioFeatures* out) {
@@ -72,21 +74,29 @@ void AudioAnalyser::Analyse(const float* samples, std::size_t count, AudioFeatur
     out->rms = count ? static_cast<float>(std::sqrt(squares / static_cast<double>(count))) : 0.0f;
     out->peak = peak;
 
-    for (int n = 0; n < kWindow; ++n) {
-        const std::size_t at = (ringAt_ + static_cast<std::size_t>(n)) % ring_.size();
-        frame_[static_cast<std::size_t>(n)] = ring_[at] * window_[static_cast<std::size_t>(n)];
-    }
+    // The ring from its oldest sample on, in two runs: no division per sample.
+    const std::size_t older = ring_.size() - ringAt_;
+    for (std::size_t n = 0; n < older; ++n) frame_[n] = ring_[ringAt_ + n] * window_[n];
+    for (std::size_t n = older; n < ring_.size(); ++n) frame_[n] = ring_[n - older] * window_[n];
     auto* bins = reinterpret_cast<kiss_fft_cpx*>(spectrum_.data());
     kiss_fftr(fft_, frame_.data(), bins);
     // A sine of amplitude A puts A²N²·3/32 into its lobe (Hann: Σw² = 3N/8);
-    // 16/(3N²) of a band's energy is then the RMS it holds, squared.
+    // 16/(3N²) of a band's energy is then the RMS it holds, squared. Each
+    // bin's power once, summed as it goes, makes every band one subtraction.
     const double scale = 16.0 / (3.0 * kWindow * static_cast<double>(kWindow));
-    const auto bandRms = [&](int from, int to) {
-        double energy = 0.0;
-        for (int k = from; k < to; ++k) energy += static_cast<double>(bins[k].r) * bins[k].r + static_cast<double>(bins[k].i) * bins[k].i;
-        return static_cast<float>(std::sqrt(energy * scale));
-    };
     const int top = kWindow / 2 + 1;
+    double running = 0.0;
+    power_[0] = 0.0;
+    for (int k = 0; k < top; ++k) {
+        const double p = static_cast<double>(bins[k].r) * bins[k].r + static_cast<double>(bins[k].i) * bins[k].i;
+        magnitude_[static_cast<std::size_t>(k)] = static_cast<float>(std::sqrt(p));
+        running += k ? p : 0.0;  // the DC bin is no band's
+        power_[static_cast<std::size_t>(k) + 1] = running;
+    }
+    const auto bandRms = [&](int from, int to) {
+        const double energy = to > from ? power_[static_cast<std::size_t>(to)] - power_[static_cast<std::size_t>(from)] : 0.0;
+        return static_cast<float>(std::sqrt(std::max(0.0, energy) * scale));
+    };
     out->low = bandRms(1, lowBin_);
     out->mid = bandRms(lowBin_, highBin_);
     out->high = bandRms(highBin_, top);
@@ -96,9 +106,7 @@ void AudioAnalyser::Analyse(const float* samples, std::size_t count, AudioFeatur
     // above its recent run, and loud enough to be more than noise.
     double flux = 0.0;
     for (int k = 1; k < top; ++k) {
-        const float m = std::sqrt(bins[k].r * bins[k].r + bins[k].i * bins[k].i);
-        magnitude_[static_cast<std::size_t>(k)] = m;
-        const float rise = m - lastMagnitude_[static_cast<std::size_t>(k)];
+        const float rise = magnitude_[static_cast<std::size_t>(k)] - lastMagnitude_[static_cast<std::size_t>(k)];
         if (rise > 0.0f) flux += rise;
     }
     std::swap(magnitude_, lastMagnitude_);
@@ -120,8 +128,9 @@ void AudioAnalyser::Analyse(const float* samples, std::size_t count, AudioFeatur
         onsets_[onsetAt_] = when;
         onsetAt_ = (onsetAt_ + 1) % kOnsetHistory;
         onsetCount_ = std::min(onsetCount_ + 1, kOnsetHistory);
+        bpm_ = EstimateBpm();  // the votes change only with an onset
     }
-    out->bpm = EstimateBpm();
+    out->bpm = bpm_;
 }
 
 // Every pair of recent onsets votes for the tempo its interval is (folded by

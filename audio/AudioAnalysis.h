@@ -55,6 +55,7 @@ private:
     std::vector<float> frame_;      // the windowed samples, in order
     std::vector<float> spectrum_;   // the FFT's output, as kiss_fft_cpx pairs
     std::vector<float> magnitude_, lastMagnitude_;
+    std::vector<double> power_;     // each bin's power summed from the first: power_[k] holds bins below k
     int lowBin_ = 0, highBin_ = 0;  // the first bin of mid, and of high
     int bandBins_[AudioFeatures::kBands + 1] = {};
     std::uint64_t samplesSeen_ = 0;
@@ -67,5 +68,6 @@ private:
     static constexpr int kOnsetHistory = 32;
     double onsets_[kOnsetHistory] = {};
     int onsetCount_ = 0, onsetAt_ = 0;
+    double bpm_ = 0.0;
     double EstimateBpm() const;
 };

@@ -85,6 +85,7 @@ void InstanceAudio::Set(const std::string& propertyId, const AudioMappingSetting
     for (PropertyAudio& e : entries_)
         if (e.propertyId == propertyId) {
             e.settings = settings;
+            e.factorsFor = -1.0;
             return;
         }
     entries_.push_back({propertyId, settings, 0.0});
@@ -115,7 +116,14 @@ void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties,
         VornalExposedProperty* p = targets_[i];
         if (!e.settings.on || !p) continue;
         const AudioMappingSettings& s = e.settings;
-        e.smoothed = SmoothAudio(e.smoothed, AudioSourceValue(features, s.source), dt, s.attack, s.release);
+        // SmoothAudio's step, its exponentials kept while the frame length stays.
+        if (dt != e.factorsFor) {
+            e.factorsFor = dt;
+            e.rising = s.attack > 0.0 ? std::exp(-dt / s.attack) : 0.0;
+            e.falling = s.release > 0.0 ? std::exp(-dt / s.release) : 0.0;
+        }
+        const double target = AudioSourceValue(features, s.source);
+        e.smoothed = target + (e.smoothed - target) * (target > e.smoothed ? e.rising : e.falling);
         double low = s.low, high = s.high;
         if (s.wholeRange) {
             low = 0.0;

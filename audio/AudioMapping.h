@@ -46,6 +46,8 @@ struct PropertyAudio {
     std::string propertyId;
     AudioMappingSettings settings;
     double smoothed = 0.0;  // the smoothing's state, carried from frame to frame
+    // The smoothing's factors for the last frame length: worked out again only when it changes.
+    double factorsFor = -1.0, rising = 0.0, falling = 0.0;
 };
 
 // An instance's audio-driven properties, by id, and the frame step that writes them.

@@ -9,7 +9,7 @@
 # Usage: fuzz.sh [TARGET|all] [SECONDS]
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc remote)
+targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc remote wav)
 what="${1:-all}"
 seconds="${2:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz.sh [TARGET|all] [SECONDS]" >&2; exit 2 ;; esac
@@ -20,8 +20,12 @@ else
 fi
 bash "$root/scripts/install-deps.sh" test >/dev/null || exit 2
 out="${FUZZ_BUILD_DIR:-$root/build/fuzz}"
+# Made again when an older one compiles C with another compiler than clang (only clang has libFuzzer).
+if [ -f "$out/CMakeCache.txt" ] && ! grep -q '^CMAKE_C_COMPILER:[A-Z]*=.*clang' "$out/CMakeCache.txt"; then
+  rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles" "$out/build.ninja"
+fi
 if [ ! -f "$out/build.ninja" ]; then
-  cmake -S "$root/tests/fuzz" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S "$root/tests/fuzz" -B "$out" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     >/dev/null || exit 2
 fi
 cmake --build "$out" -- -j"$(nproc)" >"$out/build.log" 2>&1 || { cat "$out/build.log"; exit 2; }
@@ -36,6 +40,11 @@ if [ ! -f "$seeds/.made" ]; then
     ffmpeg -hide_banner -loglevel error -i "$movie" -map 0:v -c copy -frames:v 1 -f data -y "${movie%.mov}.hapframe" || exit 2
   done
   bash "$root/tests/data/make_ltc_fixtures.sh" "$clips/ltc" >/dev/null || exit 2
+  bash "$root/tests/data/make_audio_fixtures.sh" "$clips/audio" >/dev/null || exit 2
+  # Sound in the other encodings WAV files come in, from sox too.
+  for encoding in "-b 8" "-b 24" "-e floating-point -b 32" "-e floating-point -b 64"; do
+    sox -D -n -r 44100 -c 2 $encoding "$clips/audio/tone${encoding// /}.wav" synth 0.05 sine 440 || exit 2
+  done
   # Debian's own Python: python3-snappy is installed for it.
   /usr/bin/python3 "$root/tests/fuzz/make_seeds.py" "$seeds" "$clips" "${SEED_BIN_DIR:-$root/build/bin}" || exit 2
   touch "$seeds/.made"

@@ -12,7 +12,10 @@
 //     CPU at 48 kHz on a line libltc made.
 //  4. Cues: a cue fading every number of 16 instances of the bench block
 //     (1,024 values and more), the frame's cost of moving the fades.
+//  5. Sound: a frame's analysis of 48 kHz samples (800 a frame, a 2,048-point
+//     FFT), and 1,024 properties driven by it, allocations counted.
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -21,6 +24,8 @@
 #include <windows.h>
 
 #include "app/HostApp.h"
+#include "audio/AudioAnalysis.h"
+#include "audio/AudioMapping.h"
 #include "automation/InstanceAutomation.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
@@ -339,12 +344,54 @@ bool RunCueBench(int frames) {
 }
 }  // namespace
 
+bool RunAudioBench(int frames) {
+    // A 1 kHz tone with a click every half second: onsets, bands, a tempo.
+    std::vector<float> sound(48000 * 4);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = 0.3f * static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * static_cast<double>(i) / 48000.0)) +
+                   ((i % 24000) < 200 ? 0.6f : 0.0f);
+    AudioAnalyser analyser(48000);
+    AudioFeatures features;
+    std::vector<std::unique_ptr<VornalExposedPropertyFloat>> owned;
+    std::vector<std::vector<VornalExposedProperty*>> sets(kInstances);
+    InstanceAudio mappings[kInstances];
+    const char* sources[] = {"level", "peak", "low", "mid", "high", "band5", "onset"};
+    for (int i = 0; i < kInstances; ++i)
+        for (int k = 0; k < 64; ++k) {
+            owned.emplace_back(new VornalExposedPropertyFloat());
+            owned.back()->id = "p" + std::to_string(k);
+            owned.back()->valueCount = 1;
+            owned.back()->rangeMax = 10.0f;
+            sets[static_cast<std::size_t>(i)].push_back(owned.back().get());
+            AudioMappingSettings settings;
+            ParseAudioSource(sources[k % 7], &settings.source);
+            settings.attack = 0.05;
+            settings.release = 0.3;
+            mappings[i].Set(owned.back()->id, settings);
+        }
+    const std::size_t perFrame = 800, frameCount = sound.size() / perFrame;
+    for (int i = 0; i < kInstances; ++i) mappings[i].Apply(sets[static_cast<std::size_t>(i)], features, 1.0 / 60);
+    const long long allocations0 = ThisThreadAllocationCount();
+    const double analyse = BestBatchMicroseconds(frames, [&](int frame) {
+        analyser.Analyse(sound.data() + (static_cast<std::size_t>(frame) % frameCount) * perFrame, perFrame, &features);
+    });
+    const double drive = BestBatchMicroseconds(frames, [&](int) {
+        for (int i = 0; i < kInstances; ++i) mappings[i].Apply(sets[static_cast<std::size_t>(i)], features, 1.0 / 60);
+    });
+    const long long allocations = ThisThreadAllocationCount() - allocations0;
+    std::printf("Sound: analysing a frame of 800 samples at 48 kHz %.1f us; driving 1,024 properties from it %.1f us; "
+                "together %.1f us a frame (goal: under 30); %lld allocations in %d frames (tempo found: %.1f BPM)\n",
+                analyse, drive, analyse + drive, allocations, frames * 14, features.bpm);
+    return true;
+}
+
 int main(int argc, char** argv) {
     const int frames = FrameCountArgument(argc, argv, 600, "tavrin_inputs_bench");
     if (frames == 0) return 2;
     if (!RunOscBench(frames / 120.0 < 2.0 ? 2.0 : frames / 120.0)) return 1;
     if (!RunAutomationBench(frames)) return 1;
     if (!RunCueBench(frames)) return 1;
+    if (!RunAudioBench(frames)) return 1;
     if (!RunTimecodeBench(frames * 100, frames / 60.0 < 5.0 ? 5.0 : frames / 60.0)) return 1;
     return 0;
 }

@@ -121,6 +121,12 @@ def main():
     for name, data in requests.items():
         put("remote", name, data)
 
+    # sox's sounds, the first 16 KiB of each (a cut file whose sizes say more than it holds).
+    audio = os.path.join(clips, "audio")
+    for name in sorted(os.listdir(audio)) if os.path.isdir(audio) else []:
+        if name.endswith(".wav"):
+            put("wav", name, open(os.path.join(audio, name), "rb").read()[:16384])
+
     session = open(os.path.join(os.path.dirname(__file__), "seed_session.tavrin"), "rb").read()
     put("session", "every-input", session)
     put("session", "plain", b'{"tavrinSession": 1, "outputWidth": 640, "outputHeight": 360, "blocks": []}')
