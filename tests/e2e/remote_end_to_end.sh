@@ -11,7 +11,7 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
-for tool in oscsend chromium curl ss; do
+for tool in oscsend chromium ss; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
 done
 client="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/remote_client.py"
@@ -67,8 +67,10 @@ xdotool windowfocus "$WID"
 
 # Level as the API gives it.
 level_now() {
-  curl -s -m 5 "http://127.0.0.1:$PORT/api/v1/instances/0/properties/level" |
-    /usr/bin/python3 -c 'import json, sys; print(json.load(sys.stdin)["property"]["value"])'
+  /usr/bin/python3 -c 'import http.client, json, sys
+c = http.client.HTTPConnection("127.0.0.1", int(sys.argv[1]), timeout=5)
+c.request("GET", "/api/v1/instances/0/properties/level")
+print(json.loads(c.getresponse().read())["property"]["value"])' "$PORT"
 }
 # Level's slider in the instance window (its fourth row), dragged to X; prints the value it took.
 drag_level() {
