@@ -2,12 +2,14 @@
 // block at 60 frames a second, one fed an H.264 video, one a HAP movie, one an
 // image sequence, every one driven by OSC at 1,000 messages a second and by
 // an Art-Net universe at 44 frames a second, and automation on one, the clock
-// chasing Art-Net timecode at 30 frames a second on the same port. Every
+// chasing Art-Net timecode at 30 frames a second on the same port, and the
+// remote control serving 50 PUTs a second to one instance's speed and a
+// WebSocket client subscribed to everything. Every
 // minute it prints what the process holds (private bytes, handles, threads
 // through Toolhelp); at the end it checks they stayed flat after warm-up and
 // that no frame took longer than 10 times the median.
 //   tavrin_soak_inputs CLIPS_FOLDER [MINUTES]   (60 when not said)
-// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation, timecode) keeps
+// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation, timecode, remote) keeps
 // only those, to find which one makes something grow.
 #include <algorithm>
 #include <atomic>
@@ -25,6 +27,7 @@
 #include "block/BlockInstance.h"
 #include "checker/ProcessHoldings.h"
 #include "dmx/DmxUniverseId.h"
+#include "tests/bench/RemoteClients.h"
 #include "tests/blocks/RecorderControl.h"
 #include "tests/support/DmxTestPackets.h"
 #include "tests/support/OscTestPackets.h"
@@ -34,6 +37,7 @@
 namespace {
 constexpr int kOscPort = 39124;
 constexpr int kInstances = 4;
+constexpr int kRemotePort = 39125;
 
 double Seconds() {
     LARGE_INTEGER now, frequency;
@@ -170,13 +174,25 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (Wanted("remote") && !host.StartRemote("127.0.0.1", kRemotePort, "")) {
+        std::printf("the remote control could not start: %s\n", host.remote.error.c_str());
+        return 2;
+    }
     std::atomic<bool> stop{false};
     std::atomic<long long> oscSent{0}, dmxSent{0}, timecodeSent{0};
     std::thread sender(Send, &stop, &oscSent, &dmxSent, &timecodeSent);
+    std::atomic<long long> putsDone{0}, putsFailed{0}, pushed{0};
+    std::atomic<bool> socketReady{false}, remoteStop{false};
+    std::vector<std::thread> remoteClients;
+    if (Wanted("remote")) {
+        remoteClients.emplace_back(
+            [&] { PutClient(kRemotePort, 0, 50.0, &remoteStop, &putsDone, &putsFailed, kInstances, 1, "speed"); });
+        remoteClients.emplace_back(SocketClient, kRemotePort, &remoteStop, &pushed, &socketReady);
+    }
 
     std::printf("Soak with every input: %d minutes, %d instances at 60 frames a second; H.264, HAP and an image "
                 "sequence; OSC at 1,000 messages a second; Art-Net at 44 frames a second; automation; chase of Art-Net "
-                "timecode at 30 frames a second\n",
+                "timecode at 30 frames a second; the remote control at 50 PUTs a second with a WebSocket client\n",
                 minutes, kInstances);
     if (const char* only = std::getenv("TAVRIN_SOAK_INPUTS")) std::printf("Only: %s\n", only);
     std::printf("%7s %16s %9s %9s %12s %12s %10s\n", "minute", "private bytes", "handles", "threads", "OSC applied",
@@ -207,6 +223,18 @@ int main(int argc, char** argv) {
                         static_cast<unsigned long long>(dmxSent.load()), frames);
         }
     }
+    // The remote clients end first, with frames still running to answer their last requests.
+    remoteStop = true;
+    std::atomic<bool> joined{false};
+    std::thread joiner([&] {
+        for (std::thread& client : remoteClients) client.join();
+        joined = true;
+    });
+    while (!joined) {
+        host.RenderFrame();
+        Sleep(16);
+    }
+    joiner.join();
     stop = true;
     sender.join();
     if (warmFrames > 0 && warmFrames < static_cast<long long>(frameSeconds.size()))
@@ -222,6 +250,13 @@ int main(int argc, char** argv) {
     std::printf("OSC: %lld sent, %llu applied; Art-Net: %lld frames sent\n", oscSent.load(),
                 static_cast<unsigned long long>(host.inputs.osc.applied), dmxSent.load());
     const bool chased = !Wanted("timecode") || host.timecode.Chase().State() == ChaseState::Locked;
+    const bool served = !Wanted("remote") || (putsFailed == 0 && putsDone > 0 && pushed > 0);
+    if (Wanted("remote"))
+        std::printf("Remote: %lld PUTs answered 200, %lld failed; %lld values pushed to the WebSocket client (%llu "
+                    "messages sent, %llu clients dropped)\n",
+                    putsDone.load(), putsFailed.load(), pushed.load(),
+                    static_cast<unsigned long long>(host.remote.Figures().pushes),
+                    static_cast<unsigned long long>(host.remote.Figures().dropped));
     if (Wanted("timecode"))
         std::printf("Timecode: %lld frames sent, %llu received, %llu dropped; chase %s at %.3f s\n", timecodeSent.load(),
                     static_cast<unsigned long long>(host.timecode.Latest().number),
@@ -241,5 +276,6 @@ int main(int argc, char** argv) {
                 static_cast<long>(last.handles) - static_cast<long>(first.handles), last.threads - first.threads,
                 flat ? "flat" : "GREW", slow == 0 ? "none slower than 10 x the median" : "SLOW FRAMES");
     host.inputs.osc.Stop();
-    return flat && slow == 0 && chased ? 0 : 1;
+    host.remote.Stop();
+    return flat && slow == 0 && chased && served ? 0 : 1;
 }

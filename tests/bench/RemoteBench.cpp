@@ -19,6 +19,7 @@
 
 #include "tests/bench/BenchArguments.h"
 #include "tests/bench/BenchClock.h"
+#include "tests/bench/RemoteClients.h"
 #include "block/BlockInstance.h"
 #include "block/SavedValues.h"
 #include "commands/CommandQueue.h"
@@ -92,137 +93,6 @@ struct Host {
         return s;
     }
 };
-
-SOCKET Connect(int port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
-    BOOL on = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
-    return s;
-}
-
-bool SendAll(SOCKET s, const std::string& data) {
-    std::size_t at = 0;
-    while (at < data.size()) {
-        const int n = send(s, data.data() + at, static_cast<int>(data.size() - at), 0);
-        if (n <= 0) return false;
-        at += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// One keep-alive client: PUTs at `perSecond`, each answered before the next.
-void PutClient(int port, int client, double perSecond, std::atomic<bool>* stop, std::atomic<long long>* done,
-               std::atomic<long long>* failed) {
-    SOCKET s = Connect(port);
-    if (s == INVALID_SOCKET) {
-        ++*failed;
-        return;
-    }
-    char reply[4096];
-    const double start = WallSeconds();
-    for (long long n = 0; !*stop; ++n) {
-        const double due = start + static_cast<double>(n) / perSecond;
-        while (WallSeconds() < due && !*stop) Sleep(1);
-        const std::string body = "{\"value\": " + std::to_string((n % 1000) / 1000.0) + "}";
-        const std::string request = "PUT /api/v1/instances/" + std::to_string(client % kInstances) + "/properties/p" +
-                                    std::to_string(n % kProperties) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                    std::to_string(port) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (!SendAll(s, request)) break;
-        // The answer: its headers, then Content-Length bytes.
-        std::string got;
-        std::size_t want = std::string::npos;
-        while (want == std::string::npos || got.size() < want) {
-            const int r = recv(s, reply, sizeof reply, 0);
-            if (r <= 0) {
-                ++*failed;
-                closesocket(s);
-                return;
-            }
-            got.append(reply, static_cast<std::size_t>(r));
-            const std::size_t end = got.find("\r\n\r\n");
-            if (want == std::string::npos && end != std::string::npos) {
-                const std::size_t length = got.find("Content-Length: ");
-                want = end + 4 + (length != std::string::npos ? std::strtoul(got.c_str() + length + 16, nullptr, 10) : 0);
-            }
-        }
-        if (got.compare(0, 12, "HTTP/1.1 200") == 0) ++*done;
-        else ++*failed;
-    }
-    closesocket(s);
-}
-
-// A WebSocket client subscribed to everything, counting the value pushes.
-void SocketClient(int port, std::atomic<bool>* stop, std::atomic<long long>* values, std::atomic<bool>* ready) {
-    SOCKET s = Connect(port);
-    if (s == INVALID_SOCKET) return;
-    const std::string hello = "GET /api/v1/ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                              "Sec-WebSocket-Version: 13\r\n\r\n";
-    SendAll(s, hello);
-    std::string in;
-    char buffer[65536];
-    while (in.find("\r\n\r\n") == std::string::npos) {
-        const int r = recv(s, buffer, sizeof buffer, 0);
-        if (r <= 0) return;
-        in.append(buffer, static_cast<std::size_t>(r));
-    }
-    in.erase(0, in.find("\r\n\r\n") + 4);
-    // {"action":"subscribe"}, masked as a client's frames are (the mask zero).
-    const std::string subscribe = "{\"action\":\"subscribe\"}";
-    std::string frame = {'\x81', static_cast<char>(0x80 | subscribe.size()), 0, 0, 0, 0};
-    SendAll(s, frame + subscribe);
-    *ready = true;
-    DWORD timeout = 200;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    while (!*stop) {
-        // Whole frames off the front: unmasked text frames from the server.
-        while (in.size() >= 2) {
-            std::size_t length = static_cast<unsigned char>(in[1]) & 0x7F, header = 2;
-            if (length == 126) {
-                if (in.size() < 4) break;
-                length = static_cast<std::size_t>(static_cast<unsigned char>(in[2]) << 8 | static_cast<unsigned char>(in[3]));
-                header = 4;
-            } else if (length == 127) {
-                if (in.size() < 10) break;
-                length = 0;
-                for (int k = 2; k < 10; ++k) length = length << 8 | static_cast<unsigned char>(in[static_cast<std::size_t>(k)]);
-                header = 10;
-            }
-            if (in.size() < header + length) break;
-            if (in.compare(header, 15, "{\"type\":\"value\"") == 0) ++*values;
-            in.erase(0, header + length);
-        }
-        const int r = recv(s, buffer, sizeof buffer, 0);
-        if (r == 0) break;
-        if (r > 0) in.append(buffer, static_cast<std::size_t>(r));
-    }
-    closesocket(s);
-}
-
-// A WebSocket client that subscribes to everything and then reads nothing.
-SOCKET StalledClient(int port) {
-    SOCKET s = Connect(port);
-    if (s == INVALID_SOCKET) return s;
-    // As small a receive window as the system gives: the server's unsent bytes grow sooner.
-    int small = 4096;
-    setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&small), sizeof small);
-    SendAll(s, "GET /api/v1/ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                   "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                   "Sec-WebSocket-Version: 13\r\n\r\n");
-    const std::string subscribe = "{\"action\":\"subscribe\"}";
-    const std::string frame = {'\x81', static_cast<char>(0x80 | subscribe.size()), 0, 0, 0, 0};
-    SendAll(s, frame + subscribe);
-    return s;
-}
 
 struct FrameFigures {
     std::vector<double> us;
@@ -317,7 +187,7 @@ int main(int argc, char** argv) {
         std::atomic<bool> stop{false};
         std::atomic<long long> done{0}, failed{0};
         std::vector<std::thread> clients;
-        for (int c = 0; c < 16; ++c) clients.emplace_back(PutClient, port, c, 1000.0 / 16.0, &stop, &done, &failed);
+        for (int c = 0; c < 16; ++c) clients.emplace_back([&, c] { PutClient(port, c, 1000.0 / 16.0, &stop, &done, &failed, kInstances, kProperties); });
         RunFrames(host, remote, 30, &frame, [](std::uint64_t) {});
         const long long done0 = done;
         const double cpu0 = remote.Figures().cpuSeconds, wall0 = WallSeconds();
