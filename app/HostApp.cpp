@@ -127,6 +127,7 @@ void HostApp::RenderFrame() {
     start.delta = clock.delta;
     // An offline render shows exactly the frame each time asks for: its sources may wait.
     start.frameWaitSeconds = render ? kRenderFrameWaitSeconds : 0.0;
+    start.audible = !render;
     start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
     start.outputHeight = blockOutput ? blockOutput->height : outputHeight;
     const TransportSettings& loop = transport.Settings();

@@ -240,6 +240,27 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             cueTrigger.Set(trigger);
             return Done();
         }
+        case CommandKind::SetAudioInput: {
+            AudioInputSettings settings = inputs.audio.Settings();
+            settings.live = c.flag;
+            settings.device = c.flag ? c.text : std::string();
+            settings.file = c.flag ? std::string() : c.path;
+            if (!settings.live && settings.file.empty()) {
+                inputs.audio.Close();
+                return Done();
+            }
+            return DoneIf(inputs.audio.Open(settings), inputs.audio.error);
+        }
+        case CommandKind::SetAudioListen:
+            if (inputs.audio.SetListening(c.flag)) return Done();
+            return Refused("Tavrin cannot listen: " + inputs.audio.Problem());
+        case CommandKind::SetAudioBands:
+            return DoneIf(inputs.audio.SetBandEdges(c.numbers[0], c.numbers[1]),
+                          "the band edges must rise from 20 Hz to 20,000 Hz");
+        case CommandKind::SetTempo:
+            return DoneIf(inputs.tempo.Set(c.numbers[0], time), "a tempo is 20 to 400 beats a minute");
+        case CommandKind::FollowTempo: inputs.tempo.Follow(c.flag); return Done();
+        case CommandKind::TapTempo: inputs.tempo.Tap(c.numbers[0], time); return Done();
         case CommandKind::SetTimecode: {
             TimecodeSettings settings;
             std::string reason;

@@ -67,8 +67,16 @@ std::string SessionToJson(const Session& session) {
     }
     if (session.tilesInFreeArea) root["view"] = {{"tilesInFreeArea", true}};
     if (!session.cues.empty()) root["cues"] = CuesToJson(session.cues);
-    if (session.hasAudioInput && session.audioInput.live) root["audioInput"] = {{"device", session.audioInput.device}};
-    else if (session.hasAudioInput && !session.audioInput.file.empty()) root["audioInput"] = {{"file", session.audioInput.file}};
+    if (session.hasAudioInput && (session.audioInput.live || !session.audioInput.file.empty())) {
+        const AudioInputSettings& a = session.audioInput;
+        json& input = root["audioInput"];
+        if (a.live) input = {{"device", a.device}};
+        else input = {{"file", a.file}};
+        if (a.lowEdgeHz != AudioInputSettings().lowEdgeHz || a.highEdgeHz != AudioInputSettings().highEdgeHz)
+            input["bandEdges"] = {a.lowEdgeHz, a.highEdgeHz};
+    }
+    if (session.hasTempo && (session.tempoBpm != 120.0 || session.tempoFollow))
+        root["tempo"] = {{"bpm", session.tempoBpm}, {"follow", session.tempoFollow}};
     if (session.hasTimecode && !session.timecode.source.empty()) {
         const TimecodeChaseSettings& chase = session.timecode.chase;
         char offset[16];
@@ -167,10 +175,20 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
     }
     if (root.contains("audioInput")) {
         const json& a = root["audioInput"];
-        const bool file = a.is_object() && a.size() == 1 && a.contains("file") && a["file"].is_string() &&
+        const bool edges = a.is_object() && a.contains("bandEdges");
+        const std::size_t members = edges ? 2 : 1;
+        const bool file = a.is_object() && a.size() == members && a.contains("file") && a["file"].is_string() &&
                           !a["file"].get<std::string>().empty();
-        const bool device = a.is_object() && a.size() == 1 && a.contains("device") && a["device"].is_string();
+        const bool device = a.is_object() && a.size() == members && a.contains("device") && a["device"].is_string();
         if (!Shape(file || device, "audio input ({\"file\": \"song.wav\"} or {\"device\": \"NAME\"})", error)) return false;
+        if (edges) {
+            const json& e = a["bandEdges"];
+            const bool fit = e.is_array() && e.size() == 2 && e[0].is_number() && e[1].is_number() &&
+                             BandEdgesFit(e[0].get<double>(), e[1].get<double>());
+            if (!Shape(fit, "audio band edges (two numbers of Hz rising from 20 to 20000)", error)) return false;
+            out.audioInput.lowEdgeHz = e[0].get<double>();
+            out.audioInput.highEdgeHz = e[1].get<double>();
+        }
         out.hasAudioInput = true;
         if (file) {
             out.audioInput.file = a["file"].get<std::string>();
@@ -180,6 +198,15 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
             out.audioInput.live = true;
             out.audioInput.device = a["device"].get<std::string>();
         }
+    }
+    if (root.contains("tempo")) {
+        const json& t = root["tempo"];
+        const bool ok = t.is_object() && t.contains("bpm") && t["bpm"].is_number() && t["bpm"].get<double>() >= 20.0 &&
+                        t["bpm"].get<double>() <= 400.0 && (!t.contains("follow") || t["follow"].is_boolean());
+        if (!Shape(ok, "tempo ({\"bpm\": 20 to 400, \"follow\": true or false})", error)) return false;
+        out.hasTempo = true;
+        out.tempoBpm = t["bpm"].get<double>();
+        out.tempoFollow = t.contains("follow") && t["follow"].get<bool>();
     }
     if (root.contains("timecode")) {
         const json& t = root["timecode"];

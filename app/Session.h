@@ -50,9 +50,16 @@ struct Session {
     bool hasTimecode = false;
     TimecodeSettings timecode;
     // "audioInput": {"file": "song.wav"} or {"device": "NAME"} ("" the default
-    // capture device): the sound mappings listen to. Written while there is one.
+    // capture device), and "bandEdges": [250, 4000] where low, mid and high
+    // meet when they are not those: the sound mappings listen to. Written
+    // while there is one.
     bool hasAudioInput = false;
     AudioInputSettings audioInput;
+    // "tempo": {"bpm": 128, "follow": false}: what waves with rates in beats
+    // count. Written when it is not 120 BPM unfollowed.
+    bool hasTempo = false;
+    double tempoBpm = 120.0;
+    bool tempoFollow = false;
     // "cues": the cue list, instances by their place among the session's
     // instances (block by block, in the order written). Written when there are cues.
     std::vector<Cue> cues;

@@ -47,6 +47,9 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
     session.tilesInFreeArea = tilesInFreeArea_;
     session.hasAudioInput = inputs_.audio.Active();
     session.audioInput = inputs_.audio.Settings();
+    session.hasTempo = true;
+    session.tempoBpm = inputs_.tempo.Bpm();
+    session.tempoFollow = inputs_.tempo.Following();
     session.hasTimecode = timecode_.Chasing();
     session.timecode = timecode_.Settings();
     std::vector<std::uint64_t> places;  // the instances' serials in the session's order
@@ -126,6 +129,14 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
         if (!inputs_.audio.Open(session.audioInput)) skipped += "\naudio: " + inputs_.audio.error;
     } else if (replace) {
         inputs_.audio.Close();
+    }
+    // A session's tempo counts beat 0 at time 0: a render of it counts the same beats every time.
+    if (session.hasTempo) {
+        inputs_.tempo.Reset();
+        inputs_.tempo.Set(session.tempoBpm, 0.0);
+        inputs_.tempo.Follow(session.tempoFollow);
+    } else if (replace) {
+        inputs_.tempo.Reset();
     }
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)

@@ -4,30 +4,14 @@
 #include <chrono>
 #include <cwctype>
 
-#include <windows.h>
-#include <audioclient.h>
-#include <mmdeviceapi.h>
-
 #include "audio/AudioSamples.h"
+#include "audio/Wasapi.h"
 #include "platform/SteadyClock.h"
 #include "platform/TextConversion.h"
 
 namespace {
-// mingw-w64's headers declare these GUIDs without defining them for C++ users.
-const CLSID kMMDeviceEnumerator = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
-const IID kIMMDeviceEnumerator = {0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
-const IID kIAudioClient = {0x1CB9AD4C, 0xDBFA, 0x4C32, {0xB1, 0x78, 0xC2, 0xF5, 0x68, 0xA7, 0x03, 0xB2}};
-const IID kIAudioCaptureClient = {0xC8ADBD64, 0xE71E, 0x48A0, {0xA4, 0xDE, 0x18, 0x5C, 0x39, 0x5C, 0xD3, 0x17}};
-const GUID kFloatSubFormat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-const GUID kPcmSubFormat = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
-const PROPERTYKEY kFriendlyName = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+using namespace wasapi;
 constexpr REFERENCE_TIME kBufferHundredNs = 200 * 10000;  // 200 ms: room for a slow frame
-
-template <typename T>
-void Release(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 // The enumerator's devices in the order to list them: the default first.
 struct DeviceList {
@@ -86,25 +70,6 @@ struct DeviceList {
     }
 };
 
-// The capture format as plain PCM terms; false for one Tavrin does not read.
-bool FormatOf(const WAVEFORMATEX* w, AudioFormat* format) {
-    WORD tag = w->wFormatTag;
-    if (tag == WAVE_FORMAT_EXTENSIBLE && w->cbSize >= 22) {
-        const GUID& sub = reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(w)->SubFormat;
-        tag = IsEqualGUID(sub, kFloatSubFormat) ? 3 : IsEqualGUID(sub, kPcmSubFormat) ? 1 : 0;
-    }
-    if (w->nChannels < 1 || w->nSamplesPerSec < 1) return false;
-    format->channels = w->nChannels;
-    format->sampleRate = static_cast<int>(w->nSamplesPerSec);
-    if (tag == 3 && w->wBitsPerSample == 32) format->encoding = SampleEncoding::F32;
-    else if (tag == 1 && w->wBitsPerSample == 16) format->encoding = SampleEncoding::S16;
-    else if (tag == 1 && w->wBitsPerSample == 24) format->encoding = SampleEncoding::S24;
-    else if (tag == 1 && w->wBitsPerSample == 32) format->encoding = SampleEncoding::S32;
-    else if (tag == 1 && w->wBitsPerSample == 8) format->encoding = SampleEncoding::U8;
-    else return false;
-    return format->BytesPerFrame() == w->nBlockAlign;
-}
-
 std::string Lower(const std::string& s) {
     std::string out = s;
     for (char& c : out)
@@ -144,6 +109,7 @@ bool AudioCapture::Start(const std::string& deviceName, Reader reader, void* con
     stopping_ = false;
     settled_ = false;
     error_.clear();
+    lost_.clear();
     thread_ = std::thread(&AudioCapture::Run, this, deviceName);
     std::unique_lock<std::mutex> hold(lock_);
     // Opening a device takes a moment; one that never answers is given up on.
@@ -163,6 +129,13 @@ bool AudioCapture::Start(const std::string& deviceName, Reader reader, void* con
 void AudioCapture::Stop() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    std::lock_guard<std::mutex> hold(lock_);
+    lost_.clear();
+}
+
+std::string AudioCapture::Problem() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return lost_;
 }
 
 void AudioCapture::Run(std::string wanted) {
@@ -203,6 +176,7 @@ void AudioCapture::Run(std::string wanted) {
                 if (SUCCEEDED(hr)) hr = client->GetService(kIAudioCaptureClient, reinterpret_cast<void**>(&capture));
                 if (SUCCEEDED(hr)) {
                     samples_.assign(std::max<UINT32>(bufferFrames, 1u), 0.0f);
+                    lastPacketMs_ = static_cast<std::int64_t>(SteadySeconds() * 1000.0);
                     sampleRate_ = format.sampleRate;
                     hr = client->Start();
                 }
@@ -224,15 +198,14 @@ void AudioCapture::Run(std::string wanted) {
         std::size_t held = 0;
         double at = 0.0;
         UINT32 packet = 0;
-        while (!stopping_ && SUCCEEDED(capture->GetNextPacketSize(&packet)) && packet > 0) {
+        HRESULT hr = S_OK;
+        while (!stopping_ && SUCCEEDED(hr = capture->GetNextPacketSize(&packet)) && packet > 0) {
             BYTE* data = nullptr;
             UINT32 frames = 0;
             DWORD flags = 0;
-            if (FAILED(capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr))) {
-                running = false;
-                break;
-            }
+            if (FAILED(hr = capture->GetBuffer(&data, &frames, &flags, nullptr, nullptr))) break;
             at = SteadySeconds();
+            lastPacketMs_ = static_cast<std::int64_t>(at * 1000.0);
             if (flags & AUDCLNT_BUFFERFLAGS_DATA_DISCONTINUITY) ++glitches_;
             std::size_t done = 0;
             while (done < frames) {
@@ -254,6 +227,14 @@ void AudioCapture::Run(std::string wanted) {
             capture->ReleaseBuffer(frames);
         }
         if (held > 0) reader_(context_, samples_.data(), held, format.sampleRate, at);
+        // A device unplugged, disabled or taken away answers with an error from then on.
+        if (FAILED(hr)) {
+            std::lock_guard<std::mutex> hold(lock_);
+            lost_ = hr == AUDCLNT_E_DEVICE_INVALIDATED
+                        ? "the audio device \"" + opened_ + "\" has gone away"
+                        : "the audio device \"" + opened_ + "\" stopped answering (error " + std::to_string(hr) + ")";
+            running = false;
+        }
     }
     if (client) client->Stop();
     Release(capture);

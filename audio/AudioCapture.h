@@ -44,6 +44,10 @@ public:
     int SampleRate() const { return sampleRate_; }
     // Packets the device marked as discontinuous (samples lost under load).
     std::uint64_t Glitches() const { return glitches_; }
+    // Why capturing ended by itself (the device went away), else empty.
+    std::string Problem() const;
+    // SteadySeconds() when the device last handed over samples (or opened).
+    double LastPacketSeconds() const { return static_cast<double>(lastPacketMs_.load()) / 1000.0; }
 
     // How long the thread sleeps between looks at the device.
     static constexpr unsigned kPollMs = 5;
@@ -56,8 +60,10 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> glitches_{0};
+    std::atomic<std::int64_t> lastPacketMs_{0};
     // Start waits for the thread to open the device.
-    std::mutex lock_;
+    mutable std::mutex lock_;
+    std::string lost_;
     std::condition_variable opened_signal_;
     bool settled_ = false;
     std::string error_;

@@ -3,13 +3,24 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio/DecodedAudio.h"
 #include "audio/WavFile.h"
+#include "platform/SteadyClock.h"
 #include "platform/Utf8Files.h"
 
 namespace {
 // Three seconds at 48 kHz: a frame that stalls that long loses the oldest.
 constexpr std::size_t kRingSamples = 1u << 17;
+
+// Tavrin's own reader takes what says it is WAV, by its name or its first
+// bytes, so a damaged one is told as such, not as something Windows cannot decode.
+bool IsWav(const std::string& path, const std::string& bytes) {
+    std::string tail = path.size() >= 4 ? path.substr(path.size() - 4) : path;
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".wav" || (bytes.size() >= 4 && (bytes.compare(0, 4, "RIFF") == 0 || bytes.compare(0, 4, "RF64") == 0));
 }
+}  // namespace
 
 AudioInput::AudioInput() : ring_(kRingSamples), frame_(kRingSamples) {}
 
@@ -25,7 +36,32 @@ void AudioInput::Close() {
     settings_ = AudioInputSettings();
 }
 
+bool AudioInput::MixWav(const std::string& bytes, const std::string& path) {
+    WavView view;
+    if (const char* why = ReadWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &view)) {
+        error = path + " is not a WAV file Tavrin reads: " + why;
+        return false;
+    }
+    if (view.format.sampleRate < 8000 || view.format.sampleRate > 384000) {
+        error = path + " has a sample rate of " + std::to_string(view.format.sampleRate) + " Hz: Tavrin takes 8,000 to 384,000";
+        return false;
+    }
+    // Every channel, mixed to one: what the analysis hears.
+    file_.assign(view.frames, 0.0f);
+    std::vector<float> channel(view.frames);
+    for (int c = 0; c < view.format.channels; ++c) {
+        ChannelToFloat(view.data, view.frames, view.format, c, channel.data());
+        for (std::size_t i = 0; i < view.frames; ++i) file_[i] += channel[i] / static_cast<float>(view.format.channels);
+    }
+    fileRate_ = view.format.sampleRate;
+    return true;
+}
+
 bool AudioInput::Open(const AudioInputSettings& settings) {
+    if (!BandEdgesFit(settings.lowEdgeHz, settings.highEdgeHz)) {
+        error = "the band edges must rise from 20 Hz to 20,000 Hz";
+        return false;
+    }
     Close();
     if (settings.live) {
         if (!capture_.Start(settings.device, &AudioInput::TakeCaptured, this, &error)) return false;
@@ -38,32 +74,55 @@ bool AudioInput::Open(const AudioInputSettings& settings) {
             error = "cannot read " + settings.file + " (missing, unreadable, or over 512 MB)";
             return false;
         }
-        WavView view;
-        if (const char* why = ReadWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &view)) {
-            error = settings.file + " is not a WAV file Tavrin reads: " + why;
-            return false;
+        if (IsWav(settings.file, bytes)) {
+            if (!MixWav(bytes, settings.file)) return false;
+        } else {
+            bytes.clear();
+            bytes.shrink_to_fit();
+            std::string why;
+            if (!DecodeAudioFile(settings.file, kMostFileBytes / sizeof(float), &file_, &fileRate_, &why)) {
+                error = settings.file + " is not a sound file Tavrin reads: " + why;
+                file_.clear();
+                fileRate_ = 0;
+                return false;
+            }
         }
-        if (view.format.sampleRate < 8000 || view.format.sampleRate > 384000) {
-            error = settings.file + " has a sample rate of " + std::to_string(view.format.sampleRate) +
-                    " Hz: Tavrin takes 8,000 to 384,000";
-            return false;
-        }
-        // Every channel, mixed to one: what the analysis hears.
-        file_.assign(view.frames, 0.0f);
-        std::vector<float> channel(view.frames);
-        for (int c = 0; c < view.format.channels; ++c) {
-            ChannelToFloat(view.data, view.frames, view.format, c, channel.data());
-            for (std::size_t i = 0; i < view.frames; ++i) file_[i] += channel[i] / static_cast<float>(view.format.channels);
-        }
-        fileRate_ = view.format.sampleRate;
         analyser_ = std::make_unique<AudioAnalyser>(fileRate_);
     } else {
         error.clear();
         return true;
     }
+    analyser_->SetBandEdges(settings.lowEdgeHz, settings.highEdgeHz);
     settings_ = settings;
     error.clear();
     return true;
+}
+
+bool AudioInput::SetBandEdges(double lowHz, double highHz) {
+    if (!BandEdgesFit(lowHz, highHz)) return false;
+    settings_.lowEdgeHz = lowHz;
+    settings_.highEdgeHz = highHz;
+    if (analyser_) analyser_->SetBandEdges(lowHz, highHz);
+    return true;
+}
+
+bool AudioInput::SetListening(bool on) {
+    outputError_.clear();
+    if (!on) {
+        output_.Stop();
+        return true;
+    }
+    if (output_.Running()) return true;
+    return output_.Start(&outputError_);
+}
+
+std::string AudioInput::Problem() const {
+    std::string problem = capture_.Problem();
+    if (problem.empty() && capture_.Running() && SteadySeconds() - capture_.LastPacketSeconds() > kQuietDeviceSeconds)
+        problem = "no samples have come from \"" + capture_.DeviceName() + "\" for over 3 s";
+    const std::string listen = !outputError_.empty() ? outputError_ : output_.Problem();
+    if (!listen.empty()) problem += (problem.empty() ? "" : "; ") + listen;
+    return problem;
 }
 
 void AudioInput::TakeCaptured(void* self, const float* samples, std::size_t count, double, double) {
@@ -85,7 +144,7 @@ std::string AudioInput::Description() const {
     return std::string();
 }
 
-const AudioFeatures& AudioInput::Analyse(double time, double delta) {
+const AudioFeatures& AudioInput::Analyse(double time, double delta, bool audible) {
     if (!analyser_) return features_;
     if (fileRate_ > 0) {
         // The frame's interval, whichever way the clock went; a jump's last part.
@@ -100,10 +159,13 @@ const AudioFeatures& AudioInput::Analyse(double time, double delta) {
         // Paused: no new samples, and what the sound was stays.
         if (last > first || delta != 0.0) analyser_->Analyse(file_.data() + first, last - first, &features_);
         frameSeconds_ = static_cast<double>(last - first) / fileRate_;
+        // What is heard plays forward: a clock running backwards is silent.
+        if (audible && delta > 0.0) output_.Play(file_.data() + first, last - first, fileRate_);
     } else {
         const std::size_t n = ring_.Read(frame_.data(), frame_.size());
         analyser_->Analyse(frame_.data(), n, &features_);
         frameSeconds_ = static_cast<double>(n) / capture_.SampleRate();
+        if (audible) output_.Play(frame_.data(), n, capture_.SampleRate());
     }
     return features_;
 }

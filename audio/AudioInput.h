@@ -1,5 +1,6 @@
 // Sound as an input of instances: a capture device (live, its samples since
-// the last frame) or a WAV file that plays with the block clock (a frame
+// the last frame) or a sound file (WAV read by Tavrin, anything else decoded
+// by Media Foundation) that plays with the block clock (a frame
 // analyses exactly the samples of its interval [t − Δ, t), so pausing holds
 // it, scrubbing moves it and an offline render hears each frame's samples),
 // analysed once a frame for every instance's mappings. Without one nothing
@@ -13,6 +14,7 @@
 #include "audio/AudioAnalysis.h"
 #include "audio/AudioCapture.h"
 #include "audio/AudioInputSettings.h"
+#include "audio/AudioOutput.h"
 #include "audio/SampleRing.h"
 
 class AudioInput {
@@ -36,8 +38,22 @@ public:
     // "song.wav, 48000 Hz, 3:12" or "Microphone (USB), 48000 Hz".
     std::string Description() const;
 
-    // The frame step: the samples of this frame, analysed. Allocates nothing.
-    const AudioFeatures& Analyse(double time, double delta);
+    // Where low, mid and high meet; false (nothing changed) for edges that do not fit.
+    bool SetBandEdges(double lowHz, double highHz);
+
+    // "Listen": what is analysed is heard through the default output. Off
+    // when made; an offline render's frames are never heard.
+    bool SetListening(bool on);
+    bool Listening() const { return output_.Running(); }
+
+    // What has gone wrong since opening (the device went away, none of its
+    // samples arrived for a while, the output was lost), else empty.
+    std::string Problem() const;
+    static constexpr double kQuietDeviceSeconds = 3.0;
+
+    // The frame step: the samples of this frame, analysed, and heard when
+    // `audible` and listening. Allocates nothing.
+    const AudioFeatures& Analyse(double time, double delta, bool audible = true);
     const AudioFeatures& Features() const { return features_; }
     // How long the samples the last Analyse took last: how far smoothing moves (0 while paused).
     double FrameSeconds() const { return frameSeconds_; }
@@ -46,6 +62,7 @@ public:
     std::uint64_t Dropped() const { return ring_.Dropped(); }
 
 private:
+    bool MixWav(const std::string& bytes, const std::string& path);
     static void TakeCaptured(void* self, const float* samples, std::size_t count, double rate, double endSeconds);
     AudioInputSettings settings_;
     std::vector<float> file_;  // the file as mono floats
@@ -53,6 +70,8 @@ private:
     AudioCapture capture_;
     SampleRing ring_;
     std::vector<float> frame_;  // this frame's samples, live
+    AudioOutput output_;
+    std::string outputError_;
     std::unique_ptr<AudioAnalyser> analyser_;
     AudioFeatures features_;
     double frameSeconds_ = 0.0;

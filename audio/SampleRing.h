@@ -35,6 +35,10 @@ public:
         read_.store(read + n, std::memory_order_release);
         return n;
     }
+    // The reader's side: how many samples wait.
+    std::size_t Waiting() const {
+        return static_cast<std::size_t>(written_.load(std::memory_order_acquire) - read_.load(std::memory_order_relaxed));
+    }
     std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
 private:

@@ -1,6 +1,7 @@
 #include "automation/Automation.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
@@ -76,17 +77,45 @@ bool AutomationShapeFromKey(const std::string& key, AutomationShape* shape) {
     return false;
 }
 
+namespace {
+constexpr ShapeNames kRateUnits[] = {
+    {"hz", "Hz"}, {"loop", "cycles per loop"}, {"beat", "cycles per beat"}, {"bar", "cycles per bar (4 beats)"}};
+}  // namespace
+
+const char* AutomationRateUnitKey(AutomationRateUnit unit) {
+    const auto i = static_cast<std::size_t>(unit);
+    return i < std::size(kRateUnits) ? kRateUnits[i].key : kRateUnits[0].key;
+}
+
+const char* AutomationRateUnitLabel(AutomationRateUnit unit) {
+    const auto i = static_cast<std::size_t>(unit);
+    return i < std::size(kRateUnits) ? kRateUnits[i].label : kRateUnits[0].label;
+}
+
+bool AutomationRateUnitFromKey(const std::string& key, AutomationRateUnit* unit) {
+    for (std::size_t i = 0; i < std::size(kRateUnits); ++i)
+        if (key == kRateUnits[i].key) {
+            *unit = static_cast<AutomationRateUnit>(i);
+            return true;
+        }
+    return false;
+}
+
 bool operator==(const AutomationSettings& a, const AutomationSettings& b) {
-    return a.on == b.on && a.shape == b.shape && a.rate == b.rate && a.perLoop == b.perLoop && a.phase == b.phase &&
+    return a.on == b.on && a.shape == b.shape && a.rate == b.rate && a.rateIn == b.rateIn && a.phase == b.phase &&
            a.centre == b.centre && a.depth == b.depth && a.seed == b.seed && a.component == b.component;
 }
 
 double AutomationWave(const AutomationSettings& s, const AutomationClock& clock) {
     double cycles = 0.0;
-    if (!s.perLoop)
-        cycles = s.rate * clock.time;
-    else if (clock.loopLength > 0.0)
-        cycles = s.rate * (clock.time - clock.loopStart) / clock.loopLength;
+    switch (s.rateIn) {
+        case AutomationRateUnit::Loop:
+            if (clock.loopLength > 0.0) cycles = s.rate * (clock.time - clock.loopStart) / clock.loopLength;
+            break;
+        case AutomationRateUnit::Beat: cycles = s.rate * clock.beats; break;
+        case AutomationRateUnit::Bar: cycles = s.rate * clock.beats / 4.0; break;
+        default: cycles = s.rate * clock.time; break;
+    }
     cycles += s.phase;
     // A clock or rate far out of reach of a cycle count holds the wave at its start.
     if (!std::isfinite(cycles) || std::fabs(cycles) > 1e15) cycles = 0.0;

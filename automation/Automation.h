@@ -12,12 +12,18 @@ const char* AutomationShapeKey(AutomationShape shape);   // "sine", "triangle", 
 const char* AutomationShapeLabel(AutomationShape shape);  // "Sine", ..., "Smooth random"
 bool AutomationShapeFromKey(const std::string& key, AutomationShape* shape);
 
+// What a rate counts cycles in: a second, a pass of the transport's loop, a
+// beat of the tempo, or a bar of four beats (the last two locked to the beat phase).
+enum class AutomationRateUnit : std::int32_t { Hz = 0, Loop, Beat, Bar, Count };
+const char* AutomationRateUnitKey(AutomationRateUnit unit);    // "hz", "loop", "beat", "bar"
+const char* AutomationRateUnitLabel(AutomationRateUnit unit);  // "Hz", "cycles per loop", ...
+bool AutomationRateUnitFromKey(const std::string& key, AutomationRateUnit* unit);
+
 struct AutomationSettings {
     bool on = false;
     AutomationShape shape = AutomationShape::Sine;
-    // Cycles a second, or with perLoop cycles per pass of the transport's loop.
-    double rate = 0.25;
-    bool perLoop = false;
+    double rate = 0.25;  // cycles per `rateIn`
+    AutomationRateUnit rateIn = AutomationRateUnit::Hz;
     double phase = 0.0;   // in cycles, 0 to 1
     double centre = 0.5;  // over the property's range: 0 its minimum, 1 its maximum
     double depth = 1.0;   // peak to peak, over the range: 1 sweeps all of it
@@ -28,11 +34,13 @@ struct AutomationSettings {
 bool operator==(const AutomationSettings& a, const AutomationSettings& b);
 inline bool operator!=(const AutomationSettings& a, const AutomationSettings& b) { return !(a == b); }
 
-// The clock a wave follows: the transport's time, and its loop (length 0 when it has none).
+// The clock a wave follows: the transport's time, its loop (length 0 when it
+// has none), and the beats the tempo has counted at that time.
 struct AutomationClock {
     double time = 0.0;
     double loopStart = 0.0;
     double loopLength = 0.0;
+    double beats = 0.0;
 };
 
 // The wave's value from -1 to 1 at the clock's time. Every shape starts its

@@ -34,6 +34,12 @@ const char* CommandName(CommandKind kind) {
         case CommandKind::RecordCue: return "record cue";
         case CommandKind::SetCueList: return "edit cues";
         case CommandKind::SetCueTrigger: return "set cue trigger";
+        case CommandKind::SetAudioInput: return "set audio input";
+        case CommandKind::SetAudioListen: return "listen";
+        case CommandKind::SetAudioBands: return "set audio bands";
+        case CommandKind::SetTempo: return "set tempo";
+        case CommandKind::FollowTempo: return "follow tempo";
+        case CommandKind::TapTempo: return "tap tempo";
     }
     return "command";
 }

@@ -44,6 +44,13 @@ enum class CommandKind {
     RecordCue,          // id: "all", "instance" or "changed"; instance (for "instance"); text: a name ("" for Cue N)
     SetCueList,         // text: the whole list as JSON, instances by serial (an edit in the Cues window)
     SetCueTrigger,      // id: a DMX universe ("artnet:1"; "" for none); numbers[0]: its channel, 1 to 512
+    SetAudioInput,      // flag: a capture device, text its name ("" the default); else path: a sound
+                        // file ("" for no sound)
+    SetAudioListen,     // flag: heard through the default output
+    SetAudioBands,      // numbers[0], numbers[1]: where low, mid and high meet, in Hz
+    SetTempo,           // numbers[0]: beats a minute, 20 to 400
+    FollowTempo,        // flag: the tempo follows the sound's estimate
+    TapTempo,           // numbers[0]: when the tap was, SteadySeconds()
 };
 
 // Who posted a command: refusals a person caused are told in a message box,

@@ -38,19 +38,21 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
         dmx.Apply(*instance, instance->inputs->dmx);
     }
     osc.Apply(instances, frame.commands);
+    const AudioFeatures* sound = audio.Active() ? &audio.Analyse(frame.time, frame.delta, frame.audible) : nullptr;
+    if (sound) tempo.Follow(sound->bpm, sound->onset, frame.time);
     AutomationClock clock;
     clock.time = frame.time;
     clock.loopStart = frame.loopStart;
     clock.loopLength = frame.loopLength;
+    clock.beats = tempo.Beats(frame.time);
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->automation.Apply(instance->properties, clock);
     }
-    if (audio.Active()) {
-        const AudioFeatures& sound = audio.Analyse(frame.time, frame.delta);
+    if (sound) {
         for (BlockInstance* instance : instances) {
             if (!instance->inputs || instance->owner->faulted) continue;
-            instance->inputs->audio.Apply(instance->properties, sound, audio.FrameSeconds());
+            instance->inputs->audio.Apply(instance->properties, *sound, audio.FrameSeconds());
         }
     }
     for (BlockInstance* instance : instances) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/AudioInput.h"
+#include "audio/Tempo.h"
 #include "dmx/DmxInput.h"
 #include "osc/OscInput.h"
 #include "inputs/InstanceInputs.h"
@@ -23,6 +24,8 @@ struct FrameStart {
     double delta = 0.0;  // how far the clock moved to get there (a sound file plays that interval)
     // How long a source may wait for the frame `time` asks for: 0 live, more in an offline render.
     double frameWaitSeconds = 0.0;
+    // Whether the frame's sound may be heard ("Listen"): an offline render's is not.
+    bool audible = true;
     int outputWidth = 0;
     int outputHeight = 0;
     // The transport's loop, for automations that count cycles per loop (length 0: none).
@@ -37,6 +40,7 @@ public:
     DmxInput dmx;
     OscInput osc;
     AudioInput audio;  // a capture device or a file playing with the clock; none until chosen
+    Tempo tempo;       // what waves with rates in beats count
 
     // A new instance's record, with what each input gives new instances.
     InstanceInputs* MakeRecord();
@@ -45,9 +49,11 @@ public:
     // this order, so a later input wins where two drive one property:
     //   1. DMX: the newest frame of the universe the instance follows.
     //   2. OSC: every message that arrived since the last frame, in order.
-    //   3. Automation: each wave that is on, at the frame's time.
-    //   4. Audio: the frame's sound analysed once, then each mapping that is
-    //      on (a property both automated and driven by sound follows the sound).
+    //   3. Automation: each wave that is on, at the frame's time (and the
+    //      tempo's beats then, after the sound moved a tempo that follows it).
+    //   4. Audio: the frame's sound, analysed once before the automation, then
+    //      each mapping that is on (a property both automated and driven by
+    //      sound follows the sound).
     //   5. Image sources: each image input's picture for the frame's time
     //      (the host hands it to the block just before the block renders).
     // Right after this step the host moves the cue list's fades (CueList::Apply):

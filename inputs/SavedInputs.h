@@ -7,8 +7,10 @@
 //               "offset": 0, "eightBit": false},
 //              {"property": "feedback", "source": "instance", "instance": 0}],
 //   "automation": [{"property": "level", "on": true, "shape": "sine", "rate": 0.25,
-//                   "perLoop": false, "phase": 0, "centre": 0.5, "depth": 1, "seed": 1,
+//                   "rateIn": "hz", "phase": 0, "centre": 0.5, "depth": 1, "seed": 1,
 //                   "component": -1}],
+//   ("rateIn" is "hz", "loop", "beat" or "bar"; "perLoop": true, which older
+//   sessions hold, reads as "loop")
 //   "audio": [{"property": "speed", "source": "level", "gain": 1.0, "attack": 0.0,
 //              "release": 0.0, "low": 0.0, "high": 1.0, "on": true, "component": -1}]
 //   (every audio member but "property" and "source" may be left out: gain 1,

@@ -26,9 +26,17 @@ json ImageInputJson(const SavedImageInput& input) {
 
 json AutomationJson(const PropertyAutomation& a) {
     const AutomationSettings& s = a.settings;
-    return {{"property", a.propertyId}, {"on", s.on},          {"shape", AutomationShapeKey(s.shape)},
-            {"rate", s.rate},           {"perLoop", s.perLoop}, {"phase", s.phase},
-            {"centre", s.centre},       {"depth", s.depth},     {"seed", s.seed},
+    // "perLoop" stays beside "rateIn": what sessions kept before rates in beats.
+    return {{"property", a.propertyId},
+            {"on", s.on},
+            {"shape", AutomationShapeKey(s.shape)},
+            {"rate", s.rate},
+            {"rateIn", AutomationRateUnitKey(s.rateIn)},
+            {"perLoop", s.rateIn == AutomationRateUnit::Loop},
+            {"phase", s.phase},
+            {"centre", s.centre},
+            {"depth", s.depth},
+            {"seed", s.seed},
             {"component", s.component}};
 }
 
@@ -38,11 +46,16 @@ bool ReadAutomation(const json& entry, PropertyAutomation* out, std::string* err
         return Fail("automation (an object with a \"property\")", error);
     out->propertyId = entry["property"].get<std::string>();
     AutomationSettings& s = out->settings;
+    bool perLoop = false;
     for (const char* flag : {"on", "perLoop"}) {
         if (!entry.contains(flag)) continue;
         if (!entry[flag].is_boolean()) return Fail("automation switch (true or false)", error);
-        (flag[0] == 'o' ? s.on : s.perLoop) = entry[flag].get<bool>();
+        (flag[0] == 'o' ? s.on : perLoop) = entry[flag].get<bool>();
     }
+    if (perLoop) s.rateIn = AutomationRateUnit::Loop;
+    if (entry.contains("rateIn") &&
+        (!entry["rateIn"].is_string() || !AutomationRateUnitFromKey(entry["rateIn"].get<std::string>(), &s.rateIn)))
+        return Fail("automation rate unit (\"hz\", \"loop\", \"beat\", \"bar\")", error);
     if (entry.contains("shape") &&
         (!entry["shape"].is_string() || !AutomationShapeFromKey(entry["shape"].get<std::string>(), &s.shape)))
         return Fail("automation shape (\"sine\", \"triangle\", \"saw\", \"square\", \"random\")", error);

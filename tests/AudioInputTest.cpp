@@ -88,29 +88,50 @@ TEST(AudioRender, EachFrameGetsTheLevelOfExactlyItsSamplesTwiceTheSame) {
     std::remove(setupPath.c_str());
 }
 
+// Media Foundation's decoders (Wine's through GStreamer here) give the sine's level as sox made it.
+TEST(AudioRender, FilesWindowsDecodesGiveTheLevelOfTheirSound) {
+    for (const char* name : {"sine-1000.flac", "sine-1000.mp3"}) {
+        AudioInput input;
+        AudioInputSettings settings;
+        settings.file = BesideTestProgram("audio-fixtures", name);
+        ASSERT_TRUE(input.Open(settings)) << name << ": " << input.error;
+        EXPECT_NEAR(input.FileSeconds(), 2.0, 0.1) << name;
+        // Enough frames for the FFT's 2,048 samples to be the sine's.
+        for (int k = 54; k < 60; ++k) input.Analyse(k / 60.0, 1.0 / 60.0);
+        const AudioFeatures& f = input.Analyse(1.0, 1.0 / 60.0);
+        EXPECT_NEAR(20.0 * std::log10(f.rms), 20.0 * std::log10(0.5 / std::sqrt(2.0)), 0.5) << name;
+        EXPECT_GT(f.mid, 0.3f) << name;
+    }
+}
+
 TEST(AudioRender, AFileThatIsNotOneIsRefusedWithAReason) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    const std::string path = std::string(temp) + "tavrin-not-a-wav-" + std::to_string(GetCurrentProcessId()) + ".wav";
+    const std::string stem = std::string(temp) + "tavrin-not-a-wav-" + std::to_string(GetCurrentProcessId());
+    const std::string path = stem + ".wav";
     const struct {
         const char* what;
         std::string bytes;
+        const char* ending;
         const char* reason;
     } cases[] = {
-        {"no RIFF header", "hello", "is not a WAV file"},
-        {"a truncated header", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), "is not a WAV file"},
+        {"no RIFF header", "hello", ".wav", "is not a WAV file"},
+        {"a truncated header", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16), ".bin", "is not a WAV file"},
+        {"neither WAV nor anything Windows decodes", "hello", ".mp3", "is not a sound file"},
     };
     for (const auto& c : cases) {
+        const std::string file = stem + c.ending;
         {
-            std::ofstream f(path, std::ios::binary);
+            std::ofstream f(file, std::ios::binary);
             f << c.bytes;
         }
         AudioInput input;
         AudioInputSettings settings;
-        settings.file = path;
+        settings.file = file;
         EXPECT_FALSE(input.Open(settings)) << c.what;
         EXPECT_NE(input.error.find(c.reason), std::string::npos) << c.what << ": " << input.error;
         EXPECT_FALSE(input.Active()) << c.what;
+        std::remove(file.c_str());
     }
     AudioInput input;
     AudioInputSettings missing;

@@ -32,7 +32,15 @@ TEST(Automation, EachShapeRatePhaseCentreAndDepthGivesTheExpectedValue) {
         double lo, hi, expected;
     };
     AutomationSettings perLoop = Wave(S::Saw, 2.0);
-    perLoop.perLoop = true;
+    perLoop.rateIn = AutomationRateUnit::Loop;
+    AutomationSettings perBeat = Wave(S::Saw, 1.0), perBar = Wave(S::Saw, 1.0);
+    perBeat.rateIn = AutomationRateUnit::Beat;
+    perBar.rateIn = AutomationRateUnit::Bar;
+    const auto beats = [](double time, double count) {
+        AutomationClock c = At(time);
+        c.beats = count;
+        return c;
+    };
     const Case cases[] = {
         // Sine over 0..1 at 1 Hz: centre at 0, top at 1/4, centre at 1/2, bottom at 3/4.
         {Wave(S::Sine, 1.0), At(0.0), 0, 1, 0.5},
@@ -59,6 +67,11 @@ TEST(Automation, EachShapeRatePhaseCentreAndDepthGivesTheExpectedValue) {
         {perLoop, At(11.0, 10.0, 4.0), 0, 1, 0.5},
         {perLoop, At(13.0, 10.0, 4.0), 0, 1, 0.5},
         {perLoop, At(13.0), 0, 1, 0.0},  // no loop: the wave holds at its phase
+        // Cycles per beat and per bar follow the beats counted, whatever the time.
+        {perBeat, beats(99.0, 2.25), 0, 1, 0.25},
+        {perBeat, beats(0.0, 7.5), 0, 1, 0.5},
+        {perBar, beats(5.0, 2.0), 0, 1, 0.5},
+        {perBar, beats(5.0, 7.0), 0, 1, 0.75},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(AutomationValue(c.s, c.clock, c.lo, c.hi), c.expected, 1e-9)

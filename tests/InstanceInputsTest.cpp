@@ -176,12 +176,15 @@ TEST(InstanceInputs, SessionFilesKeepAutomationAndRefuseWhatIsNot) {
     const char* const head = "{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, ";
     ASSERT_TRUE(SessionFromJson(std::string(head) + R"("blocks": [{"path": "C:\\b.qvbdll", "instances": [{"automation": [
         {"property": "level", "on": true, "shape": "random", "rate": 2, "perLoop": true, "phase": 0.25,
-         "centre": 0.4, "depth": 0.5, "seed": 7, "component": 2}, {"property": "gain"}]}]}]})",
+         "centre": 0.4, "depth": 0.5, "seed": 7, "component": 2}, {"property": "gain"},
+        {"property": "tint", "rate": 0.5, "rateIn": "bar"}]}]}]})",
                                 "C:\\s", &session, &error)) << error;
     const std::vector<PropertyAutomation>& read = session.blocks[0].instances[0].inputs.automation;
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.size(), 3u);
     const AutomationSettings& s = read[0].settings;
-    EXPECT_TRUE(s.on && s.perLoop);
+    EXPECT_TRUE(s.on);
+    EXPECT_EQ(s.rateIn, AutomationRateUnit::Loop);  // an older session's "perLoop"
+    EXPECT_EQ(read[2].settings.rateIn, AutomationRateUnit::Bar);
     EXPECT_EQ(s.shape, AutomationShape::SmoothRandom);
     EXPECT_EQ(s.rate, 2.0);
     EXPECT_EQ(s.phase, 0.25);
@@ -207,6 +210,7 @@ TEST(InstanceInputs, SessionFilesKeepAutomationAndRefuseWhatIsNot) {
         R"({"automation": [{"property": "level", "seed": -1}]})",
         R"({"automation": [{"property": "level", "component": 16}]})",
         R"({"automation": [{"property": "level", "on": 1}]})",
+        R"({"automation": [{"property": "level", "rateIn": "week"}]})",
     };
     for (const char* instance : bad) {
         const std::string json = std::string(head) + R"("blocks": [{"path": "b", "instances": [)" + instance + "]}]}";

@@ -11,8 +11,6 @@
 #include "ui/EditTracker.h"
 
 namespace {
-const char* const kRateUnits[] = {"Hz", "cycles per loop"};
-
 // The widgets, editing `s`.
 void EditSettings(AutomationSettings& s, const VornalExposedPropertyFloat& f) {
     ImGui::Checkbox("On", &s.on);
@@ -26,8 +24,13 @@ void EditSettings(AutomationSettings& s, const VornalExposedPropertyFloat& f) {
     ImGui::InputDouble("Rate", &s.rate, 0.05, 1.0, "%.4g");
     if (s.rate > 1000.0) s.rate = 1000.0;
     if (s.rate < -1000.0) s.rate = -1000.0;
-    int unit = s.perLoop ? 1 : 0;
-    if (ImGui::Combo("Rate in", &unit, kRateUnits, 2)) s.perLoop = unit == 1;
+    if (ImGui::BeginCombo("Rate in", AutomationRateUnitLabel(s.rateIn))) {
+        for (int i = 0; i < static_cast<int>(AutomationRateUnit::Count); ++i) {
+            const auto unit = static_cast<AutomationRateUnit>(i);
+            if (ImGui::Selectable(AutomationRateUnitLabel(unit), unit == s.rateIn)) s.rateIn = unit;
+        }
+        ImGui::EndCombo();
+    }
     float phase = static_cast<float>(s.phase), centre = static_cast<float>(s.centre), depth = static_cast<float>(s.depth);
     if (ImGui::SliderFloat("Phase (cycles)", &phase, 0.0f, 1.0f, "%.3f", ImGuiSliderFlags_AlwaysClamp)) s.phase = phase;
     if (ImGui::SliderFloat("Centre (of range)", &centre, 0.0f, 1.0f, "%.3f", ImGuiSliderFlags_AlwaysClamp)) s.centre = centre;

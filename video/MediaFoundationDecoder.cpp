@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/MediaFoundation.h"
 #include "platform/TextConversion.h"
 #include "video/VideoColour.h"
 #include "video/VideoDecoders.h"
@@ -32,34 +33,18 @@ std::string Hex(HRESULT hr) {
 
 constexpr DWORD kVideo = static_cast<DWORD>(MF_SOURCE_READER_FIRST_VIDEO_STREAM);
 
-// Media Foundation is started once for the process and left running. Started
-// and shut down by each decoder, one decoder's MFShutdown while another
-// opened its file left every one of them waiting for ever under Wine (a video
-// input switched from file to file a few times in a row).
-HRESULT StartMediaFoundationOnce() {
-    static const HRESULT started = MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
-    return started;
-}
-
-// Readers are made and let go one at a time: several workers opening files
-// at once (a video input switched from file to file) hung every one of them
-// under Wine, some of the time.
-std::mutex& ReaderLifetimes() {
-    static std::mutex lock;
-    return lock;
-}
 // Read past a seek's target at most this many frames before giving up on it.
 constexpr int kMaxFramesToReach = 2000;
 
 class MediaFoundationDecoder : public VideoDecoder {
 public:
     ~MediaFoundationDecoder() override {
-        std::lock_guard<std::mutex> one(ReaderLifetimes());
+        std::lock_guard<std::mutex> one(MediaFoundationReaderLifetimes());
         Release(reader_);
     }
 
     bool Open(const std::string& path, VideoInfo* info, std::string* why) override {
-        std::lock_guard<std::mutex> one(ReaderLifetimes());
+        std::lock_guard<std::mutex> one(MediaFoundationReaderLifetimes());
         HRESULT hr = StartMediaFoundationOnce();
         if (FAILED(hr)) return Fail(why, "Media Foundation did not start (" + Hex(hr) + ")");
         IMFAttributes* attributes = nullptr;

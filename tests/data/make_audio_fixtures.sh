@@ -4,7 +4,8 @@
 # a second of silence; two seconds of sines at -6 dBFS at 100 Hz, 1 kHz and
 # 8 kHz (one in each band); and a click track at 120 BPM (16 clicks of 4 ms
 # at 3 kHz, the first 0.3 s in); and half a second of silence before a second
-# of the 1 kHz sine. All 48 kHz, mono, 16-bit.
+# of the 1 kHz sine. All 48 kHz, mono, 16-bit; the 1 kHz sine also as FLAC
+# and MP3.
 # Usage: make_audio_fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
@@ -21,6 +22,9 @@ done
 sox -D "$out/beat.wav" "$out/clicks-body.wav" repeat 15
 sox -D "$out/clicks-body.wav" "$out/clicks-120.wav" pad 0.3 0
 rm -f "$out/beat.wav" "$out/clicks-body.wav"
+# The 1 kHz sine in formats Windows decodes, not Tavrin: FLAC by sox, MP3 by ffmpeg.
+sox -D "$out/sine-1000.wav" "$out/sine-1000.flac"
+ffmpeg -loglevel error -y -i "$out/sine-1000.wav" -c:a libmp3lame -b:a 192k "$out/sine-1000.mp3"
 : >"$out/stats.txt"
 for f in "$out"/*.wav; do
   stats=$(sox "$f" -n stats 2>&1)
