@@ -34,6 +34,14 @@ OscTarget ParseOscAddress(const char* address, std::size_t length) {
         else return Unknown("no such transport command (play, pause, time, rate)");
         return t;
     }
+    if (Is(rest, restLength, "tempo") || (restLength > 6 && std::memcmp(rest, "tempo/", 6) == 0)) {
+        OscTarget t;
+        if (restLength == 5) t.kind = OscTargetKind::Tempo;
+        else if (Is(rest + 6, restLength - 6, "tap")) t.kind = OscTargetKind::TempoTap;
+        else if (Is(rest + 6, restLength - 6, "follow")) t.kind = OscTargetKind::TempoFollow;
+        else return Unknown("no such tempo command (/tavrin/tempo, /tavrin/tempo/tap, /tavrin/tempo/follow)");
+        return t;
+    }
     static const char kCue[] = "cue/";
     constexpr std::size_t kCueLength = sizeof kCue - 1;
     if (restLength >= kCueLength && std::memcmp(rest, kCue, kCueLength) == 0) {

@@ -3,13 +3,14 @@
 //   /tavrin/<instance number>/layer           the instance's layer
 //   /tavrin/transport/play, /pause, /time, /rate
 //   /tavrin/cue/go, /back, /<number>, /<name>    (go, back and numbers win over a cue so named)
+//   /tavrin/tempo <bpm>, /tavrin/tempo/tap, /tavrin/tempo/follow <0 or 1>
 // Instance numbers are those the instance windows' titles show.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate, CueGo, CueBack, Cue };
+enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate, CueGo, CueBack, Cue, Tempo, TempoTap, TempoFollow };
 
 struct OscTarget {
     OscTargetKind kind = OscTargetKind::Unknown;

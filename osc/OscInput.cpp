@@ -7,6 +7,7 @@
 #include "block/BlockModule.h"
 #include "osc/OscAddress.h"
 #include "osc/OscValues.h"
+#include "platform/SteadyClock.h"
 
 OscInput::~OscInput() { delete receiver_; }
 
@@ -89,6 +90,23 @@ void OscInput::Take(const OscMessage& m) {
             double fps = 0.0;
             reason = TakeNonNegative(m, &fps, "takes one number of frames a second (0 follows the display)");
             if (!reason) Post(Commands::Number(CommandKind::SetFixedRate, fps));
+            break;
+        }
+        case OscTargetKind::Tempo: {
+            double bpm = 0.0;
+            reason = TakeNonNegative(m, &bpm, "takes one number of beats a minute, 20 to 400");
+            if (!reason) Post(Commands::Number(CommandKind::SetTempo, bpm));
+            break;
+        }
+        case OscTargetKind::TempoTap: Post(Commands::Number(CommandKind::TapTempo, SteadySeconds())); break;
+        case OscTargetKind::TempoFollow: {
+            double on = 0.0;
+            reason = TakeNonNegative(m, &on, "takes 1 to follow the sound's tempo, 0 to stop");
+            if (!reason) {
+                HostCommand follow = Commands::Plain(CommandKind::FollowTempo);
+                follow.flag = on != 0.0;
+                Post(follow);
+            }
             break;
         }
         case OscTargetKind::CueGo: Post(Commands::Plain(CommandKind::CueGo)); break;

@@ -100,6 +100,8 @@ TEST(OscInput, BundlesApplyInOrderAndTheLayerAndTransportFollow) {
     o.Send(Message("/tavrin/transport/pause", ""));
     o.Send(Message("/tavrin/transport/time", "f").F32(3.5f));
     o.Send(Message("/tavrin/transport/rate", "i").I32(25));
+    o.Send(Message("/tavrin/tempo", "f").F32(128));
+    o.Send(Message("/tavrin/tempo/follow", "i").I32(1));
     o.Frame();
     EXPECT_EQ(o.Text("level"), "3");
     EXPECT_EQ(o.Text("count"), "9");
@@ -108,6 +110,12 @@ TEST(OscInput, BundlesApplyInOrderAndTheLayerAndTransportFollow) {
     EXPECT_FALSE(o.host().transport.Playing());  // pause came last
     EXPECT_EQ(o.host().transport.Now(), 3.5);
     EXPECT_EQ(o.host().transport.Settings().fixedRate, 25.0);
+    EXPECT_EQ(o.host().inputs.tempo.Bpm(), 128.0);
+    EXPECT_TRUE(o.host().inputs.tempo.Following());
+    o.Send(Message("/tavrin/tempo/tap", ""));
+    o.Frame();
+    o.host().ApplyCommands();
+    EXPECT_EQ(o.host().inputs.tempo.Taps(), 1);
     o.Send(Message("/tavrin/0/layer", "i").I32(0));
     o.Frame();
     EXPECT_EQ(o.r.instance->layerProperty->value, 0);
@@ -127,6 +135,8 @@ TEST(OscInput, WhatDoesNotFitIsDroppedAndCountedWithWhy) {
         {Message("/tavrin/0", "f").F32(1), "no property id"},
         {Message("/tavrin/x/level", "f").F32(1), "no instance number"},
         {Message("/tavrin/transport/jump", ""), "no such transport command"},
+        {Message("/tavrin/tempo", "s").Str("fast"), "beats a minute"},
+        {Message("/tavrin/tempo/halve", ""), "no such tempo command"},
         {Message("/tavrin/transport/time", "s").Str("soon"), "seconds"},
         {Message("/tavrin/0/level", "s").Str("high"), "one number"},
         {Message("/tavrin/0/level", "ff").F32(1).F32(2), "one number"},
