@@ -75,6 +75,8 @@ bool HostApp::Init(HWND mainWindow) {
     ui->properties.edits = &ui->edits;
     ui->instanceWindows.edits = &ui->edits;
     ui->instanceWindows.automation = &ui->automation;
+    ui->instanceWindows.audioMapping = &ui->audioMapping;
+    ui->instanceWindows.soundOpen = &ui->soundOpen;
     return true;
 }
 

@@ -70,6 +70,7 @@ bool* WindowFlag(HostUi& ui, const std::string& name) {
     if (name == "OSC") return &ui.showOsc;
     if (name == "Cues") return &ui.showCues;
     if (name == "Remote") return &ui.showRemote;
+    if (name == "Audio") return &ui.showAudio;
     if (name == "Render to Files") return &ui.showRender;
     return nullptr;
 }

@@ -28,6 +28,7 @@ void HostApp::DrawUi() {
     ui->BeginFrame(canDraw);
     TransportWindow::TakeKeys(transport, timecode.Chasing(), commands);
     CueWindow::TakeKeys(commands);
+    AudioWindow::TakeKeys(commands);
     TakeUndoKeys(commands);
 
     TileGrid grid;
@@ -56,6 +57,7 @@ void HostApp::DrawUi() {
     }
 
     const bool panels = !ui->tiles.panelsHidden;
+    ui->soundOpen = inputs.audio.Active();
     float propertiesHeight = 0.0f;
     if (panels)
         propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, deviceLossLine, modules, ui->glyphs, ui->loadBlock,
@@ -80,6 +82,7 @@ void HostApp::DrawUi() {
     if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, timecode, commands);
     if (panels && ui->showCues)
         ui->cues.Draw(&ui->showCues, cues, instances, !transport.Playing() && !timecode.Chasing() && !render, cueTrigger, commands);
+    if (panels && ui->showAudio) ui->audio.Draw(&ui->showAudio, window, inputs, shownTime, commands);
     if (panels && ui->showRemote)
         ui->remote.Draw(&ui->showRemote, remote,
                         [this](const std::string& address, int port, const std::string& token) {

@@ -102,6 +102,7 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_OSC, MF_BYCOMMAND | (ui.showOsc ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_CUES, MF_BYCOMMAND | (ui.showCues ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_REMOTE, MF_BYCOMMAND | (ui.showRemote ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_AUDIO, MF_BYCOMMAND | (ui.showAudio ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (g_host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -246,6 +247,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_REMOTE:
             if (g_host && g_host->ui) PostToggleWindow("Remote", g_host->ui->showRemote);
+            return 0;
+        case IDM_AUDIO:
+            if (g_host && g_host->ui) PostToggleWindow("Audio", g_host->ui->showAudio);
             return 0;
         case IDM_TRANSPORT:
             if (g_host && g_host->ui) PostToggleWindow("Transport", g_host->ui->showTransport);

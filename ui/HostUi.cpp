@@ -93,6 +93,7 @@ void HostUi::DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& inst
     if (showTimings) timings.Draw(&showTimings, frameTimings, instances);
     if (showOsc) osc.Draw(&showOsc, inputs.osc, startOsc);
     automation.Draw(instances, edits);
+    audioMapping.Draw(instances, inputs.audio, edits);
 }
 
 void HostUi::EndFrame() { ImGui::Render(); }

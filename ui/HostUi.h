@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include "dmx/DmxUniverseId.h"
+#include "ui/AudioMappingWindow.h"
+#include "ui/AudioWindow.h"
 #include "ui/AutomationWindow.h"
 #include "ui/BlockLogWindow.h"
 #include "ui/DmxWindow.h"
@@ -42,6 +44,7 @@ public:
     bool showOsc = false;
     bool showCues = false;
     bool showRemote = false;
+    bool showAudio = false;
     bool showRender = false;  // File > "Render to Files.."
 
     TileView tiles;
@@ -54,7 +57,10 @@ public:
     OscWindow osc;
     CueWindow cues;
     RemoteWindow remote;
+    AudioWindow audio;
     AutomationWindow automation;
+    AudioMappingWindow audioMapping;
+    bool soundOpen = false;  // set by the host each frame
     // Where the windows' edits become undo steps; its history is the host's.
     EditTracker edits;
     RenderWindow renderWindow;

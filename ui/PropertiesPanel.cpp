@@ -221,6 +221,8 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
         context.all = all;
         context.edits = edits;
         context.automation = automation;
+        context.audioMapping = audioMapping;
+        context.soundOpen = soundOpen && *soundOpen;
         DrawInstanceEditors(instance, context);
     }
     const float height = FittedWindowHeight();

@@ -7,6 +7,7 @@
 #include <vector>
 
 class BlockInstance;
+class AudioMappingWindow;
 class AutomationWindow;
 class BlockModule;
 class EditTracker;
@@ -40,6 +41,8 @@ public:
     const std::vector<BlockInstance*>* all = nullptr;
     EditTracker* edits = nullptr;
     AutomationWindow* automation = nullptr;
+    AudioMappingWindow* audioMapping = nullptr;
+    const bool* soundOpen = nullptr;  // whether a sound drives the rows mapped to it
     // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioMapping.h"
 #include "automation/InstanceAutomation.h"
 #include "block/BlockInstance.h"
 #include "block/SavedValues.h"
@@ -12,6 +13,7 @@
 #include "osc/OscAddress.h"
 #include "properties/ExposedProperty.h"
 #include "properties/FloatLists.h"
+#include "ui/AudioMappingWindow.h"
 #include "ui/AutomationWindow.h"
 #include "ui/EditTracker.h"
 #include "ui/GlyphCoverage.h"
@@ -120,6 +122,8 @@ void RowMenu(BlockInstance& instance, VornalExposedProperty& p, const char* labe
         ImGui::SetClipboardText(OscPropertyAddress(context.number, p.id).c_str());
     if (CanAutomate(p) && context.automation && ImGui::MenuItem("Automate.."))
         context.automation->Open(instance, context.number, p, label);
+    if (CanDriveByAudio(p) && context.audioMapping && ImGui::MenuItem("Drive by Audio.."))
+        context.audioMapping->Open(instance, context.number, p, label);
     if (ImGui::MenuItem("Reset to the block's value")) {
         std::string before;
         SavedValueText(p, &before);
@@ -141,16 +145,18 @@ void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, EditorCo
         DrawWidget(instance, p, label, context);
         return;
     }
-    // An automation sets the value every frame: the row shows it and takes no drags.
-    const bool automated = instance.inputs && instance.inputs->automation.Automates(p);
+    // An automation or the sound sets the value every frame: the row shows it and takes no drags.
+    const AudioMappingSettings* sound = instance.inputs ? instance.inputs->audio.Find(p.id) : nullptr;
+    const bool byAudio = context.soundOpen && sound && sound->on && CanDriveByAudio(p);
+    const bool automated = !byAudio && instance.inputs && instance.inputs->automation.Automates(p);
     const ValueSnapshot before = TakeSnapshot(p);
     ImGui::BeginGroup();
-    if (automated) ImGui::BeginDisabled();
+    if (automated || byAudio) ImGui::BeginDisabled();
     DrawWidget(instance, p, label, context);
-    if (automated) {
+    if (automated || byAudio) {
         ImGui::EndDisabled();
         ImGui::SameLine();
-        ImGui::TextDisabled("(automated)");
+        ImGui::TextDisabled(byAudio ? "(driven by audio)" : "(automated)");
     }
     ImGui::EndGroup();
     if (context.edits) context.edits->TrackProperty(instance, p, before, ImGui::IsItemActive());

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+class AudioMappingWindow;
 class AutomationWindow;
 class BlockInstance;
 class EditTracker;
@@ -33,10 +34,13 @@ struct EditorContext {
     const std::vector<BlockInstance*>* all = nullptr;
     EditTracker* edits = nullptr;             // where a person's changes become undo steps
     AutomationWindow* automation = nullptr;  // what "Automate.." opens
+    AudioMappingWindow* audioMapping = nullptr;  // what "Drive by Audio.." opens
+    bool soundOpen = false;  // a sound is open: its mappings that are on drive their rows
 };
 
 // The widgets of one instance window, editing the property objects the next
 // frame's pump sends. A right-click on a row offers "Copy OSC Address",
-// "Automate.." (numbers and colours) and "Reset to the block's value"; an
-// automated row shows the value its wave gives and cannot be dragged.
+// "Automate.." and "Drive by Audio.." (numbers and colours) and "Reset to the
+// block's value"; an automated row, or one the sound drives, shows the value
+// it is given and cannot be dragged.
 void DrawInstanceEditors(BlockInstance& instance, EditorContext& context);

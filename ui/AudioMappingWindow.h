@@ -1,0 +1,27 @@
+// "Drive by Audio": how the sound drives one number or colour, opened from a
+// row's "Drive by Audio.." and kept open until closed: the source, gain,
+// attack and release, the part of the range it covers, on or off, which
+// values, and Remove. Each change is an undo step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class AudioInput;
+class BlockInstance;
+class EditTracker;
+class VornalExposedProperty;
+
+class AudioMappingWindow {
+public:
+    void Open(BlockInstance& instance, int number, const VornalExposedProperty& property, const char* label);
+    // Closes by itself when the instance or property is gone.
+    void Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits);
+
+private:
+    bool open_ = false;
+    std::uint64_t serial_ = 0;
+    std::string propertyId_;
+    std::string title_;  // "Instance 0: group.name"
+};
