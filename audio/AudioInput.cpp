@@ -68,6 +68,7 @@ bool AudioInput::Open(const AudioInputSettings& settings) {
         // What the ring holds from before is the last device's.
         ring_.Read(frame_.data(), frame_.size());
         analyser_ = std::make_unique<AudioAnalyser>(capture_.SampleRate());
+        lastSamplesAt_ = SteadySeconds();
     } else if (!settings.file.empty()) {
         std::string bytes;
         if (!ReadWholeFile(settings.file, &bytes, kMostFileBytes)) {
@@ -158,12 +159,26 @@ const AudioFeatures& AudioInput::Analyse(double time, double delta, bool audible
         const std::size_t first = sampleAt(from), last = sampleAt(to);
         // Paused: no new samples, and what the sound was stays.
         if (last > first || delta != 0.0) analyser_->Analyse(file_.data() + first, last - first, &features_);
+        else features_.onset = false;  // a beat is in one frame, not in every paused one
         frameSeconds_ = static_cast<double>(last - first) / fileRate_;
         // What is heard plays forward: a clock running backwards is silent.
         if (audible && delta > 0.0) output_.Play(file_.data() + first, last - first, fileRate_);
     } else {
+        // The device hands samples over every few milliseconds: a frame that
+        // came between two packets has none, and the sound is what it was.
+        // A device that went quiet for longer than a frame ever waits is silent, not held.
         const std::size_t n = ring_.Read(frame_.data(), frame_.size());
-        analyser_->Analyse(frame_.data(), n, &features_);
+        const double now = SteadySeconds();
+        if (n > 0) {
+            analyser_->Analyse(frame_.data(), n, &features_);
+            lastSamplesAt_ = now;
+        } else if (now - lastSamplesAt_ > kMostFrameSeconds && lastSamplesAt_ >= 0.0) {
+            analyser_->Reset();
+            features_ = AudioFeatures();
+            lastSamplesAt_ = -1.0;  // silent until samples come again
+        } else {
+            features_.onset = false;
+        }
         frameSeconds_ = static_cast<double>(n) / capture_.SampleRate();
         if (audible) output_.Play(frame_.data(), n, capture_.SampleRate());
     }

@@ -75,4 +75,5 @@ private:
     std::unique_ptr<AudioAnalyser> analyser_;
     AudioFeatures features_;
     double frameSeconds_ = 0.0;
+    double lastSamplesAt_ = 0.0;  // SteadySeconds() of the last live samples; -1 once gone silent
 };

@@ -133,9 +133,6 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
     } else {
         ImGui::TextDisabled("No sound: mappings hold their values.");
     }
-    if (!audio.error.empty()) ImGui::TextColored(kWarning, "%s", audio.error.c_str());
-    const std::string problem = audio.Problem();
-    if (!problem.empty()) ImGui::TextColored(kWarning, "%s", problem.c_str());
 
     bool listen = audio.Listening();
     if (ImGui::Checkbox("Listen", &listen)) {
@@ -163,6 +160,10 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
         c.numbers[1] = highEdge_;
         Post(commands, c);
     }
+    // Below the widgets, so that a reason coming and going moves none of them.
+    if (!audio.error.empty()) ImGui::TextColored(kWarning, "%s", audio.error.c_str());
+    const std::string problem = audio.Problem();
+    if (!problem.empty()) ImGui::TextColored(kWarning, "%s", problem.c_str());
 }
 
 void AudioWindow::DrawTempo(const HostInputs& inputs, double shownTime, CommandQueue& commands) {
@@ -200,8 +201,8 @@ void AudioWindow::DrawTempo(const HostInputs& inputs, double shownTime, CommandQ
 }
 
 void AudioWindow::Draw(bool* open, HWND owner, const HostInputs& inputs, double shownTime, CommandQueue& commands) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 560, 60), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(540, 470), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 640, 60), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(620, 360), ImGuiCond_FirstUseEver);
     if (!ImGui::Begin("Audio", open)) {
         ImGui::End();
         return;

@@ -11,7 +11,7 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-for tool in pulseaudio pactl python3; do
+for tool in python3; do
   command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
 done
 maker="$bin_dir/ltc-fixtures/ltc_wav_maker"
@@ -22,28 +22,13 @@ work="$BUILD_DIR/ltc-work"
 rm -rf "$work" && mkdir -p "$work"
 use_recorder $'property\tlevel\tfloat\t1\t-\t0\t0,10'
 
-# PulseAudio of our own: its socket, cookie and state in a folder of the test's.
-pulse="$(mktemp -d /tmp/tavrin-pulse.XXXXXX)"
-pids=()
+start_pulse ltc LTC
+pids=("$pulse_pid")
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$pulse"' EXIT
-export PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" PULSE_SERVER="unix:$pulse/run/native"
-mkdir -p "$pulse/run" "$pulse/state"
-HOME="$pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-  -L "module-native-protocol-unix auth-anonymous=1 socket=$pulse/run/native" \
-  -L "module-pipe-source source_name=ltc file=$pulse/ltc.fifo format=s16le rate=48000 channels=1 source_properties=device.description=LTC" \
-  -L "module-null-sink" >"$work/pulse.log" 2>&1 &
-pids+=("$!")
-t=$SECONDS
-until pactl list short sources 2>/dev/null | grep -q '^[0-9]*[[:space:]]ltc'; do
-  ((SECONDS - t > 20)) && fail "PulseAudio did not start its pipe source: $(tail -3 "$work/pulse.log")"
-  sleep 0.1
-done
 "$maker" "$work/ltc.wav" 25 48000 200 10:00:00:00 -12 || fail "libltc's encoder made no WAV"
 # The pipe source is PulseAudio's default source too: the chase list's
 # "LTC: default capture device" stands at one place, whatever order the
 # devices are listed in.
-pactl set-default-source ltc || fail "PulseAudio did not take the pipe source as its default"
-
 start_logged --timecode ltc:LTC --timecode-offset 10:00:00:00 "$(win_path "$(pwd)/recorder.qvbdll")"
 # start_logged set its own EXIT trap: the daemons go with Tavrin.
 trap 'kill $WPID "${pids[@]}" 2>/dev/null; rm -rf "$pulse"' EXIT
@@ -52,7 +37,7 @@ log_lines() { REPLY=$(wc -l <"$log"); }
 clock_now; held=$REPLY
 log_lines; from=$REPLY
 ms; fed_at=$REPLY
-python3 "$here/ltc_feed.py" "$work/ltc.wav" "$pulse/ltc.fifo" 3 &
+python3 "$here/pipe_feed.py" "$work/ltc.wav" "$pulse/ltc.fifo" 3 &
 FEED=$!
 pids+=("$FEED")
 # Half-way through the 8 s of LTC the clock is where the line is.

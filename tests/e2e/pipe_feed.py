@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes a WAV file's samples into a FIFO at the pace they play (10 ms at a
-time), then silence for SILENCE seconds with the FIFO held open: what an LTC
-line into a sound card sounds like to PulseAudio's pipe source.
+time), then silence for SILENCE seconds with the FIFO held open: what a
+line into a sound card (LTC, music) sounds like to PulseAudio's pipe source.
 
-Usage: ltc_feed.py FILE.wav FIFO [SILENCE]"""
+Usage: pipe_feed.py FILE.wav FIFO [SILENCE]"""
 import sys
 import time
 import wave
