@@ -5,7 +5,8 @@
 # rate typed into the Automation window takes effect; a paused transport
 # freezes the value; Ctrl+Z takes the rate back. Then a session with an
 # automation, rendered offline at a fixed step, hands the block exactly the
-# wave's value at each frame's time.
+# wave's value at each frame's time, and a tint swept once a beat of the
+# session's 90 BPM tempo.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
@@ -73,9 +74,11 @@ exit_through_menu
 # --- an offline render of a session with an automation ------------------------
 python3 - "$work/auto.tavrin" "$block" <<'PY'
 import json, sys
-session = {"tavrinSession": 1, "outputWidth": 32, "outputHeight": 32, "blocks": [{"path": sys.argv[2], "instances": [{
-    "automation": [{"property": "level", "on": True, "shape": "sine", "rate": 0.5, "phase": 0.125,
-                    "centre": 0.5, "depth": 1}]}]}]}
+# The tint goes round once a beat of a 90 BPM tempo: 1.5 cycles a second.
+session = {"tavrinSession": 1, "outputWidth": 32, "outputHeight": 32, "tempo": {"bpm": 90},
+           "blocks": [{"path": sys.argv[2], "instances": [{"automation": [
+    {"property": "level", "on": True, "shape": "sine", "rate": 0.5, "phase": 0.125, "centre": 0.5, "depth": 1},
+    {"property": "tint", "on": True, "shape": "saw", "rate": 1, "rateIn": "beat"}]}]}]}
 json.dump(session, open(sys.argv[1], "w"))
 PY
 rm -f "$log"
@@ -87,19 +90,24 @@ while kill -0 $pid 2>/dev/null; do ((SECONDS - t > 120)) && { kill $pid; fail "t
 wait $pid || fail "the render ended with $?: $(grep -v fixme "$work/out.txt" | tail -3)"
 python3 - "$log" <<'PY' || fail "the render did not hand the block the wave's values"
 import math, sys
-level, pairs = None, []
+level, tint, pairs = None, None, []
 for line in open(sys.argv[1]):
     f = line.split()
     if f and f[0] == 'MorvaneSetFloatPropertyValueByIndex': level = float(f[1])
-    if f and f[0] == 'MorvaneSetTime': pairs.append((float(f[1]), level))
-want = [(k / 10, 10 * (0.5 + 0.5 * math.sin(2 * math.pi * (0.5 * k / 10 + 0.125)))) for k in range(20)]
+    if f and f[0] == 'MorvaneSetPropertyValueById' and f[-1] == '"tint"': tint = float(f[1].strip('",'))
+    if f and f[0] == 'MorvaneSetTime': pairs.append((float(f[1]), level, tint))
+def saw(cycles): return cycles - math.floor(cycles)
+want = [(k / 10, 10 * (0.5 + 0.5 * math.sin(2 * math.pi * (0.5 * k / 10 + 0.125))), saw(1.5 * k / 10)) for k in range(20)]
 # The render's 20 frames, one after another (a live frame may come before and after them).
 runs = [pairs[i:i + 20] for i in range(len(pairs) - 19)
         if all(abs(pairs[i + k][0] - want[k][0]) < 1e-12 for k in range(20))]
 frames = runs[0] if runs else pairs[:20]
-ok = bool(runs) and all(a[1] is not None and abs(a[1] - b[1]) < 1e-4 for a, b in zip(frames, want))
+# A tint a frame just short of a whole beat may read as the next beat's start.
+near = lambda a, b: abs(a - b) < 1e-3 or abs(abs(a - b) - 1) < 1e-3
+ok = bool(runs) and all(a[1] is not None and abs(a[1] - b[1]) < 1e-4 and a[2] is not None and near(a[2], b[2])
+                        for a, b in zip(frames, want))
 if not ok: print('rendered:', frames[:5], 'wanted:', want[:5])
 sys.exit(0 if ok else 1)
 PY
-echo "the offline render of the session handed the block the wave's value at each of 20 frame times"
+echo "the offline render of the session handed the block the wave's value at each of 20 frame times, and the tint once a beat of 90 BPM"
 echo "PASS"
