@@ -85,14 +85,17 @@ void AudioAnalyser::Analyse(const float* samples, std::size_t count, AudioFeatur
     // bin's power once, summed as it goes, makes every band one subtraction.
     const double scale = 16.0 / (3.0 * kWindow * static_cast<double>(kWindow));
     const int top = kWindow / 2 + 1;
+    // Three passes the compiler can keep apart: powers, magnitudes (sqrt of a
+    // power that is never negative), and the running sum in double.
+    float* magnitude = magnitude_.data();
+    for (int k = 0; k < top; ++k) magnitude[k] = bins[k].r * bins[k].r + bins[k].i * bins[k].i;
     double running = 0.0;
-    power_[0] = 0.0;
-    for (int k = 0; k < top; ++k) {
-        const double p = static_cast<double>(bins[k].r) * bins[k].r + static_cast<double>(bins[k].i) * bins[k].i;
-        magnitude_[static_cast<std::size_t>(k)] = static_cast<float>(std::sqrt(p));
-        running += k ? p : 0.0;  // the DC bin is no band's
+    power_[0] = power_[1] = 0.0;  // the DC bin is no band's
+    for (int k = 1; k < top; ++k) {
+        running += magnitude[k];
         power_[static_cast<std::size_t>(k) + 1] = running;
     }
+    for (int k = 0; k < top; ++k) magnitude[k] = std::sqrt(magnitude[k]);
     const auto bandRms = [&](int from, int to) {
         const double energy = to > from ? power_[static_cast<std::size_t>(to)] - power_[static_cast<std::size_t>(from)] : 0.0;
         return static_cast<float>(std::sqrt(std::max(0.0, energy) * scale));
@@ -104,11 +107,14 @@ void AudioAnalyser::Analyse(const float* samples, std::size_t count, AudioFeatur
 
     // Onsets: the spectrum's rise since the last frame (spectral flux) well
     // above its recent run, and loud enough to be more than noise.
-    double flux = 0.0;
-    for (int k = 1; k < top; ++k) {
-        const float rise = magnitude_[static_cast<std::size_t>(k)] - lastMagnitude_[static_cast<std::size_t>(k)];
-        if (rise > 0.0f) flux += rise;
-    }
+    // Four sums side by side: a float sum in one line waits on every add before it.
+    const float* last = lastMagnitude_.data();
+    float rises[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    int k = 1;
+    for (; k + 4 <= top; k += 4)
+        for (int j = 0; j < 4; ++j) rises[j] += std::max(magnitude[k + j] - last[k + j], 0.0f);
+    for (; k < top; ++k) rises[0] += std::max(magnitude[k] - last[k], 0.0f);
+    double flux = static_cast<double>(rises[0]) + rises[1] + rises[2] + rises[3];
     std::swap(magnitude_, lastMagnitude_);
     flux *= 4.0 / kWindow;  // on a full-scale amplitude's scale
     double mean = 0.0, spread = 0.0;

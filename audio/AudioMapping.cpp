@@ -103,18 +103,56 @@ void InstanceAudio::ResetSmoothing() {
     for (PropertyAudio& e : entries_) e.smoothed = 0.0;
 }
 
+namespace {
+// Every source of a frame in one table, in the order SourceIndex counts them.
+constexpr int kSourceCount = 6 + AudioFeatures::kBands;
+
+int SourceIndex(const AudioSourceId& source) {
+    if (source.kind == AudioSourceId::Kind::Band) return 6 + std::clamp(source.band, 0, AudioFeatures::kBands - 1);
+    return static_cast<int>(source.kind == AudioSourceId::Kind::Onset ? 5 : static_cast<int>(source.kind));
+}
+
+void SourceTable(const AudioFeatures& f, double out[kSourceCount]) {
+    out[0] = f.rms;
+    out[1] = f.peak;
+    out[2] = f.low;
+    out[3] = f.mid;
+    out[4] = f.high;
+    out[5] = f.onset ? 1.0 : 0.0;
+    for (int k = 0; k < AudioFeatures::kBands; ++k) out[6 + k] = f.bands[k];
+}
+
+std::int32_t Rounded(double v) {
+    const double r = std::floor(v + 0.5);
+    return r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(r);
+}
+}  // namespace
+
 void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties, const AudioFeatures& features, double dt) {
     if (!resolved_) {
-        targets_.assign(entries_.size(), nullptr);
+        targets_.assign(entries_.size(), Target());
         for (std::size_t i = 0; i < entries_.size(); ++i)
-            for (VornalExposedProperty* p : properties)
-                if (p->id == entries_[i].propertyId && CanDriveByAudio(*p)) targets_[i] = p;
+            for (VornalExposedProperty* p : properties) {
+                if (p->id != entries_[i].propertyId || !CanDriveByAudio(*p)) continue;
+                Target t;
+                t.property = p;
+                t.source = SourceIndex(entries_[i].settings.source);
+                if (p->GetValueKind() == KindCode(ExposedValueKind::Int)) {
+                    t.ints = static_cast<VornalExposedPropertyInt*>(p);
+                } else {
+                    t.floats = static_cast<VornalExposedPropertyFloat*>(p);
+                    t.colour = t.floats->type == TypeCode(ExposedPropertyType::Colour);
+                }
+                targets_[i] = t;
+            }
         resolved_ = true;
     }
+    double sources[kSourceCount];
+    SourceTable(features, sources);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         PropertyAudio& e = entries_[i];
-        VornalExposedProperty* p = targets_[i];
-        if (!e.settings.on || !p) continue;
+        const Target& t = targets_[i];
+        if (!e.settings.on || !t.property) continue;
         const AudioMappingSettings& s = e.settings;
         // SmoothAudio's step, its exponentials kept while the frame length stays.
         if (dt != e.factorsFor) {
@@ -122,24 +160,30 @@ void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties,
             e.rising = s.attack > 0.0 ? std::exp(-dt / s.attack) : 0.0;
             e.falling = s.release > 0.0 ? std::exp(-dt / s.release) : 0.0;
         }
-        const double target = AudioSourceValue(features, s.source);
+        const double target = sources[t.source];
         e.smoothed = target + (e.smoothed - target) * (target > e.smoothed ? e.rising : e.falling);
+        if (t.ints) {
+            // An int has no range of its own: 0 to 1 unless a part is set.
+            t.ints->value = Rounded(AudioMappedValue(s.wholeRange ? 0.0 : s.low, s.wholeRange ? 1.0 : s.high, s.gain, e.smoothed));
+            continue;
+        }
+        VornalExposedPropertyFloat& f = *t.floats;
+        // A colour's range is 0 to 1; a float's its own, when it has one.
+        const bool ranged = !t.colour && f.rangeMin < f.rangeMax;
         double low = s.low, high = s.high;
         if (s.wholeRange) {
-            low = 0.0;
-            high = 1.0;
-            if (p->GetValueKind() == KindCode(ExposedValueKind::Float)) {
-                const auto& f = static_cast<const VornalExposedPropertyFloat&>(*p);
-                if (f.type == TypeCode(ExposedPropertyType::Float) && f.rangeMin < f.rangeMax) {
-                    low = f.rangeMin;
-                    high = f.rangeMax;
-                }
-            }
+            low = ranged ? f.rangeMin : 0.0;
+            high = ranged ? f.rangeMax : 1.0;
         }
-        const double value = AudioMappedValue(low, high, s.gain, e.smoothed);
-        if (s.component >= 0 || p->GetValueKind() == KindCode(ExposedValueKind::Int))
-            WriteNumbers(*p, &value, 1, RangeRule::Clamp, s.component >= 0 ? s.component : 0);
-        else
-            WriteNumberToAll(*p, value, RangeRule::Clamp);
+        double value = AudioMappedValue(low, high, s.gain, e.smoothed);
+        const double lo = t.colour ? 0.0 : f.rangeMin, hi = t.colour ? 1.0 : f.rangeMax;
+        if (lo <= hi) value = value < lo ? lo : value > hi ? hi : value;
+        const auto v = static_cast<float>(value);
+        float* values = f.Values();
+        if (s.component >= 0) {
+            if (s.component < f.valueCount) values[s.component] = v;
+        } else {
+            for (int k = 0; k < f.valueCount; ++k) values[k] = v;
+        }
     }
 }

@@ -11,6 +11,8 @@
 #include "audio/AudioAnalysis.h"
 
 class VornalExposedProperty;
+class VornalExposedPropertyFloat;
+class VornalExposedPropertyInt;
 
 struct AudioSourceId {
     enum class Kind { Level, Peak, Low, Mid, High, Band, Onset };
@@ -70,11 +72,21 @@ public:
     void ForEachDriven(Each each) const {
         if (!resolved_) return;
         for (std::size_t i = 0; i < targets_.size() && i < entries_.size(); ++i)
-            if (entries_[i].settings.on && targets_[i]) each(*targets_[i]);
+            if (entries_[i].settings.on && targets_[i].property) each(*targets_[i].property);
     }
 
 private:
+    // What an entry writes, found once: the property as the kind it is, so
+    // the frame makes no virtual call, and where its source stands in the
+    // frame's table of sources.
+    struct Target {
+        VornalExposedProperty* property = nullptr;  // null when absent or not drivable
+        VornalExposedPropertyFloat* floats = nullptr;
+        VornalExposedPropertyInt* ints = nullptr;
+        bool colour = false;
+        int source = 0;
+    };
     std::vector<PropertyAudio> entries_;
-    std::vector<VornalExposedProperty*> targets_;  // per entry; null when absent or not drivable
+    std::vector<Target> targets_;  // per entry
     bool resolved_ = false;
 };
