@@ -278,28 +278,7 @@ choose_file_with() {
   wait_gone "^$3\$" || fail "the dialog did not close"
 }
 
-# A PulseAudio daemon of the test's own (socket, cookie and state in a folder
-# of its own) with a pipe source called NAME whose device.description is
-# DESCRIPTION, fed through $pulse/NAME.fifo, and a null sink, both defaults:
-# start_pulse NAME DESCRIPTION. Sets $pulse and $pulse_pid; Wine, started
-# after, sees the source as a capture device and the sink as its output.
-start_pulse() {
-  for tool in pulseaudio pactl; do
-    command -v "$tool" >/dev/null 2>&1 || fail "the program '$tool' is not installed (run scripts/install-deps.sh)"
-  done
-  pulse="$(mktemp -d /tmp/tavrin-pulse.XXXXXX)"
-  export PULSE_RUNTIME_PATH="$pulse/run" PULSE_STATE_PATH="$pulse/state" PULSE_SERVER="unix:$pulse/run/native"
-  mkdir -p "$pulse/run" "$pulse/state"
-  HOME="$pulse" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$pulse/run/native" \
-    -L "module-pipe-source source_name=$1 file=$pulse/$1.fifo format=s16le rate=48000 channels=1 source_properties=device.description=$2" \
-    -L "module-null-sink" >"$pulse/pulse.log" 2>&1 &
-  pulse_pid=$!
-  local t=$SECONDS
-  until pactl list short sources 2>/dev/null | grep -q "^[0-9]*[[:space:]]$1[[:space:]]"; do
-    ((SECONDS - t > 20)) && fail "PulseAudio did not start its pipe source: $(tail -3 "$pulse/pulse.log")"
-    sleep 0.1
-  done
-  # The pipe source is the default source: "the default capture device" is it.
-  pactl set-default-source "$1" || fail "PulseAudio did not take the pipe source as its default"
-}
+# A PulseAudio daemon of the test's own: start_pulse NAME DESCRIPTION (see
+# scripts/private-pulse.sh).
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private-pulse.sh"
+start_pulse() { start_private_pulse "$@" || fail "no PulseAudio of the test's own"; }
