@@ -219,6 +219,52 @@ TEST(InstanceInputs, SessionFilesKeepAutomationAndRefuseWhatIsNot) {
     }
 }
 
+TEST(InstanceInputs, SessionFilesKeepTheSoundTheTempoAndAudioMappingsAndRefuseWhatIsNot) {
+    Session session;
+    std::string error;
+    const char* const head = "{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, ";
+    ASSERT_TRUE(SessionFromJson(std::string(head) + R"("audioInput": {"device": "Line In", "bandEdges": [150, 3000]},
+        "tempo": {"bpm": 128.5, "follow": true}, "blocks": [{"path": "C:\\b.qvbdll", "instances": [{"audio": [
+        {"property": "level", "source": "band3", "gain": 2, "attack": 0.1, "release": 0.5, "low": 1, "high": 4,
+         "on": false, "component": 1}, {"property": "tint", "source": "onset"}]}]}]})",
+                                "C:\\s", &session, &error)) << error;
+    EXPECT_TRUE(session.hasAudioInput && session.audioInput.live);
+    EXPECT_EQ(session.audioInput.device, "Line In");
+    EXPECT_EQ(session.audioInput.lowEdgeHz, 150.0);
+    EXPECT_EQ(session.audioInput.highEdgeHz, 3000.0);
+    EXPECT_TRUE(session.hasTempo && session.tempoFollow);
+    EXPECT_EQ(session.tempoBpm, 128.5);
+    const std::vector<PropertyAudio>& read = session.blocks[0].instances[0].inputs.audio;
+    ASSERT_EQ(read.size(), 2u);
+    const AudioMappingSettings& a = read[0].settings;
+    EXPECT_EQ(AudioSourceName(a.source), "band3");
+    EXPECT_TRUE(!a.on && !a.wholeRange && a.gain == 2.0 && a.attack == 0.1 && a.release == 0.5 && a.low == 1.0 &&
+                a.high == 4.0 && a.component == 1);
+    EXPECT_EQ(AudioSourceName(read[1].settings.source), "onset");
+    EXPECT_TRUE(read[1].settings.on && read[1].settings.wholeRange);  // what is left out: on, the whole range
+    Session back;
+    ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\s", &back, &error)) << error;
+    EXPECT_EQ(SessionToJson(back), SessionToJson(session));
+
+    const char* const bad[] = {
+        R"("audioInput": {"device": "x", "bandEdges": [5000, 200]})",
+        R"("audioInput": {"device": "x", "bandEdges": [10, 200]})",
+        R"("audioInput": {"device": "x", "bandEdges": [200]})",
+        R"("audioInput": {"file": "a.wav", "device": "x"})",
+        R"("audioInput": {"file": ""})",
+        R"("tempo": {"bpm": 10})",
+        R"("tempo": {"bpm": "fast"})",
+        R"("tempo": {"bpm": 120, "follow": 1})",
+        R"("blocks": [{"path": "b", "instances": [{"audio": [{"property": "level", "source": "loudness"}]}]}])",
+        R"("blocks": [{"path": "b", "instances": [{"audio": [{"property": "level", "source": "level", "gain": -1}]}]}])",
+    };
+    for (const char* part : bad) {
+        const std::string json = std::string(head) + part + "}";
+        EXPECT_FALSE(SessionFromJson(json, "C:\\s", &session, &error)) << part;
+        EXPECT_FALSE(error.empty()) << part;
+    }
+}
+
 TEST(InstanceInputs, EverySourceKindIsOneEntryAndComesBackFromASession) {
     // Settings unlike a new input's, for whichever kind reads them.
     ImageSourceSettings unusual;

@@ -4,12 +4,14 @@
 // an Art-Net universe at 44 frames a second, and automation on one, the clock
 // chasing Art-Net timecode at 30 frames a second on the same port, and the
 // remote control serving 50 PUTs a second to one instance's speed and a
-// WebSocket client subscribed to everything. Every
+// WebSocket client subscribed to everything, and the sound of a capture
+// device ("Soak", a private PulseAudio's pipe source soak.sh feeds) driving
+// one instance's tint. Every
 // minute it prints what the process holds (private bytes, handles, threads
 // through Toolhelp); at the end it checks they stayed flat after warm-up and
 // that no frame took longer than 10 times the median.
 //   tavrin_soak_inputs CLIPS_FOLDER [MINUTES]   (60 when not said)
-// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation, timecode, remote) keeps
+// TAVRIN_SOAK_INPUTS (a list of h264, hap, sequence, osc, dmx, automation, timecode, remote, audio) keeps
 // only those, to find which one makes something grow.
 #include <algorithm>
 #include <atomic>
@@ -174,6 +176,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (Wanted("audio")) {
+        AudioInputSettings sound;
+        sound.live = true;
+        sound.device = "Soak";
+        if (!host.inputs.audio.Open(sound)) {
+            std::printf("the sound could not open: %s\n", host.inputs.audio.error.c_str());
+            return 2;
+        }
+        AudioMappingSettings level;
+        level.attack = 0.01;
+        level.release = 0.2;
+        host.instances[1]->inputs->audio.Set("tint", level);
+    }
     if (Wanted("remote") && !host.StartRemote("127.0.0.1", kRemotePort, "")) {
         std::printf("the remote control could not start: %s\n", host.remote.error.c_str());
         return 2;
@@ -192,7 +207,8 @@ int main(int argc, char** argv) {
 
     std::printf("Soak with every input: %d minutes, %d instances at 60 frames a second; H.264, HAP and an image "
                 "sequence; OSC at 1,000 messages a second; Art-Net at 44 frames a second; automation; chase of Art-Net "
-                "timecode at 30 frames a second; the remote control at 50 PUTs a second with a WebSocket client\n",
+                "timecode at 30 frames a second; the remote control at 50 PUTs a second with a WebSocket client; sound "
+                "from a capture device\n",
                 minutes, kInstances);
     if (const char* only = std::getenv("TAVRIN_SOAK_INPUTS")) std::printf("Only: %s\n", only);
     std::printf("%7s %16s %9s %9s %12s %12s %10s\n", "minute", "private bytes", "handles", "threads", "OSC applied",
@@ -257,6 +273,12 @@ int main(int argc, char** argv) {
                     putsDone.load(), putsFailed.load(), pushed.load(),
                     static_cast<unsigned long long>(host.remote.Figures().pushes),
                     static_cast<unsigned long long>(host.remote.Figures().dropped));
+    const std::string soundProblem = Wanted("audio") ? host.inputs.audio.Problem() : std::string();
+    if (Wanted("audio"))
+        std::printf("Sound: %s; %llu samples dropped; %s\n", host.inputs.audio.Description().c_str(),
+                    static_cast<unsigned long long>(host.inputs.audio.Dropped()),
+                    soundProblem.empty() ? "no problem" : soundProblem.c_str());
+    const bool heard = !Wanted("audio") || (host.inputs.audio.Active() && soundProblem.empty());
     if (Wanted("timecode"))
         std::printf("Timecode: %lld frames sent, %llu received, %llu dropped; chase %s at %.3f s\n", timecodeSent.load(),
                     static_cast<unsigned long long>(host.timecode.Latest().number),
@@ -277,5 +299,5 @@ int main(int argc, char** argv) {
                 flat ? "flat" : "GREW", slow == 0 ? "none slower than 10 x the median" : "SLOW FRAMES");
     host.inputs.osc.Stop();
     host.remote.Stop();
-    return flat && slow == 0 && chased && served ? 0 : 1;
+    return flat && slow == 0 && chased && served && heard ? 0 : 1;
 }
