@@ -126,7 +126,11 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
     }
     // The sound its mappings listen to; one opened in place of another without it has none.
     if (session.hasAudioInput) {
-        if (!inputs_.audio.Open(session.audioInput)) skipped += "\naudio: " + inputs_.audio.error;
+        if (!inputs_.audio.Open(session.audioInput)) {
+            skipped += "\naudio: " + inputs_.audio.error;
+            // The sound of the session it replaces is not this one's.
+            if (replace) inputs_.audio.Close();
+        }
     } else if (replace) {
         inputs_.audio.Close();
     }

@@ -36,7 +36,7 @@ void AudioInput::Close() {
     settings_ = AudioInputSettings();
 }
 
-bool AudioInput::MixWav(const std::string& bytes, const std::string& path) {
+bool AudioInput::MixWav(const std::string& bytes, const std::string& path, std::vector<float>* mono, int* rate) {
     WavView view;
     if (const char* why = ReadWav(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &view)) {
         error = path + " is not a WAV file Tavrin reads: " + why;
@@ -47,13 +47,13 @@ bool AudioInput::MixWav(const std::string& bytes, const std::string& path) {
         return false;
     }
     // Every channel, mixed to one: what the analysis hears.
-    file_.assign(view.frames, 0.0f);
+    mono->assign(view.frames, 0.0f);
     std::vector<float> channel(view.frames);
     for (int c = 0; c < view.format.channels; ++c) {
         ChannelToFloat(view.data, view.frames, view.format, c, channel.data());
-        for (std::size_t i = 0; i < view.frames; ++i) file_[i] += channel[i] / static_cast<float>(view.format.channels);
+        for (std::size_t i = 0; i < view.frames; ++i) (*mono)[i] += channel[i] / static_cast<float>(view.format.channels);
     }
-    fileRate_ = view.format.sampleRate;
+    *rate = view.format.sampleRate;
     return true;
 }
 
@@ -62,34 +62,40 @@ bool AudioInput::Open(const AudioInputSettings& settings) {
         error = "the band edges must rise from 20 Hz to 20,000 Hz";
         return false;
     }
-    Close();
     if (settings.live) {
+        // One device at a time: the one before is let go before the new one opens.
+        Close();
         if (!capture_.Start(settings.device, &AudioInput::TakeCaptured, this, &error)) return false;
         // What the ring holds from before is the last device's.
         ring_.Read(frame_.data(), frame_.size());
         analyser_ = std::make_unique<AudioAnalyser>(capture_.SampleRate());
         lastSamplesAt_ = SteadySeconds();
     } else if (!settings.file.empty()) {
+        // Read whole before anything is let go: a file that will not open leaves the sound as it was.
         std::string bytes;
         if (!ReadWholeFile(settings.file, &bytes, kMostFileBytes)) {
             error = "cannot read " + settings.file + " (missing, unreadable, or over 512 MB)";
             return false;
         }
+        std::vector<float> mono;
+        int rate = 0;
         if (IsWav(settings.file, bytes)) {
-            if (!MixWav(bytes, settings.file)) return false;
+            if (!MixWav(bytes, settings.file, &mono, &rate)) return false;
         } else {
             bytes.clear();
             bytes.shrink_to_fit();
             std::string why;
-            if (!DecodeAudioFile(settings.file, kMostFileBytes / sizeof(float), &file_, &fileRate_, &why)) {
+            if (!DecodeAudioFile(settings.file, kMostFileBytes / sizeof(float), &mono, &rate, &why)) {
                 error = settings.file + " is not a sound file Tavrin reads: " + why;
-                file_.clear();
-                fileRate_ = 0;
                 return false;
             }
         }
+        Close();
+        file_.swap(mono);
+        fileRate_ = rate;
         analyser_ = std::make_unique<AudioAnalyser>(fileRate_);
     } else {
+        Close();
         error.clear();
         return true;
     }

@@ -29,7 +29,9 @@ public:
     AudioInput(const AudioInput&) = delete;
     AudioInput& operator=(const AudioInput&) = delete;
 
-    // Opens what `settings` names (and closes what was open); false with `error`.
+    // Opens what `settings` names in place of what was open; false with
+    // `error`, and then a file that would not open has left the sound as it
+    // was (a device is let go before the next one opens).
     bool Open(const AudioInputSettings& settings);
     void Close();
     bool Active() const { return fileRate_ > 0 || capture_.Running(); }
@@ -62,7 +64,7 @@ public:
     std::uint64_t Dropped() const { return ring_.Dropped(); }
 
 private:
-    bool MixWav(const std::string& bytes, const std::string& path);
+    bool MixWav(const std::string& bytes, const std::string& path, std::vector<float>* mono, int* rate);
     static void TakeCaptured(void* self, const float* samples, std::size_t count, double rate, double endSeconds);
     AudioInputSettings settings_;
     std::vector<float> file_;  // the file as mono floats

@@ -161,9 +161,12 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
         Post(commands, c);
     }
     // Below the widgets, so that a reason coming and going moves none of them.
-    if (!audio.error.empty()) ImGui::TextColored(kWarning, "%s", audio.error.c_str());
+    // Wrapped: a reason names a whole path.
+    ImGui::PushStyleColor(ImGuiCol_Text, kWarning);
+    if (!audio.error.empty()) ImGui::TextWrapped("%s", audio.error.c_str());
     const std::string problem = audio.Problem();
-    if (!problem.empty()) ImGui::TextColored(kWarning, "%s", problem.c_str());
+    if (!problem.empty()) ImGui::TextWrapped("%s", problem.c_str());
+    ImGui::PopStyleColor();
 }
 
 void AudioWindow::DrawTempo(const HostInputs& inputs, double shownTime, CommandQueue& commands) {

@@ -7,10 +7,11 @@
 # into the pipe reaches the recording block as 3.54, and silence as 0. The
 # Audio window (F9) shows the level meter and the spectrum moving; "Listen"
 # plays the sound into PulseAudio's null sink, where parec hears it. Ctrl+Z
-# takes the mapping back, and the slider is a person's again. The device
-# taken away while capturing leaves its reason in the Audio window, the meter
-# silent and the frames running. A BPM typed and the sound's source are kept by File >
-# Save Session.
+# takes the mapping back, and the slider is a person's again. A BPM typed
+# and the sound's source are kept by File > Save Session. A cut WAV chosen
+# with "Choose File.." leaves its reason in the Audio window and the device
+# playing; the device taken away while capturing leaves its reason there,
+# the meter silent and the frames running.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -143,6 +144,21 @@ assert "audio" not in s["blocks"][0]["instances"][0], "the undone mapping was sa
 PY
 echo "File > Save Session keeps the sound and the BPM typed (90)"
 
+# --- a file that is not one ----------------------------------------------------------
+# A WAV whose data chunk says it is far longer than the file: refused with its
+# reason in the Audio window, and the device it would have replaced goes on.
+printf 'RIFF\x24\x00\x00\x00WAVEfmt ' >"$work/cut.wav"
+audio_window before-bad
+warned=$(count_colour before-bad "rgb(255,153,76)")
+choose_file_with 1696 96 "Choose a Sound" "$work/cut.wav"
+t=$SECONDS
+while audio_window bad; (($(count_colour bad "rgb(255,153,76)") < warned + 100 || $(count_colour bad "rgb(70,200,90)") < 2000)); do
+  ((SECONDS - t > 15)) && fail "a file that is not a WAV left no reason in the Audio window, or stopped the device's sound"
+  sleep 0.2
+done
+echo "a cut WAV chosen: its reason in the Audio window, and the device's sine still on the meter"
+cp "$shots/bad-audio.png" "$work/audio-window-bad-file.png"
+
 # --- the device goes away ---------------------------------------------------------
 audio_window before-loss
 warned=$(count_colour before-loss "rgb(255,153,76)")
@@ -157,4 +173,4 @@ cp "$shots/loss-audio.png" "$work/audio-window-device-gone.png"
 exit_through_menu
 kill "${pids[@]}" 2>/dev/null
 rm -rf "$pulse"
-echo "6 passed, 0 failed"
+echo "7 passed, 0 failed"
