@@ -87,9 +87,9 @@ xdotool key ctrl+a; frames; xdotool type --delay 20 done; frames; xdotool key Re
 expect_state "level=7.5 layer=1 caption=done" "the caption typed and let go"
 key ctrl+z
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the whole caption edit back as one step"
-# A right-click on the level's row > "Reset to the block's value" (its menu's third item): a step too.
+# A right-click on the level's row > "Reset to the block's value" (its menu's fourth item): a step too.
 at 126 380; frames; xdotool click 3; frames 5
-click 156 429
+click 156 446
 expect_state "level=0 layer=1 caption=hi" "Reset to the block's value gives the level the block's own"
 key ctrl+z
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the reset back"
