@@ -33,6 +33,7 @@ bool ParseNumber(const wchar_t* text, double* value) {
 
 StartupOptions ParseCommandLine(const wchar_t* commandLine) {
     StartupOptions options;
+    bool startGiven = false, startFrameGiven = false;
     if (!commandLine || !*commandLine) return options;
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
@@ -57,12 +58,20 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.imageFile = WideToUtf8(arguments[++i]);
             else
                 options.problems.push_back("--image takes the picture to feed every image input of the blocks loaded.");
+        } else if (std::wcscmp(argument, L"--join-movies") == 0) {
+            // Every argument after it is a movie: the output, then the inputs in order.
+            options.joinMovies = true;
+            if (i + 1 < count) options.joinedMovie = WideToUtf8(arguments[++i]);
+            while (i + 1 < count) options.moviesToJoin.push_back(WideToUtf8(arguments[++i]));
+            if (options.moviesToJoin.empty())
+                options.problems.push_back("--join-movies takes the movie to write, then the HAP movies to join in order.");
         } else if (std::wcscmp(argument, L"--render") == 0) {
             options.render = true;
             if (i + 1 < count) options.renderSettings.folder = WideToUtf8(arguments[++i]);
             else options.problems.push_back("--render takes the folder to write the frames into.");
         } else if (std::wcscmp(argument, L"--frames") == 0 || std::wcscmp(argument, L"--fps") == 0 ||
-                   std::wcscmp(argument, L"--start") == 0) {
+                   std::wcscmp(argument, L"--start") == 0 || std::wcscmp(argument, L"--start-frame") == 0 ||
+                   std::wcscmp(argument, L"--preroll") == 0) {
             const std::string name = WideToUtf8(argument);
             double value = 0.0;
             if (i + 1 >= count || !ParseNumber(arguments[i + 1], &value))
@@ -73,8 +82,16 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                                                     : -1;
             else if (name == "--fps")
                 options.renderSettings.fps = value;
-            else
+            else if (name == "--start-frame") {
+                options.renderSettings.startFrame =
+                    value >= 0.0 && value <= 1e9 && value == std::floor(value) ? static_cast<long long>(value) : -1;
+                startFrameGiven = true;
+            } else if (name == "--preroll")
+                options.renderSettings.preroll = value >= 0.0 && value <= 3600.0 ? value : -1.0;
+            else {
                 options.renderSettings.start = value;
+                startGiven = true;
+            }
             if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--format") == 0) {
             const std::string format = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
@@ -171,6 +188,12 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
         options.problems.push_back("--http-token is the remote control's token: give --http too.");
     if (!options.timecodeOffset.empty() && options.timecodeSource.empty())
         options.problems.push_back("--timecode-offset is the offset of a chase: give --timecode too.");
+    // A chunk starts at a whole frame; a start time beside it would say a second place to start.
+    if (startGiven && startFrameGiven)
+        options.problems.push_back("--start and --start-frame both say where the render starts: give one of them.");
+    if (options.renderSettings.startFrame < 0)
+        options.problems.push_back("--start-frame takes a whole number of frames from 0 to 1000000000.");
+    if (options.renderSettings.preroll < 0.0) options.problems.push_back("--preroll takes seconds from 0 to 3600.");
     return options;
 }
 
@@ -191,8 +214,12 @@ std::string UsageText() {
            "  --no-guard            no crash guard\n"
            "  --no-dumps            faults write no minidump\n"
            "  --frame-count FILE    write the number of frames drawn to FILE every 30 frames\n"
-           "  --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]\n"
-           "                        render the blocks or session to files, then exit";
+           "  --render FOLDER --frames N --fps F [--start T | --start-frame N] [--preroll S]\n"
+           "                 [--format png|hap] [--alpha] [--size WxH]\n"
+           "                        render the blocks or session to files, then exit (--start-frame: a chunk\n"
+           "                        of a longer render, its files numbered from N; --preroll: seconds rendered\n"
+           "                        before the first frame and not written)\n"
+           "  --join-movies OUT.mov IN.mov...   join HAP movies of one size, rate and codec, then exit";
 }
 
 std::string BlockLoadFailureText(const std::string& path, const std::string& reason) {

@@ -36,6 +36,10 @@ struct StartupOptions {
     std::string imageFile;
     // --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]:
     // render the blocks (or session) given to files, then exit: 0 when every frame was written.
+    // --join-movies OUT.mov IN.mov...: the HAP movies joined into OUT, and nothing else done.
+    bool joinMovies = false;
+    std::string joinedMovie;
+    std::vector<std::string> moviesToJoin;
     bool render = false;
     RenderSettings renderSettings;
     std::vector<std::string> problems;    // options that could not be read, one text each

@@ -132,7 +132,7 @@ bool FrameEncoders::WritePng(FramePixels& pixels, std::vector<unsigned char>& sc
         Fail("the PNG encoder failed for frame " + std::to_string(pixels.frame));
         return false;
     }
-    const std::string path = settings_.folder + "\\" + RenderPngName(names_[std::size_t(pixels.output)], pixels.frame);
+    const std::string path = settings_.folder + "\\" + RenderPngName(names_[std::size_t(pixels.output)], settings_.startFrame + pixels.frame);
     std::string error;
     if (!WriteWholeFile(path, scratch.data(), scratch.size(), &error)) {
         Fail(error);

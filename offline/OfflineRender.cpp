@@ -70,6 +70,7 @@ bool OfflineRender::Begin(const RenderSettings& settings, ID3D11Device* device, 
         Release();
         return false;
     }
+    frame_ = -RenderPrerollFrames(settings);
     startedMs_ = lastLineMs_ = GetTickCount64();
     over_ = names.empty();
     if (over_) stopReason_ = "there is no instance to render";
@@ -90,6 +91,7 @@ void OfflineRender::EndFrame(ID3D11DeviceContext* context) {
             break;
         }
         taken_[i] = false;
+        if (frame_ < 0) continue;  // the pre-roll: rendered, never written
         FramePixels* pixels = encoders_.Acquire();
         if (!pixels) {
             Stop(encoders_.Failure());
@@ -133,13 +135,13 @@ bool OfflineRender::Finish(std::string* message) {
     const std::string where = " in " + settings_.folder;
     if (!stopReason_.empty()) {
         const std::uint64_t files = encoders_.FilesWritten();
-        *message = "The render stopped: " + stopReason_ + ". " + std::to_string(frame_) + " of " +
+        *message = "The render stopped: " + stopReason_ + ". " + std::to_string(frame_ > 0 ? frame_ : 0) + " of " +
                    std::to_string(settings_.frames) + " frames were rendered; " + std::to_string(files) +
                    (files == 1 ? " whole file remains" : " whole files remain") + where + ".";
         return false;
     }
     if (frame_ < settings_.frames) {
-        *message = "The render was cancelled after " + std::to_string(frame_) + " of " +
+        *message = "The render was cancelled after " + std::to_string(frame_ > 0 ? frame_ : 0) + " of " +
                    std::to_string(settings_.frames) + " frames; the " + std::to_string(encoders_.FilesWritten()) +
                    " files" + where + " are whole.";
         return false;
@@ -162,6 +164,10 @@ std::string OfflineRender::ProgressText() const {
     const double seconds = double(GetTickCount64() - startedMs_) / 1000.0;
     const double left = SecondsLeft();
     char text[160];
+    if (frame_ < 0) {
+        std::snprintf(text, sizeof text, "pre-roll, %d frames before the first", -frame_);
+        return text;
+    }
     std::snprintf(text, sizeof text, "frame %d of %d (%d%%), %.1f frames/s, %s", frame_, settings_.frames,
                   static_cast<int>(Fraction() * 100.0), seconds > 0 ? frame_ / seconds : 0.0,
                   left < 0 ? "time left not known yet" : (std::to_string(static_cast<long long>(std::ceil(left))) + " s left").c_str());

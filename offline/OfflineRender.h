@@ -24,7 +24,7 @@ public:
     bool Begin(const RenderSettings& settings, ID3D11Device* device, const std::vector<std::string>& names,
                unsigned width, unsigned height, DXGI_FORMAT format, std::string* error);
     const RenderSettings& Settings() const { return settings_; }
-    int Frame() const { return frame_; }  // the frame rendering now
+    int Frame() const { return frame_; }  // the frame rendering now (below 0 in the pre-roll)
     double FrameTime() const { return RenderFrameTime(settings_, frame_); }
     double FrameDelta() const { return 1.0 / settings_.fps; }
 
@@ -43,7 +43,7 @@ public:
 
     // "frame 40 of 100 (40%), 12.5 frames/s, 5 s left"
     std::string ProgressText() const;
-    double Fraction() const { return settings_.frames > 0 ? double(frame_) / settings_.frames : 0.0; }
+    double Fraction() const { return settings_.frames > 0 && frame_ > 0 ? double(frame_) / settings_.frames : 0.0; }
     double SecondsLeft() const;
     // Once a second: true and the progress line, for the console and the log.
     bool ProgressLineDue(std::string* line);

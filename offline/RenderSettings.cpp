@@ -1,16 +1,25 @@
 #include "offline/RenderSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 double RenderFrameTime(const RenderSettings& settings, int frame) {
-    return settings.start + static_cast<double>(frame) / settings.fps;
+    return settings.start + static_cast<double>(settings.startFrame + frame) / settings.fps;
 }
 
-std::string RenderPngName(const std::string& instanceName, int frame) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%05d", frame);
+int RenderPrerollFrames(const RenderSettings& settings) {
+    if (!(settings.preroll > 0.0)) return 0;
+    // A whole number of frames' worth (0.5 s at 30) is that many, not one more for a rounding.
+    const double wanted = std::ceil(settings.preroll * settings.fps - 1e-9);
+    const double before = static_cast<double>(settings.startFrame) + std::floor(settings.start * settings.fps + 1e-9);
+    return static_cast<int>(std::max(0.0, std::min(wanted, before)));
+}
+
+std::string RenderPngName(const std::string& instanceName, long long frame) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%05lld", frame);
     return instanceName + "_" + number + ".png";
 }
 
@@ -55,6 +64,8 @@ std::string RenderSettingsProblem(const RenderSettings& s) {
     if (s.frames < 1 || s.frames > 10000000) return "the number of frames must be from 1 to 10000000";
     if (!(s.fps > 0.0) || s.fps > 1000.0 || !std::isfinite(s.fps)) return "the frame rate must be above 0 and at most 1000";
     if (!std::isfinite(s.start) || s.start < 0.0) return "the start time must be 0 or later";
+    if (s.startFrame < 0 || s.startFrame > 1000000000) return "the start frame must be from 0 to 1000000000";
+    if (!(s.preroll >= 0.0) || s.preroll > 3600.0) return "the pre-roll must be from 0 to 3600 seconds";
     if ((s.width != 0 || s.height != 0) && (s.width < 1 || s.height < 1 || s.width > 16384 || s.height > 16384))
         return "the size must be from 1x1 to 16384x16384";
     return std::string();

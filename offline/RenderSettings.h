@@ -12,6 +12,12 @@ struct RenderSettings {
     int frames = 100;
     double fps = 30.0;
     double start = 0.0;
+    // A chunk of a longer render: frame k is that render's frame startFrame + k,
+    // its time and its file's number worked out from the whole frame number.
+    long long startFrame = 0;
+    // Seconds of the render's frames before the first one rendered and not
+    // written, for blocks and inputs that carry state from frame to frame.
+    double preroll = 0.0;
     RenderFormat format = RenderFormat::Png;
     bool alpha = false;  // HAP: DXT5 (Hap5) instead of DXT1 (Hap1)
     // The output size for the render; 0 keeps the current one.
@@ -19,11 +25,16 @@ struct RenderSettings {
     int height = 0;
 };
 
-// Frame k's time: start + k / fps, computed, never summed.
+// Frame k's time: start + (startFrame + k) / fps, computed, never summed (so
+// a chunk's frame is the same double as the whole render's). k is negative
+// in the pre-roll.
 double RenderFrameTime(const RenderSettings& settings, int frame);
+// How many frames the pre-roll renders: ceil(preroll × fps), never from
+// before time 0.
+int RenderPrerollFrames(const RenderSettings& settings);
 
-// "<name>_00042.png", and "<name>.mov".
-std::string RenderPngName(const std::string& instanceName, int frame);
+// "<name>_00042.png" (five digits at least, more past 99,999), and "<name>.mov".
+std::string RenderPngName(const std::string& instanceName, long long frame);
 std::string RenderMovieName(const std::string& instanceName);
 
 // An instance's name in file names: its block file's name without the

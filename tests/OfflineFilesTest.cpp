@@ -155,6 +155,27 @@ TEST(RenderSettings, NamesTimesSizesAndProblems) {
     s.start = 1.5;
     for (int k = 0; k < 1000; ++k) ASSERT_EQ(RenderFrameTime(s, k), 1.5 + k / 30.0);
     EXPECT_EQ(RenderPngName("demo_scene-0", 42), "demo_scene-0_00042.png");
+    EXPECT_EQ(RenderPngName("a-0", 100000), "a-0_100000.png");  // past 99,999 the number grows
+    // A chunk's frame k is the whole render's frame N + k: the same double.
+    RenderSettings whole, chunk;
+    whole.fps = chunk.fps = 29.97;
+    chunk.startFrame = 700;
+    for (int k = 0; k < 300; ++k) ASSERT_EQ(RenderFrameTime(chunk, k), RenderFrameTime(whole, 700 + k)) << k;
+    // The pre-roll: ceil(S × F) frames, a whole number of frames' worth not one more, never before time 0.
+    const struct {
+        long long startFrame;
+        double start, preroll, fps;
+        int frames;
+    } prerolls[] = {{700, 0, 0.5, 30, 15}, {700, 0, 0.51, 30, 16}, {700, 0, 0.1, 30, 3},   {10, 0, 1, 30, 10},
+                    {0, 0, 1, 30, 0},      {0, 2, 1, 30, 30},      {0, 0.5, 1, 30, 15},    {700, 0, 0, 30, 0}};
+    for (const auto& c : prerolls) {
+        RenderSettings p;
+        p.startFrame = c.startFrame;
+        p.start = c.start;
+        p.preroll = c.preroll;
+        p.fps = c.fps;
+        EXPECT_EQ(RenderPrerollFrames(p), c.frames) << c.startFrame << " " << c.start << " " << c.preroll;
+    }
     EXPECT_EQ(RenderMovieName("demo_scene-0"), "demo_scene-0.mov");
     EXPECT_EQ(RenderInstanceName("C:\\blocks\\demo scene.qvbdll", 3), "demo_scene-3");
     EXPECT_EQ(RenderInstanceName("Z:/x/glow.v2.qvbdll", 0), "glow.v2-0");

@@ -39,6 +39,8 @@ struct State {
     bool sampledFirst = false;  // the first point sampled this render, as RGBA8
     unsigned sampledColour = 0;
     double time = 0.0;  // the last MorvaneSetTime
+    double trail[4] = {};  // the last four render times, for "paint-trail"
+    long long renders = 0;
     std::vector<Property> properties;
     std::vector<Layer> layers;
     int changedCount = 0;
@@ -393,6 +395,9 @@ MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
     SampleImages();
+    // "crash-at" T: a render at block time T or later faults, as a block with a bug there would.
+    const auto crash = S().texts.find("crash-at");
+    if (crash != S().texts.end() && S().time >= std::atof(crash->second.c_str())) *static_cast<volatile int*>(nullptr) = 1;
     // A known CPU cost: a busy wait of "render-busy-us" microseconds.
     if (const long long busy = Result("render-busy-us", 0)) {
         LARGE_INTEGER start, now, frequency;
@@ -409,10 +414,16 @@ MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID
             for (int c = 0; c < 4; ++c) colour[c] = static_cast<float>((S().sampledColour >> (8 * c)) & 0xFF) / 255.0f;
         // With "paint-time", the tile's colour is the block time in whole
         // milliseconds: red the lowest byte, then green, then blue.
-        if (S().texts.count("paint-time")) {
-            const long long ms = static_cast<long long>(S().time * 1000.0 + 0.5);
+        // With "paint-trail", the same of the time three renders before this
+        // one (0 before there were three): a block whose picture carries state.
+        const bool trail = S().texts.count("paint-trail") != 0;
+        if (S().texts.count("paint-time") || trail) {
+            S().trail[S().renders % 4] = S().time;
+            const double shown = !trail ? S().time : S().renders >= 3 ? S().trail[(S().renders + 1) % 4] : 0.0;
+            const long long ms = static_cast<long long>(shown * 1000.0 + 0.5);
             for (int c = 0; c < 3; ++c) colour[c] = static_cast<float>((ms >> (8 * c)) & 0xFF) / 255.0f;
             colour[3] = 1.0f;
+            ++S().renders;
         }
         S().context->ClearRenderTargetView(rtv, colour);
         // A known GPU load: the whole target copied to a texture of the same
