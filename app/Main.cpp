@@ -15,6 +15,7 @@
 #include "loading/BlockFileCopy.h"
 #include "block/BlockGuard.h"
 #include "block/BlockLog.h"
+#include "hap/MovieJoin.h"
 
 // Hybrid-graphics drivers read these and run the process on the discrete GPU.
 extern "C" {
@@ -44,6 +45,23 @@ int RefuseUnknownOptions(const std::vector<std::string>& unknown) {
     return 2;
 }
 
+// The chunks of a HAP render, joined: 0 when the movie is whole, 2 (and no
+// movie) when an input does not fit or the movie cannot be written.
+int JoinMoviesFromCommandLine(const StartupOptions& options) {
+    SendMessagesToConsole();
+    for (const std::string& problem : options.problems) WriteConsoleLine("Tavrin: " + problem);
+    if (!options.problems.empty()) return 2;
+    std::size_t frames = 0;
+    std::string error;
+    if (!JoinHapMovies(options.joinedMovie, options.moviesToJoin, &frames, &error)) {
+        WriteConsoleLine("Tavrin: cannot join the movies: " + error + ". Nothing was written.");
+        return 2;
+    }
+    WriteConsoleLine("Joined " + std::to_string(options.moviesToJoin.size()) + " movies, " + std::to_string(frames) +
+                     " frames, into " + options.joinedMovie + ".");
+    return 0;
+}
+
 // Every block must have loaded: a render of fewer than asked for is no result.
 bool StartCommandLineRender(const RenderSettings& settings) {
     std::string error;
@@ -67,6 +85,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     LoadStringW(instance, IDS_WINDOW_CLASS, g_windowClass, sizeof g_windowClass / sizeof g_windowClass[0]);
     const StartupOptions options = ParseCommandLine(GetCommandLineW());
     if (!options.unknownOptions.empty()) return RefuseUnknownOptions(options.unknownOptions);
+    // Joining movies needs no window and no device: it is done before either is made.
+    if (options.joinMovies) return JoinMoviesFromCommandLine(options);
     // A render from the command line is a run nobody watches: nothing waits on a box.
     if (options.render) SendMessagesToConsole();
     for (const std::string& problem : options.problems)

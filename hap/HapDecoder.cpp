@@ -160,3 +160,9 @@ bool DecodeHapFrame(const std::uint8_t* frame, std::size_t size, unsigned width,
     if (out->count == 0) return Fail(why, "a HAP frame holds no image");
     return true;
 }
+
+bool IsHapCodec(const char* code) {
+    for (const char* known : {"Hap1", "Hap5", "HapY", "HapM", "HapA"})
+        if (std::memcmp(code, known, 4) == 0) return true;
+    return false;
+}

@@ -22,6 +22,10 @@ struct HapFrameTextures {
 };
 
 // Bytes of the blocks of a `width` x `height` texture of this kind (sides rounded up to 4).
+// Whether a movie's codec code (four characters) is one of HAP's: Hap1,
+// Hap5, HapY, HapM, HapA.
+bool IsHapCodec(const char* fourCc);
+
 std::size_t HapTextureBytes(HapTextureKind kind, unsigned width, unsigned height);
 
 // False with the reason for any frame that is not whole and well formed;

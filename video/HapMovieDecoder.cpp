@@ -71,11 +71,7 @@ public:
         return true;
     }
 
-    static bool IsHapCode(const char* code) {
-        for (const char* known : {"Hap1", "Hap5", "HapY", "HapM", "HapA"})
-            if (std::memcmp(code, known, 4) == 0) return true;
-        return false;
-    }
+    static bool IsHapCode(const char* code) { return IsHapCodec(code); }
 
 private:
     std::unique_ptr<MovieFile> file_;
