@@ -395,9 +395,10 @@ MORVANE_EXPORT void MorvaneSetTime(double time, double frameDuration) {
 MORVANE_EXPORT int MorvaneRenderFrameToRenderTarget(ID3D11Texture2D* texture, ID3D11RenderTargetView* rtv) {
     Record("MorvaneRenderFrameToRenderTarget %s %s", Ptr(texture), Ptr(rtv));
     SampleImages();
-    // "crash-at" T: a render at block time T or later faults, as a block with a bug there would.
+    // "crash-at" T: the render at block time T (to a millisecond) faults, as a block with a bug there would.
     const auto crash = S().texts.find("crash-at");
-    if (crash != S().texts.end() && S().time >= std::atof(crash->second.c_str())) *static_cast<volatile int*>(nullptr) = 1;
+    const double crashAt = crash != S().texts.end() ? std::atof(crash->second.c_str()) : -1.0;
+    if (crashAt >= 0.0 && S().time >= crashAt && S().time < crashAt + 0.001) *static_cast<volatile int*>(nullptr) = 1;
     // A known CPU cost: a busy wait of "render-busy-us" microseconds.
     if (const long long busy = Result("render-busy-us", 0)) {
         LARGE_INTEGER start, now, frequency;
