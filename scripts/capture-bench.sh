@@ -6,8 +6,12 @@
 # seconds of each measure (10).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  echo "usage: capture-bench.sh [SECONDS]   (1 to 3600: how long each measure runs; 10 unless given)"
+  exit 0
+fi
 seconds="${1:-10}"
-[[ "$seconds" =~ ^[0-9]+$ ]] && ((seconds >= 1 && seconds <= 3600)) || {
+[ $# -le 1 ] && [[ "$seconds" =~ ^[0-9]+$ ]] && ((seconds >= 1 && seconds <= 3600)) || {
   echo "usage: capture-bench.sh [SECONDS]   (1 to 3600: how long each measure runs; 10 unless given)" >&2
   exit 2
 }

@@ -7,8 +7,12 @@
 # smaller machine: taskset -c 0,1 bash scripts/farm-bench.sh
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  echo "usage: farm-bench.sh [FRAMES]   (4 to 100000: the frames rendered each way; 240 unless given)"
+  exit 0
+fi
 frames="${1:-240}"
-[[ "$frames" =~ ^[0-9]+$ ]] && ((frames >= 4 && frames <= 100000)) || {
+[ $# -le 1 ] && [[ "$frames" =~ ^[0-9]+$ ]] && ((frames >= 4 && frames <= 100000)) || {
   echo "usage: farm-bench.sh [FRAMES]   (4 to 100000: the frames rendered each way; 240 unless given)" >&2
   exit 2
 }

@@ -28,6 +28,10 @@ usage() {
 refuse() { echo "slurm-render.sh: $*" >&2; exit 2; }
 absolute() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 
+if [ "${1:-}" = --help ] || [ "${1:-}" = -h ]; then
+  sed -n '9,12p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+fi
 if [ "${1:-}" = --status ]; then
   [ $# = 2 ] || usage
   exec bash "$here/farm/chunk-status.sh" "$(absolute "$2")"

@@ -13,7 +13,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ "${1:-}" = --all-inputs ]; then
   minutes="${2:-60}"
-  if ! [[ "$minutes" =~ ^[0-9]{1,4}$ ]] || ((10#$minutes < 1 || 10#$minutes > 1440)); then
+  if (($# > 2)) || ! [[ "$minutes" =~ ^[0-9]{1,4}$ ]] || ((10#$minutes < 1 || 10#$minutes > 1440)); then
     echo "usage: $(basename "$0") --all-inputs [MINUTES]   MINUTES from 1 to 1440 (default 60)" >&2
     exit 2
   fi

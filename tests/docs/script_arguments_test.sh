@@ -30,6 +30,17 @@ expect 2 "MINUTES from 1 to 1440" bash "$root/scripts/soak.sh" --all-inputs 0
 expect 2 "MINUTES from 1 to 1440" bash "$root/scripts/soak.sh" --all-inputs soon
 expect 2 "SECONDS of timecode from 5 to 3600" bash "$root/scripts/timecode-sync.sh" soon
 expect 2 "SECONDS of timecode from 5 to 3600" bash "$root/scripts/timecode-sync.sh" 1
+for script in capture-bench farm-bench; do
+  expect 0 "usage: $script.sh" bash "$root/scripts/$script.sh" --help
+  expect 2 "usage: $script.sh" bash "$root/scripts/$script.sh" abc
+  expect 2 "usage: $script.sh" bash "$root/scripts/$script.sh" 10 20
+done
+expect 0 "slurm-render.sh --session FILE" bash "$root/scripts/slurm-render.sh" --help
+expect 2 "unknown argument --nope" bash "$root/scripts/slurm-render.sh" --nope
+expect 2 "slurm-render.sh --session FILE" bash "$root/scripts/slurm-render.sh" --frames 10
+expect 2 "--chunk takes a whole number" bash "$root/scripts/slurm-render.sh" --session "$root/README.md" --out /tmp/x \
+  --frames 10 --fps 30 --chunk zero
+expect 2 "usage: soak.sh" bash "$root/scripts/soak.sh" --all-inputs 5 6
 expect 2 "fuzz.sh: no target 'nope'" bash "$root/scripts/fuzz.sh" nope
 expect 2 "usage: fuzz.sh [TARGET|all] [SECONDS]" bash "$root/scripts/fuzz.sh" osc ten
 echo "$passed passed, $failed failed"
