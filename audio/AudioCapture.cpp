@@ -112,12 +112,7 @@ bool AudioCapture::Start(const std::string& deviceName, Reader reader, void* con
     lost_.clear();
     thread_ = std::thread(&AudioCapture::Run, this, deviceName);
     std::unique_lock<std::mutex> hold(lock_);
-    // Opening a device takes a moment; one that never answers is given up on.
-    if (!opened_signal_.wait_for(hold, std::chrono::seconds(10), [this] { return settled_; })) {
-        error_ = "the audio device did not open within 10 s";
-        stopping_ = true;
-    }
-    if (!error_.empty()) {
+    if (!AwaitOpened(hold, opened_signal_, settled_, error_, stopping_, "the audio device")) {
         *error = error_;
         hold.unlock();
         Stop();

@@ -53,11 +53,7 @@ bool AudioOutput::Start(std::string* error) {
     }
     thread_ = std::thread(&AudioOutput::Run, this);
     std::unique_lock<std::mutex> hold(lock_);
-    if (!settled_signal_.wait_for(hold, std::chrono::seconds(10), [this] { return settled_; })) {
-        error_ = "the audio output did not open within 10 s";
-        stopping_ = true;
-    }
-    if (!error_.empty()) {
+    if (!wasapi::AwaitOpened(hold, settled_signal_, settled_, error_, stopping_, "the audio output")) {
         *error = error_;
         hold.unlock();
         Stop();

@@ -1,5 +1,7 @@
 #include "audio/Wasapi.h"
 
+#include <chrono>
+
 namespace wasapi {
 const CLSID kMMDeviceEnumerator = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x57, 0x92, 0x91, 0x69, 0x2E}};
 const IID kIMMDeviceEnumerator = {0xA95664D2, 0x9614, 0x4F35, {0xA7, 0x46, 0xDE, 0x8D, 0xB6, 0x36, 0x17, 0xE6}};
@@ -10,6 +12,16 @@ const PROPERTYKEY kFriendlyName = {{0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x6
 const GUID kFloatSubFormat = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 namespace {
 const GUID kPcmSubFormat = {0x00000001, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
+}
+
+bool AwaitOpened(std::unique_lock<std::mutex>& hold, std::condition_variable& signal, const bool& settled,
+                 std::string& threadError, std::atomic<bool>& stopping, const char* device) {
+    // Opening a device takes a moment; one that never answers is given up on.
+    if (!signal.wait_for(hold, std::chrono::seconds(10), [&] { return settled; })) {
+        threadError = std::string(device) + " did not open within 10 s";
+        stopping = true;
+    }
+    return threadError.empty();
 }
 
 bool FormatOf(const WAVEFORMATEX* w, AudioFormat* format) {

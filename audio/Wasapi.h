@@ -7,6 +7,11 @@
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
 #include "audio/AudioSamples.h"
 
 namespace wasapi {
@@ -26,4 +31,11 @@ void Release(T*& p) {
 
 // The format as plain PCM terms; false for one Tavrin does not read.
 bool FormatOf(const WAVEFORMATEX* w, AudioFormat* format);
+
+// A device thread's start: waits (holding `hold`) until the thread has said
+// how opening went through `settled`; a device that never answers is given
+// up on after 10 s, `threadError` then saying so and `stopping` set. True
+// when it opened, else false with `threadError` the reason.
+bool AwaitOpened(std::unique_lock<std::mutex>& hold, std::condition_variable& signal, const bool& settled,
+                 std::string& threadError, std::atomic<bool>& stopping, const char* device);
 }  // namespace wasapi

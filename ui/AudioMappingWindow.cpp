@@ -132,36 +132,19 @@ void EditNumbers(AudioMappingSettings& s) {
 }
 }  // namespace
 
-void AudioMappingWindow::Open(BlockInstance& instance, int number, const VornalExposedProperty& property,
-                              const char* label) {
-    if (!instance.inputs) return;
-    open_ = true;
-    serial_ = instance.inputs->serial;
-    propertyId_ = property.id;
-    title_ = "Instance " + std::to_string(number) + ": " + label;
-    ImGui::SetWindowFocus("Drive by Audio");
-}
-
 void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits) {
-    if (!open_) return;
-    BlockInstance* instance = InstanceWithSerial(all, serial_);
-    VornalExposedProperty* property = instance ? PropertyWithId(*instance, propertyId_) : nullptr;
-    if (!property || !CanDriveByAudio(*property)) {
-        open_ = false;
-        return;
-    }
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 160), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    if (!ImGui::Begin("Drive by Audio", &open_, ImGuiWindowFlags_AlwaysAutoResize)) {
-        ImGui::End();
-        return;
-    }
-    ImGui::TextUnformatted(title_.c_str());
+    BlockInstance* instance = nullptr;
+    VornalExposedProperty* property =
+        window_.Begin(all, &instance, [](const VornalExposedProperty& p) { return CanDriveByAudio(p); });
+    if (!property) return;
+    const std::string& propertyId = window_.PropertyId();
+    const std::uint64_t windowSerial = window_.Serial();
     InstanceAudio& audio = instance->inputs->audio;
     auto& f = static_cast<VornalExposedPropertyFloat&>(*property);
-    const MaybeMapping before = Kept(audio, propertyId_);
+    const MaybeMapping before = Kept(audio, propertyId);
     const std::vector<BlockInstance*>* instances = &all;
-    const std::string id = propertyId_, name = property->name;
-    const std::uint64_t serial = serial_;
+    const std::string id = propertyId, name = property->name;
+    const std::uint64_t serial = windowSerial;
     // Opened on a property sound does not drive yet: it does from the first change.
     AudioMappingSettings s = before.has ? before.settings : AudioMappingSettings();
     if (!before.has) s.on = false;

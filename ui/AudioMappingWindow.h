@@ -4,9 +4,9 @@
 // values, and Remove. Each change is an undo step.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <vector>
+
+#include "ui/PropertyWindow.h"
 
 class AudioInput;
 class BlockInstance;
@@ -15,13 +15,12 @@ class VornalExposedProperty;
 
 class AudioMappingWindow {
 public:
-    void Open(BlockInstance& instance, int number, const VornalExposedProperty& property, const char* label);
+    void Open(BlockInstance& instance, int number, const VornalExposedProperty& property, const char* label) {
+        window_.Open(instance, number, property, label);
+    }
     // Closes by itself when the instance or property is gone.
     void Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits);
 
 private:
-    bool open_ = false;
-    std::uint64_t serial_ = 0;
-    std::string propertyId_;
-    std::string title_;  // "Instance 0: group.name"
+    PropertyWindow window_{"Drive by Audio", 160.0f};
 };

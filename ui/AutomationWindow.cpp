@@ -54,43 +54,25 @@ void EditSettings(AutomationSettings& s, const VornalExposedPropertyFloat& f) {
 }
 }  // namespace
 
-void AutomationWindow::Open(BlockInstance& instance, int number, const VornalExposedProperty& property,
-                            const char* label) {
-    if (!instance.inputs) return;
-    open_ = true;
-    serial_ = instance.inputs->serial;
-    propertyId_ = property.id;
-    title_ = "Instance " + std::to_string(number) + ": " + label;
-    ImGui::SetWindowFocus("Automation");
-}
-
 void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker& edits) {
-    if (!open_) return;
-    BlockInstance* instance = InstanceWithSerial(all, serial_);
-    VornalExposedProperty* property = instance ? PropertyWithId(*instance, propertyId_) : nullptr;
-    if (!property || !CanAutomate(*property)) {
-        open_ = false;
-        return;
-    }
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 120), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    if (!ImGui::Begin("Automation", &open_, ImGuiWindowFlags_AlwaysAutoResize)) {
-        ImGui::End();
-        return;
-    }
-    ImGui::TextUnformatted(title_.c_str());
+    BlockInstance* instance = nullptr;
+    VornalExposedProperty* property = window_.Begin(all, &instance, [](const VornalExposedProperty& p) { return CanAutomate(p); });
+    if (!property) return;
+    const std::string& propertyId = window_.PropertyId();
+    const std::uint64_t windowSerial = window_.Serial();
     InstanceAutomation& automation = instance->inputs->automation;
-    const AutomationSettings* kept = automation.Find(propertyId_);
+    const AutomationSettings* kept = automation.Find(propertyId);
     const AutomationSettings before = kept ? *kept : AutomationSettings();
     AutomationSettings s = before;
     auto& f = static_cast<VornalExposedPropertyFloat&>(*property);
     ImGui::BeginGroup();
     EditSettings(s, f);
     ImGui::EndGroup();
-    if (s != before) automation.Set(propertyId_, s);
+    if (s != before) automation.Set(propertyId, s);
     const std::vector<BlockInstance*>* instances = &all;
     edits.Track(this, ImGui::IsItemActive(), [&] {
-        const std::uint64_t serial = serial_;
-        const std::string id = propertyId_, name = property->name;
+        const std::uint64_t serial = windowSerial;
+        const std::string id = propertyId, name = property->name;
         InstanceAutomation* target = &automation;
         return std::function<bool(UndoStep*)>([=](UndoStep* step) {
             const AutomationSettings* now = target->Find(id);

@@ -2,9 +2,9 @@
 // "Automate.." and kept open until closed. Each change is an undo step.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <vector>
+
+#include "ui/PropertyWindow.h"
 
 class BlockInstance;
 class EditTracker;
@@ -12,13 +12,12 @@ class VornalExposedProperty;
 
 class AutomationWindow {
 public:
-    void Open(BlockInstance& instance, int number, const VornalExposedProperty& property, const char* label);
+    void Open(BlockInstance& instance, int number, const VornalExposedProperty& property, const char* label) {
+        window_.Open(instance, number, property, label);
+    }
     // Closes by itself when the instance or property is gone.
     void Draw(const std::vector<BlockInstance*>& all, EditTracker& edits);
 
 private:
-    bool open_ = false;
-    std::uint64_t serial_ = 0;
-    std::string propertyId_;
-    std::string title_;  // "Instance 0: group.name"
+    PropertyWindow window_{"Automation", 120.0f};
 };
