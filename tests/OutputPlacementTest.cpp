@@ -1,0 +1,92 @@
+// Output windows' arithmetic without a window: where a picture goes on a
+// monitor for each fit (odd sizes, pictures larger than the monitor), which
+// monitor an output is on once the list changes or loses it (what Xvfb cannot
+// show), and what --output WHAT@MONITOR accepts.
+#include <gtest/gtest.h>
+
+#include "outputs/OutputPlacement.h"
+
+TEST(OutputPlacement, EachFitPlacesThePictureOnWholePixels) {
+    using F = OutputFit;
+    const struct {
+        int w, h, tw, th;
+        OutputFit fit;
+        PixelRect want;
+    } cases[] = {
+        {1920, 1080, 1280, 720, F::Fit, {0, 0, 1280, 720}},
+        {3840, 2160, 1920, 1080, F::Fit, {0, 0, 1920, 1080}},     // the same shape: exact
+        {1920, 1080, 1280, 1024, F::Fit, {0, 152, 1280, 720}},    // letterboxed
+        {1080, 1920, 1920, 1080, F::Fit, {656, 0, 608, 1080}},    // pillarboxed, 607.5 rounded
+        {1920, 1080, 1280, 1024, F::Fill, {-270, 0, 1820, 1024}}, // the sides hang off
+        {1000, 1000, 1280, 720, F::Fill, {0, -280, 1280, 1280}},
+        {640, 480, 1280, 720, F::Stretch, {0, 0, 1280, 720}},
+        {101, 51, 1280, 720, F::OneToOne, {589, 334, 101, 51}},   // the odd pixel right and below
+        {1280, 720, 1280, 720, F::OneToOne, {0, 0, 1280, 720}},
+        {1921, 1081, 1280, 720, F::OneToOne, {-321, -181, 1921, 1081}},  // larger: centred, rounded down
+        {0, 1080, 1280, 720, F::Fit, {0, 0, 0, 0}},
+        {1920, 1080, 0, 720, F::OneToOne, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const PixelRect r = PlacePicture(c.w, c.h, c.tw, c.th, c.fit);
+        EXPECT_TRUE(r == c.want) << c.w << "x" << c.h << " on " << c.tw << "x" << c.th << " " << OutputFitKey(c.fit) << ": "
+                                 << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    }
+    for (OutputFit fit : {F::Fit, F::Fill, F::Stretch, F::OneToOne}) {
+        OutputFit back = F::Fit;
+        EXPECT_TRUE(OutputFitFromKey(OutputFitKey(fit), &back) && back == fit) << OutputFitKey(fit);
+    }
+    OutputFit unknown = F::Fill;
+    EXPECT_FALSE(OutputFitFromKey("zoom", &unknown));
+}
+
+TEST(OutputPlacement, AnOutputFollowsItsMonitorOrGoesToThePrimary) {
+    const MonitorInfo one{"\\\\.\\DISPLAY1", 0, 0, 1920, 1080, true}, two{"\\\\.\\DISPLAY2", 1920, 0, 1280, 720, false},
+        three{"\\\\.\\DISPLAY3", -1280, 0, 1280, 1024, false};
+    const struct {
+        std::vector<MonitorInfo> monitors;
+        const char* name;
+        int number, want;
+        bool moved;
+    } cases[] = {
+        {{one, two}, "\\\\.\\DISPLAY2", 2, 1, false},
+        {{two, one}, "\\\\.\\DISPLAY2", 2, 0, false},          // listed in another order: followed by name
+        {{one, three}, "\\\\.\\DISPLAY2", 2, 0, true},         // gone: to the primary
+        {{three, one}, "\\\\.\\DISPLAY2", 1, 1, true},         // the primary wherever it is listed
+        {{one, two}, "", 2, 1, false},                          // a session's number
+        {{one, two}, "", 3, 0, true},                           // a number past the list
+        {{two, three}, "\\\\.\\DISPLAY1", 1, 0, true},          // no primary: the first
+        {{}, "", 1, -1, true},
+    };
+    for (const auto& c : cases) {
+        bool moved = false;
+        EXPECT_EQ(MonitorForOutput(c.monitors, c.name, c.number, &moved), c.want) << c.name << " " << c.number;
+        if (c.want >= 0) EXPECT_EQ(moved, c.moved) << c.name << " " << c.number;
+    }
+}
+
+TEST(OutputPlacement, OutputTargetsAreReadOrRefusedWithWhy) {
+    using K = OutputTarget::Kind;
+    const struct {
+        const char* text;
+        bool ok;
+        K kind;
+        int instance, monitor;
+    } cases[] = {
+        {"0@2", true, K::Instance, 0, 2},   {"12@1", true, K::Instance, 12, 1}, {"tiles@1", true, K::Tiles, 0, 1},
+        {"testcard@2", true, K::TestCard, 0, 2}, {"0", false, K::Instance, 0, 0}, {"0@0", false, K::Instance, 0, 0},
+        {"x@1", false, K::Instance, 0, 0},  {"0@1@2", false, K::Instance, 0, 0}, {"@1", false, K::Instance, 0, 0},
+        {"0@", false, K::Instance, 0, 0},   {"-1@1", false, K::Instance, 0, 0}, {"0@99", false, K::Instance, 0, 0},
+    };
+    for (const auto& c : cases) {
+        OutputTarget t;
+        std::string why;
+        ASSERT_EQ(ParseOutputTarget(c.text, &t, &why), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(t.kind, c.kind) << c.text;
+            EXPECT_EQ(t.instance, c.instance) << c.text;
+            EXPECT_EQ(t.monitor, c.monitor) << c.text;
+        } else {
+            EXPECT_FALSE(why.empty()) << c.text;
+        }
+    }
+}
