@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "outputs/OutputPlacement.h"
+#include "outputs/Monitors.h"
+#include "outputs/TestCard.h"
 
 TEST(OutputPlacement, EachFitPlacesThePictureOnWholePixels) {
     using F = OutputFit;
@@ -89,4 +91,63 @@ TEST(OutputPlacement, OutputTargetsAreReadOrRefusedWithWhy) {
             EXPECT_FALSE(why.empty()) << c.text;
         }
     }
+}
+
+// The test card at 1280 x 720: its grid lines on the pixels they name and
+// nowhere else along a row of the grid's cells, the bars' colours across
+// the middle, and text (the resolution and the name) drawn above them.
+TEST(TestCard, TheGridBarsAndTextFallWhereTheySay) {
+    std::vector<std::uint8_t> card;
+    ASSERT_TRUE(DrawTestCard(1280, 720, "Output 1", &card));
+    ASSERT_EQ(card.size(), 1280u * 720 * 4);
+    const auto pixel = [&](int x, int y) { return &card[(static_cast<std::size_t>(y) * 1280 + x) * 4]; };
+    const auto white = [&](int x, int y) { const std::uint8_t* p = pixel(x, y); return p[0] == 255 && p[1] == 255 && p[2] == 255; };
+    EXPECT_EQ(TestCardGridLine(0, kTestCardColumns, 1280), 0);
+    EXPECT_EQ(TestCardGridLine(1, kTestCardColumns, 1280), 80);  // 79.94
+    EXPECT_EQ(TestCardGridLine(16, kTestCardColumns, 1280), 1279);
+    EXPECT_EQ(TestCardGridLine(9, kTestCardRows, 720), 719);
+    // Along y = 650 (inside the last row of cells, below the bars and the text) only the columns' lines are white.
+    int lines = 0;
+    for (int x = 0; x < 1280; ++x) {
+        bool on = false;
+        for (int k = 0; k <= kTestCardColumns; ++k) on = on || x == TestCardGridLine(k, kTestCardColumns, 1280);
+        EXPECT_EQ(white(x, 650), on) << x;
+        lines += on;
+    }
+    EXPECT_EQ(lines, 17);
+    for (int k = 0; k <= kTestCardRows; ++k) EXPECT_TRUE(white(3, TestCardGridLine(k, kTestCardRows, 720))) << k;
+    // The bars: yellow in the second eighth, blue in the seventh, at the card's middle row.
+    const std::uint8_t* yellow = pixel(200, 360);
+    EXPECT_TRUE(yellow[0] == 191 && yellow[1] == 191 && yellow[2] == 0);
+    const std::uint8_t* blue = pixel(1000, 360);
+    EXPECT_TRUE(blue[0] == 0 && blue[1] == 0 && blue[2] == 191);
+    const auto onGrid = [](int x, int y) {
+        for (int k = 0; k <= kTestCardColumns; ++k)
+            if (x == TestCardGridLine(k, kTestCardColumns, 1280)) return true;
+        for (int k = 0; k <= kTestCardRows; ++k)
+            if (y == TestCardGridLine(k, kTestCardRows, 720)) return true;
+        return false;
+    };
+    int text = 0;
+    for (int y = 90; y < 288; ++y)
+        for (int x = 300; x < 980; ++x) text += white(x, y) && !onGrid(x, y);
+    EXPECT_GT(text, 500) << "no text in the card's top half";
+    EXPECT_EQ(TestCardMarkerX(0, 1280, 720), 0);
+    EXPECT_EQ(TestCardMarkerX(3, 1280, 720), 24);
+    EXPECT_LT(TestCardMarkerX(1000, 1280, 720), 1280 - TestCardBandHeight(720));
+}
+
+// The monitors Wine reports on the test's display: at least one, exactly one
+// primary, each with a size and a device name.
+TEST(Monitors, WindowsListsThemWithOnePrimary) {
+    const std::vector<MonitorInfo> monitors = ListMonitors();
+    ASSERT_FALSE(monitors.empty());
+    int primaries = 0;
+    for (const MonitorInfo& m : monitors) {
+        primaries += m.primary;
+        EXPECT_GT(m.width, 0);
+        EXPECT_GT(m.height, 0);
+        EXPECT_FALSE(m.deviceName.empty());
+    }
+    EXPECT_EQ(primaries, 1);
 }
