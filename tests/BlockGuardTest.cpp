@@ -214,10 +214,13 @@ TEST_P(BlockFaults, StopOnlyTheFaultedLibrary) {
         ASSERT_NE(dump, std::string::npos) << module->faultLine;
         const std::string path = module->faultLine.substr(dump + 8);
         ASSERT_TRUE(WaitForFile(path)) << module->faultLine;
+        // On a machine loaded to its limit Wine has been seen to refuse the first
+        // mapping of a dump that had just taken its name: read again within the deadline.
+        DumpReadBack d = ReadDump(path);
+        for (const ULONGLONG end = GetTickCount64() + 10000; !d.read && GetTickCount64() < end; d = ReadDump(path)) Sleep(50);
         // The faulted thread as it stood: its registers, the stack it had
         // (holding the return addresses that lead to the fault) and the
         // modules to read them against.
-        const DumpReadBack d = ReadDump(path);
         ASSERT_TRUE(d.read) << path;
         EXPECT_EQ(d.threads, 1u);
         ASSERT_FALSE(d.stack.empty());
