@@ -135,7 +135,7 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
             } else if (!text.empty()) {
                 options.audio.file = text;
             } else {
-                options.problems.push_back("--audio takes a WAV file, or device:NAME for a capture device (device: for the "
+                options.problems.push_back("--audio takes a sound file, or device:NAME for a capture device (device: for the "
                                            "default one), for example --audio song.wav.");
             }
             if (i + 1 < count) ++i;
@@ -204,7 +204,7 @@ std::string UsageText() {
            "  --image FILE          the picture (or video) every image input is fed\n"
            "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
            "  --osc PORT            listen for OSC on a UDP port\n"
-           "  --audio FILE | device:NAME   the sound audio mappings follow: a WAV file played with the clock, or a capture device\n"
+           "  --audio FILE | device:NAME   the sound audio mappings follow: a sound file played with the clock, or a capture device\n"
            "  --http [ADDRESS:]PORT serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS\n"
            "  --http-token TOKEN    the token every remote request must carry (made when not given off loopback)\n"
            "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"

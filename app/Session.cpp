@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audio/Tempo.h"
 #include "cues/CueJson.h"
 
 namespace {
@@ -201,8 +202,9 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
     }
     if (root.contains("tempo")) {
         const json& t = root["tempo"];
-        const bool ok = t.is_object() && t.contains("bpm") && t["bpm"].is_number() && t["bpm"].get<double>() >= 20.0 &&
-                        t["bpm"].get<double>() <= 400.0 && (!t.contains("follow") || t["follow"].is_boolean());
+        const bool ok = t.is_object() && t.contains("bpm") && t["bpm"].is_number() &&
+                        t["bpm"].get<double>() >= Tempo::kSlowest && t["bpm"].get<double>() <= Tempo::kFastest &&
+                        (!t.contains("follow") || t["follow"].is_boolean());
         if (!Shape(ok, "tempo ({\"bpm\": 20 to 400, \"follow\": true or false})", error)) return false;
         out.hasTempo = true;
         out.tempoBpm = t["bpm"].get<double>();

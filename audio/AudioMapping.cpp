@@ -44,17 +44,33 @@ std::string AudioSourceName(const AudioSourceId& source) {
     return kNames[static_cast<int>(source.kind)];
 }
 
-double AudioSourceValue(const AudioFeatures& f, const AudioSourceId& source) {
+namespace {
+// Every source of a frame in one table, in the order SourceIndex counts them.
+constexpr int kSourceCount = 6 + AudioFeatures::kBands;
+
+int SourceIndex(const AudioSourceId& source) {
     switch (source.kind) {
-        case AudioSourceId::Kind::Level: return f.rms;
-        case AudioSourceId::Kind::Peak: return f.peak;
-        case AudioSourceId::Kind::Low: return f.low;
-        case AudioSourceId::Kind::Mid: return f.mid;
-        case AudioSourceId::Kind::High: return f.high;
-        case AudioSourceId::Kind::Band: return f.bands[std::clamp(source.band, 0, AudioFeatures::kBands - 1)];
-        case AudioSourceId::Kind::Onset: return f.onset ? 1.0 : 0.0;
+        case AudioSourceId::Kind::Band: return 6 + std::clamp(source.band, 0, AudioFeatures::kBands - 1);
+        case AudioSourceId::Kind::Onset: return 5;
+        default: return static_cast<int>(source.kind);  // level, peak, low, mid, high: 0 to 4
     }
-    return 0.0;
+}
+
+void SourceTable(const AudioFeatures& f, double out[kSourceCount]) {
+    out[0] = f.rms;
+    out[1] = f.peak;
+    out[2] = f.low;
+    out[3] = f.mid;
+    out[4] = f.high;
+    out[5] = f.onset ? 1.0 : 0.0;
+    for (int k = 0; k < AudioFeatures::kBands; ++k) out[6 + k] = f.bands[k];
+}
+}  // namespace
+
+double AudioSourceValue(const AudioFeatures& f, const AudioSourceId& source) {
+    double table[kSourceCount];
+    SourceTable(f, table);
+    return table[SourceIndex(source)];
 }
 
 double SmoothAudio(double smoothed, double target, double dt, double attack, double release) {
@@ -103,30 +119,6 @@ void InstanceAudio::ResetSmoothing() {
     for (PropertyAudio& e : entries_) e.smoothed = 0.0;
 }
 
-namespace {
-// Every source of a frame in one table, in the order SourceIndex counts them.
-constexpr int kSourceCount = 6 + AudioFeatures::kBands;
-
-int SourceIndex(const AudioSourceId& source) {
-    if (source.kind == AudioSourceId::Kind::Band) return 6 + std::clamp(source.band, 0, AudioFeatures::kBands - 1);
-    return static_cast<int>(source.kind == AudioSourceId::Kind::Onset ? 5 : static_cast<int>(source.kind));
-}
-
-void SourceTable(const AudioFeatures& f, double out[kSourceCount]) {
-    out[0] = f.rms;
-    out[1] = f.peak;
-    out[2] = f.low;
-    out[3] = f.mid;
-    out[4] = f.high;
-    out[5] = f.onset ? 1.0 : 0.0;
-    for (int k = 0; k < AudioFeatures::kBands; ++k) out[6 + k] = f.bands[k];
-}
-
-std::int32_t Rounded(double v) {
-    const double r = std::floor(v + 0.5);
-    return r <= -2147483648.0 ? INT32_MIN : r >= 2147483647.0 ? INT32_MAX : static_cast<std::int32_t>(r);
-}
-}  // namespace
 
 void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties, const AudioFeatures& features, double dt) {
     if (!resolved_) {
@@ -163,8 +155,10 @@ void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties,
         const double target = sources[t.source];
         e.smoothed = target + (e.smoothed - target) * (target > e.smoothed ? e.rising : e.falling);
         if (t.ints) {
-            // An int has no range of its own: 0 to 1 unless a part is set.
-            t.ints->value = Rounded(AudioMappedValue(s.wholeRange ? 0.0 : s.low, s.wholeRange ? 1.0 : s.high, s.gain, e.smoothed));
+            // An int has no range of its own: 0 to 1 unless a part is set. Rare
+            // enough to go through the one writer, which rounds it.
+            const double value = AudioMappedValue(s.wholeRange ? 0.0 : s.low, s.wholeRange ? 1.0 : s.high, s.gain, e.smoothed);
+            WriteNumbers(*t.property, &value, 1, RangeRule::Clamp);
             continue;
         }
         VornalExposedPropertyFloat& f = *t.floats;
