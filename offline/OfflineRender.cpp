@@ -51,7 +51,9 @@ bool OfflineRender::Begin(const RenderSettings& settings, ID3D11Device* device, 
     }
     if (!MakeFolders(settings.folder, error)) return false;
     // Written and removed at once: a folder that takes no files says so before any frame renders.
-    const std::string probePath = settings.folder + "\\.tavrin-render-check";
+    // Named for this process, since a farm's chunks start into the same folder at the same moment.
+    const std::string probePath =
+        settings.folder + "\\.tavrin-render-check-" + std::to_string(GetCurrentProcessId());
     if (!WriteWholeFile(probePath, reinterpret_cast<const unsigned char*>("ok"), 2, error)) {
         *error = "cannot write into " + settings.folder + " (" + *error + ")";
         return false;
