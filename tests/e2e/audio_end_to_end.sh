@@ -117,17 +117,30 @@ done
 # --- undo takes the mapping back -------------------------------------------------
 xdotool key ctrl+z
 frames 5
-# The slider is a person's again: dragged, the level stays where it was put, sine or not.
+# The slider is a person's again: dragged, the level stays where it was put,
+# also once the sound goes quiet (a mapping left on would pull it to 0).
 drag 40 316 110 12
 frames 20
 level_now
-python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 3.54) > 0.5 else 1)" "$REPLY" ||
-  fail "after Ctrl+Z the sound still drives the level ($REPLY)"
 dragged=$REPLY
-frames 30
+python3 -c "import sys; sys.exit(0 if float(sys.argv[1] or 0) > 0.5 else 1)" "$dragged" ||
+  fail "the drag after Ctrl+Z did not move the level ($dragged)"
+# The meter's green: the sound the Audio window shows, waited for within 15 s.
+meter_until() {
+  local t=$SECONDS
+  while audio_window meter-wait; ! (($(count_colour meter-wait "rgb(70,200,90)") $1)); do
+    ((SECONDS - t > 15)) && fail "$2"
+    sleep 0.2
+  done
+}
+feed quiet
+meter_until "< 1000" "the Audio window's meter did not go quiet with the sound"
+frames 10
 level_now
-[ "$REPLY" = "$dragged" ] || fail "after Ctrl+Z the level moved from $dragged to $REPLY by itself"
-echo "Ctrl+Z took the mapping back: the slider put the level at $dragged and it stays"
+[ "$REPLY" = "$dragged" ] || fail "after Ctrl+Z the sound still drives the level: $dragged became $REPLY"
+feed sine
+meter_until ">= 2000" "the Audio window's meter did not show the sine again"
+echo "Ctrl+Z took the mapping back: the slider put the level at $dragged and it stays through silence"
 
 # --- a tempo typed, and the session keeps it -----------------------------------
 click 1326 336
