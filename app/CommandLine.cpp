@@ -139,6 +139,16 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                                            "default one), for example --audio song.wav.");
             }
             if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--output") == 0) {
+            OutputTarget target;
+            std::string why;
+            if (i + 1 < count && ParseOutputTarget(WideToUtf8(arguments[i + 1]), &target, &why))
+                options.outputs.push_back(target);
+            else
+                options.problems.push_back("--output takes WHAT@MONITOR: an instance's number (from 0), tiles or testcard, "
+                                           "and a monitor's number as View > Outputs lists them (from 1), for example "
+                                           "--output 0@2.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--http") == 0) {
             const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
             if (!ParseListenAddress(text, &options.httpAddress, &options.httpPort))
@@ -205,6 +215,8 @@ std::string UsageText() {
            "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
            "  --osc PORT            listen for OSC on a UDP port\n"
            "  --audio FILE | device:NAME   the sound audio mappings follow: a sound file played with the clock, or a capture device\n"
+           "  --output WHAT@MONITOR an output window: an instance (0, 1, ..), tiles or testcard on a monitor\n"
+           "                        numbered from 1 (as often as wanted)\n"
            "  --http [ADDRESS:]PORT serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS\n"
            "  --http-token TOKEN    the token every remote request must carry (made when not given off loopback)\n"
            "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"

@@ -9,6 +9,7 @@
 #include "audio/AudioInputSettings.h"
 #include "dmx/DmxUniverseId.h"
 #include "offline/RenderSettings.h"
+#include "outputs/OutputPlacement.h"
 
 struct StartupOptions {
     std::vector<std::string> blockPaths;  // UTF-8, as typed
@@ -32,6 +33,8 @@ struct StartupOptions {
     // --timecode artnet | ltc | ltc:DEVICE [--timecode-offset HH:MM:SS:FF]: the clock chases timecode.
     std::string timecodeSource;
     std::string timecodeOffset;
+    // --output WHAT@MONITOR, as often as wanted: an output window from the start.
+    std::vector<OutputTarget> outputs;
     // --image FILE: the picture every image input of the blocks loaded here gets.
     std::string imageFile;
     // --render FOLDER --frames N --fps F [--start T] [--format png|hap] [--alpha] [--size WxH]:

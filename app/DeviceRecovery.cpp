@@ -59,6 +59,7 @@ void HostApp::RecoverDevice() {
     // Tavrin's own objects on the old device go first; the libraries let go
     // of theirs as each is reloaded.
     if (ui) ui->ReleaseDeviceObjects();
+    outputs.ReleaseDevice();
     timings.ForgetDevice();
     inputs.ForgetDevice(instances);
     delete gpuTimer;
@@ -92,6 +93,7 @@ void HostApp::RecoverDevice() {
     ApplyOutputSize();
     gpuTimer = new GpuFrameTimer(renderer->device, renderer->context);
     if (ui) ui->UseDevice(renderer->device, renderer->context);
+    outputs.UseDevice(renderer->device);
 
     int reloaded = 0, stopped = 0;
     for (std::size_t i = 0; i < modules.size(); ++i) {

@@ -77,6 +77,17 @@ bool HostApp::Init(HWND mainWindow) {
     ui->instanceWindows.automation = &ui->automation;
     ui->instanceWindows.audioMapping = &ui->audioMapping;
     ui->instanceWindows.soundOpen = &ui->soundOpen;
+    outputs.UseDevice(renderer->device);
+    // Esc on an output window closes it by the same road as the Outputs window's Close.
+    outputs.onClose = [this](std::size_t index) {
+        std::vector<OutputSettings> rest = outputs.Settings();
+        if (index >= rest.size()) return;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(index));
+        HostCommand command;
+        command.kind = CommandKind::SetOutputs;
+        command.text = OutputsToText(rest);
+        Post(command, CommandSender::Window);
+    };
     return true;
 }
 
@@ -146,11 +157,14 @@ void HostApp::RenderFrame() {
     RenderBlocks(clock.delta);
     time = clock.next;
     EndRenderFrame();
+    if (!outputs.Empty()) outputs.EndFrame(renderer->context, frameCount);
     DrawUi();
     // After the windows: what an editor changed this frame is in the copy.
     if (remote.Running()) remote.AfterFrame(RemoteView(), frameCount);
     if (timingFrame) timings.EndFrame();
     if (IsDeviceLoss(renderer->Present())) NoteDeviceLoss(renderer->RemovedReason(), nullptr);
+    if (!outputs.Empty() && IsDeviceLoss(outputs.Present(kPresentSyncInterval)))
+        NoteDeviceLoss(renderer->RemovedReason(), nullptr);
     if (timingFrame) timings.PresentDone();
 }
 
@@ -187,6 +201,8 @@ void HostApp::RenderBlocks(double delta) {
         if (module.faulted) context->ClearRenderTargetView(blockOutput->rtv, kFaultTileColour);
         else inputs.OfferOutput(instances, *instance, context, blockOutput->texture);
         TakeInstanceOutput(static_cast<int>(i));
+        if (!outputs.Empty())
+            outputs.TakeInstance(context, static_cast<int>(i), static_cast<int>(instances.size()), *blockOutput);
         if (this->render) this->render->TakeInstance(static_cast<int>(i), context, blockOutput->texture);
         if (soloInstance < 0) CopyTile(static_cast<int>(i));
     }
@@ -279,6 +295,10 @@ void HostApp::Shutdown() {
     CancelRender();
     FinishRender();
     remote.Stop();
+    // The output windows' swap chains go before the device they were made on.
+    std::string ignored;
+    outputs.Set({}, &ignored);
+    outputs.ReleaseDevice();
     if (ui) ui->Shutdown();
     delete ui;
     ui = nullptr;

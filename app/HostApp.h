@@ -17,6 +17,7 @@
 #include "commands/CommandQueue.h"
 #include "cues/CueDmxTrigger.h"
 #include "cues/CueList.h"
+#include "outputs/OutputSet.h"
 #include "remote/RemoteControl.h"
 #include "gfx/FrameMath.h"
 #include "inputs/HostInputs.h"
@@ -64,13 +65,15 @@ public:
     CueDmxTrigger cueTrigger;
     // What a person changed in the windows, to be undone (Edit menu, Ctrl+Z).
     UndoHistory history;
+    // The output windows (View > "Outputs"), each on a monitor.
+    OutputSet outputs;
 
 private:
     // The libraries and their instances; changed only through their own
     // methods, which the commands, the loader and the watch call.
     HostLibraries libraries_{renderer, inputs, history, generatedValues};
     // Reads and writes sessions of those libraries, their inputs and the transport.
-    SessionStore sessions_{libraries_, inputs, transport, timecode, cues, tilesInFreeArea, generatedValues};
+    SessionStore sessions_{libraries_, inputs, transport, timecode, cues, outputs, tilesInFreeArea, generatedValues};
 
 public:
     // Read-only views of what the libraries hold: the loaded libraries in
@@ -174,6 +177,10 @@ public:
     void ApplyCommands();
     // One command, now; its result.
     CommandResult Apply(const HostCommand& command);
+    // The output windows become `wanted`; an output that asks for its
+    // monitor's size has the host's output take it. `said` tells what moved.
+    bool SetOutputs(const std::vector<OutputSettings>& wanted, std::string* said);
+    void FollowOutputMonitorSize();
     // The cue list becomes `after`, as one step to undo.
     void SetCues(std::vector<Cue> after, const char* stepName);
 

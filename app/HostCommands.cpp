@@ -19,6 +19,20 @@
 #include "ui/EditTracker.h"
 #include "ui/HostUi.h"
 
+bool HostApp::SetOutputs(const std::vector<OutputSettings>& wanted, std::string* said) {
+    if (!outputs.Set(wanted, said)) return false;
+    FollowOutputMonitorSize();
+    return true;
+}
+
+void HostApp::FollowOutputMonitorSize() {
+    int width = 0, height = 0;
+    if (!outputs.WantedOutputSize(&width, &height) || (width == outputWidth && height == outputHeight)) return;
+    outputWidth = width;
+    outputHeight = height;
+    ApplyOutputSize();
+}
+
 void HostApp::SetCues(std::vector<Cue> after, const char* stepName) {
     std::vector<Cue> before = cues.Cues();
     cues.Replace(after);
@@ -72,6 +86,7 @@ bool* WindowFlag(HostUi& ui, const std::string& name) {
     if (name == "Remote") return &ui.showRemote;
     if (name == "Audio") return &ui.showAudio;
     if (name == "Render to Files") return &ui.showRender;
+    if (name == "Outputs") return &ui.showOutputs;
     return nullptr;
 }
 
@@ -262,6 +277,20 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             return DoneIf(inputs.tempo.Set(c.numbers[0], time), "a tempo is 20 to 400 beats a minute");
         case CommandKind::FollowTempo: inputs.tempo.Follow(c.flag); return Done();
         case CommandKind::TapTempo: inputs.tempo.Tap(c.numbers[0], time); return Done();
+        case CommandKind::SetOutputs: {
+            std::vector<OutputSettings> wanted;
+            std::string reason;
+            if (!OutputsFromText(c.text, &wanted, &reason)) return Refused(reason);
+            if (!SetOutputs(wanted, &reason)) return Refused(reason);
+            // What moved is told, though the command did what it was asked.
+            CommandResult result = Done();
+            result.reason = reason;
+            return result;
+        }
+        case CommandKind::ListMonitors:
+            outputs.ListMonitorsAgain();
+            FollowOutputMonitorSize();
+            return Done();
         case CommandKind::SetTimecode: {
             TimecodeSettings settings;
             std::string reason;

@@ -83,6 +83,7 @@ void HostApp::DrawUi() {
     if (panels && ui->showCues)
         ui->cues.Draw(&ui->showCues, cues, instances, !transport.Playing() && !timecode.Chasing() && !render, cueTrigger, commands);
     if (panels && ui->showAudio) ui->audio.Draw(&ui->showAudio, window, inputs, shownTime, commands);
+    if (panels && ui->showOutputs) ui->outputs.Draw(&ui->showOutputs, outputs, instances, commands);
     if (panels && ui->showRemote)
         ui->remote.Draw(&ui->showRemote, remote,
                         [this](const std::string& address, int port, const std::string& token) {

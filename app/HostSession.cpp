@@ -15,7 +15,10 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
 Session HostApp::CurrentSession() const { return sessions_.Current(outputWidth, outputHeight); }
 
 bool HostApp::OpenSession(const std::string& path, bool replace, std::string* message) {
-    return sessions_.Open(path, replace, &outputWidth, &outputHeight, message);
+    const bool opened = sessions_.Open(path, replace, &outputWidth, &outputHeight, message);
+    // An output that asks for its monitor's size has it over the size the session kept.
+    if (opened) FollowOutputMonitorSize();
+    return opened;
 }
 
 void HostApp::ChooseSessionToSave(HWND owner) {

@@ -140,6 +140,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     Autosave::ForgetLeftBehind();
     if (g_host->renderer) autosave.Start();
     if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom, options.imageFile);
+    // After the sessions given: the command line's outputs join theirs.
+    if (g_host->renderer && !options.outputs.empty() && !options.render) {
+        std::vector<OutputSettings> outputs = g_host->outputs.Settings();
+        for (const OutputTarget& target : options.outputs) outputs.push_back(OutputFromTarget(target));
+        HostCommand command;
+        command.kind = CommandKind::SetOutputs;
+        command.text = OutputsToText(outputs);
+        command.tell = true;
+        g_host->Post(command, CommandSender::CommandLine);
+    }
     // After the sessions given, so the command line's chase is the one that holds.
     if (!options.timecodeSource.empty() && !options.render) {
         TimecodeSettings chase = g_host->timecode.Settings();

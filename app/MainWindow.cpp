@@ -103,6 +103,7 @@ void FillViewMenu(HMENU menu) {
     CheckMenuItem(menu, IDM_CUES, MF_BYCOMMAND | (ui.showCues ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_REMOTE, MF_BYCOMMAND | (ui.showRemote ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_AUDIO, MF_BYCOMMAND | (ui.showAudio ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_OUTPUTS, MF_BYCOMMAND | (ui.showOutputs ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (g_host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -192,6 +193,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             g_host->ui->tiles.NoteDoubleClick(static_cast<float>(static_cast<short>(LOWORD(lParam))),
                                               static_cast<float>(static_cast<short>(HIWORD(lParam))));
         return 0;
+    case WM_DISPLAYCHANGE:
+        // A monitor came or went: the outputs on one that went move to the primary.
+        if (g_host) g_host->Post(Commands::Plain(CommandKind::ListMonitors), CommandSender::Window);
+        return 0;
     case WM_EXITMENULOOP:
         HostUi::ReadAltAgain();
         return 0;
@@ -250,6 +255,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_AUDIO:
             if (g_host && g_host->ui) PostToggleWindow("Audio", g_host->ui->showAudio);
+            return 0;
+        case IDM_OUTPUTS:
+            if (g_host && g_host->ui) PostToggleWindow("Outputs", g_host->ui->showOutputs);
             return 0;
         case IDM_TRANSPORT:
             if (g_host && g_host->ui) PostToggleWindow("Transport", g_host->ui->showTransport);

@@ -7,6 +7,7 @@
 
 #include "audio/Tempo.h"
 #include "cues/CueJson.h"
+#include "outputs/OutputSettings.h"
 
 namespace {
 using json = nlohmann::json;
@@ -68,6 +69,7 @@ std::string SessionToJson(const Session& session) {
     }
     if (session.tilesInFreeArea) root["view"] = {{"tilesInFreeArea", true}};
     if (!session.cues.empty()) root["cues"] = CuesToJson(session.cues);
+    if (!session.outputs.empty()) root["outputs"] = OutputsToJson(session.outputs);
     if (session.hasAudioInput && (session.audioInput.live || !session.audioInput.file.empty())) {
         const AudioInputSettings& a = session.audioInput;
         json& input = root["audioInput"];
@@ -173,6 +175,14 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
             *error = "the session's " + why;
             return false;
         }
+    }
+    if (root.contains("outputs")) {
+        std::string why;
+        if (!OutputsFromJson(root["outputs"], &out.outputs, &why)) {
+            *error = "the session's outputs do not fit: " + why;
+            return false;
+        }
+        out.hasOutputs = true;
     }
     if (root.contains("audioInput")) {
         const json& a = root["audioInput"];

@@ -17,6 +17,7 @@
 #include "cues/Cue.h"
 #include "dmx/DmxUniverseId.h"
 #include "inputs/SavedInputs.h"
+#include "outputs/OutputSettings.h"
 #include "timecode/TimecodeSettings.h"
 #include "audio/AudioInputSettings.h"
 #include "transport/Transport.h"
@@ -63,6 +64,11 @@ struct Session {
     // "cues": the cue list, instances by their place among the session's
     // instances (block by block, in the order written). Written when there are cues.
     std::vector<Cue> cues;
+    // "outputs": [{"show": 0, "monitor": 2, "fit": "fit"}]: the output
+    // windows, an instance by its place among the session's instances.
+    // Written when there are any.
+    bool hasOutputs = false;
+    std::vector<OutputSettings> outputs;
 };
 
 std::string SessionToJson(const Session& session);

@@ -19,6 +19,7 @@
 #include "platform/TextConversion.h"
 #include "platform/Utf8Files.h"
 #include "cues/CueList.h"
+#include "outputs/OutputSet.h"
 #include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 
@@ -28,8 +29,8 @@ constexpr std::uint64_t kMaxSessionBytes = 64ull * 1024 * 1024;
 }  // namespace
 
 SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
-                           CueList& cues, bool& tilesInFreeArea, GeneratedArrayValues& generated)
-    : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode), cues_(cues),
+                           CueList& cues, OutputSet& outputs, bool& tilesInFreeArea, GeneratedArrayValues& generated)
+    : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode), cues_(cues), outputs_(outputs),
       tilesInFreeArea_(tilesInFreeArea), generated_(generated) {}
 
 bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const {
@@ -89,6 +90,19 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
         }
         session.cues.push_back(saved);
     }
+    // An output names its instance by the place it has in the tiles, which is its place in the session
+    // when instances are saved block by block in load order; otherwise by the serial's place.
+    for (OutputSettings output : outputs_.Settings()) {
+        if (output.show == OutputTarget::Kind::Instance) {
+            const std::vector<BlockInstance*>& all = libraries_.Instances();
+            const std::uint64_t serial = output.instance >= 0 && static_cast<std::size_t>(output.instance) < all.size()
+                                             ? SerialOf(*all[static_cast<std::size_t>(output.instance)])
+                                             : 0;
+            const auto at = std::find(places.begin(), places.end(), serial);
+            if (at != places.end()) output.instance = static_cast<int>(at - places.begin());
+        }
+        session.outputs.push_back(output);
+    }
     return session;
 }
 
@@ -142,6 +156,7 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
     } else if (replace) {
         inputs_.tempo.Reset();
     }
+    const std::size_t instancesBefore = libraries_.Instances().size();
     // Universes first: the instances the session did not say otherwise of follow them.
     for (const DmxUniverseId& id : session.dmxUniverses)
         if (!inputs_.StartUniverse(id, libraries_.Instances())) skipped += "\n" + DmxUniverseName(id) + ": " + inputs_.dmx.error;
@@ -204,6 +219,29 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
             cues.push_back(cue);
         }
         cues_.Reset(cues);
+    }
+    // The output windows, their instances by tile number now; a monitor that is missing is said.
+    if (session.hasOutputs || replace) {
+        std::vector<OutputSettings> wanted = replace ? std::vector<OutputSettings>() : outputs_.Settings();
+        for (OutputSettings output : session.outputs) {
+            if (output.show == OutputTarget::Kind::Instance) {
+                BlockInstance* instance = static_cast<std::size_t>(output.instance) < made.size()
+                                              ? made[static_cast<std::size_t>(output.instance)]
+                                              : nullptr;
+                const auto at = std::find(libraries_.Instances().begin(), libraries_.Instances().end(), instance);
+                if (!instance || at == libraries_.Instances().end()) {
+                    skipped += "\noutput " + std::to_string(wanted.size() + 1) + ": instance " +
+                               std::to_string(output.instance) + " did not open; the output shows black.";
+                    output.instance = static_cast<int>(instancesBefore + static_cast<std::size_t>(output.instance));
+                } else {
+                    output.instance = static_cast<int>(at - libraries_.Instances().begin());
+                }
+            }
+            if (wanted.size() < kMostOutputs) wanted.push_back(output);
+        }
+        std::string said;
+        if (!outputs_.Set(wanted, &said)) skipped += "\noutputs: " + said;
+        else if (!said.empty()) skipped += "\n" + said;
     }
     if (!skipped.empty()) *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + skipped;
     return true;

@@ -8,6 +8,7 @@ class GeneratedArrayValues;
 class HostInputs;
 class HostLibraries;
 class CueList;
+class OutputSet;
 class TimecodeInput;
 class Transport;
 struct Session;
@@ -15,7 +16,7 @@ struct Session;
 class SessionStore {
 public:
     SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
-                 CueList& cues, bool& tilesInFreeArea, GeneratedArrayValues& generated);
+                 CueList& cues, OutputSet& outputs, bool& tilesInFreeArea, GeneratedArrayValues& generated);
 
     // What a session saved now would hold: every library with its
     // instances' changed values, layers and inputs, the running DMX
@@ -35,6 +36,7 @@ private:
     Transport& transport_;
     TimecodeInput& timecode_;
     CueList& cues_;
+    OutputSet& outputs_;
     bool& tilesInFreeArea_;
     GeneratedArrayValues& generated_;
 };

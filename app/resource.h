@@ -28,6 +28,7 @@
 #define IDM_CUES 32788
 #define IDM_REMOTE 32789
 #define IDM_AUDIO 32790
+#define IDM_OUTPUTS 32791
 // "Reload" of library i is IDM_RELOAD_FIRST + i, "Unload" IDM_UNLOAD_FIRST + i.
 #define IDM_RELOAD_FIRST 33000
 #define IDM_RELOAD_LAST 33999

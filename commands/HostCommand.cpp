@@ -33,6 +33,8 @@ const char* CommandName(CommandKind kind) {
         case CommandKind::FireCue: return "fire cue";
         case CommandKind::RecordCue: return "record cue";
         case CommandKind::SetCueList: return "edit cues";
+        case CommandKind::SetOutputs: return "set outputs";
+        case CommandKind::ListMonitors: return "list monitors";
         case CommandKind::SetCueTrigger: return "set cue trigger";
         case CommandKind::SetAudioInput: return "set audio input";
         case CommandKind::SetAudioListen: return "listen";

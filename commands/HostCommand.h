@@ -51,6 +51,8 @@ enum class CommandKind {
     SetTempo,           // numbers[0]: beats a minute, 20 to 400
     FollowTempo,        // flag: the tempo follows the sound's estimate
     TapTempo,           // numbers[0]: when the tap was, SteadySeconds()
+    SetOutputs,         // text: every output window as JSON, as sessions keep them
+    ListMonitors,       // the monitors changed: outputs stay on theirs or move to the primary
 };
 
 // Who posted a command: refusals a person caused are told in a message box,

@@ -93,7 +93,7 @@ bool D3D11Renderer::Recreate(int width, int height, HWND window, ID3D11Device** 
 
 HRESULT D3D11Renderer::Present() {
     if (!swapChain) return S_OK;
-    const HRESULT result = swapChain->Present(0, 0);
+    const HRESULT result = swapChain->Present(kPresentSyncInterval, 0);
     CountInjectionCheck();
     return injected_ ? DXGI_ERROR_DEVICE_REMOVED : result;
 }

@@ -8,6 +8,9 @@
 
 #include "gfx/RenderTarget.h"
 
+// Every swap chain presents so: the output windows as the main one.
+constexpr UINT kPresentSyncInterval = 0;
+
 // Format of the back buffer and every host render target.
 constexpr DXGI_FORMAT kHostTextureFormat = DXGI_FORMAT_R8G8B8A8_UNORM;
 

@@ -32,6 +32,62 @@ int TestCardMarkerX(std::uint64_t frame, int width, int height) {
     return static_cast<int>((frame * 8) % static_cast<std::uint64_t>(room));
 }
 
+int TestCardBandTop(int height) { return height - 1 - TestCardBandHeight(height); }
+
+int TestCardDigitWidth(int height) { return TestCardBandHeight(height) * 3 / 5; }
+
+int TestCardCounterX(int markerX, int digits, int width, int height) {
+    const int band = TestCardBandHeight(height), gap = band / 4, wide = digits * TestCardDigitWidth(height);
+    if (markerX + band + gap + wide <= width) return markerX + band + gap;
+    return markerX - gap - wide > 0 ? markerX - gap - wide : 0;
+}
+
+bool DrawTestCardDigits(int height, std::vector<std::uint8_t>* out) {
+    const int cell = TestCardDigitWidth(height), band = TestCardBandHeight(height);
+    out->clear();
+    if (cell <= 0 || band <= 0) return false;
+    const int width = cell * 10;
+    out->assign(static_cast<std::size_t>(width) * band * 4, 0);
+    for (std::size_t i = 3; i < out->size(); i += 4) (*out)[i] = 255;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -band;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bool wrote = false;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = dc ? CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap && bits) {
+        std::memset(bits, 0, static_cast<std::size_t>(width) * band * 4);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        HFONT font = CreateFontW(-(band * 9 / 10), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, FIXED_PITCH, L"Courier New");
+        HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+        SetTextColor(dc, RGB(255, 255, 255));
+        SetBkMode(dc, TRANSPARENT);
+        wrote = true;
+        for (int d = 0; d < 10; ++d) {
+            const wchar_t digit[2] = {static_cast<wchar_t>(L'0' + d), 0};
+            RECT box = {d * cell, 0, (d + 1) * cell, band};
+            wrote = DrawTextW(dc, digit, 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX) != 0 && wrote;
+        }
+        GdiFlush();
+        const auto* px = static_cast<const std::uint8_t*>(bits);
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < width; ++x)
+                if (px[(static_cast<std::size_t>(y) * width + x) * 4 + 1] > 127) Put(*out, width, x, y, 255, 255, 255);
+        if (oldFont) SelectObject(dc, oldFont);
+        if (font) DeleteObject(font);
+        SelectObject(dc, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    if (dc) DeleteDC(dc);
+    return wrote;
+}
+
 bool DrawTestCard(int width, int height, const std::string& name, std::vector<std::uint8_t>* out) {
     if (width <= 0 || height <= 0) {
         out->clear();

@@ -26,3 +26,13 @@ int TestCardBandHeight(int height);
 // Where the marker (a square as tall as the band) stands on frame `frame`:
 // its left edge, moving 8 pixels a frame across the card and back to the start.
 int TestCardMarkerX(std::uint64_t frame, int width, int height);
+// The band's top row: the band ends one pixel above the bottom grid line.
+int TestCardBandTop(int height);
+// The frame counter's digits are cells of this width, as tall as the band.
+int TestCardDigitWidth(int height);
+// Where a counter of `digits` digits starts: right of the marker, or left
+// of it where it would run off the card.
+int TestCardCounterX(int markerX, int digits, int width, int height);
+// "0" to "9" side by side in cells of TestCardDigitWidth × TestCardBandHeight,
+// white on black (`rgba` resized to 10 cells).
+bool DrawTestCardDigits(int height, std::vector<std::uint8_t>* rgba);

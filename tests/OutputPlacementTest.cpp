@@ -6,6 +6,7 @@
 
 #include "outputs/OutputPlacement.h"
 #include "outputs/Monitors.h"
+#include "outputs/OutputSettings.h"
 #include "outputs/TestCard.h"
 
 TEST(OutputPlacement, EachFitPlacesThePictureOnWholePixels) {
@@ -62,7 +63,9 @@ TEST(OutputPlacement, AnOutputFollowsItsMonitorOrGoesToThePrimary) {
     for (const auto& c : cases) {
         bool moved = false;
         EXPECT_EQ(MonitorForOutput(c.monitors, c.name, c.number, &moved), c.want) << c.name << " " << c.number;
-        if (c.want >= 0) EXPECT_EQ(moved, c.moved) << c.name << " " << c.number;
+        if (c.want >= 0) {
+            EXPECT_EQ(moved, c.moved) << c.name << " " << c.number;
+        }
     }
 }
 
@@ -150,4 +153,80 @@ TEST(Monitors, WindowsListsThemWithOnePrimary) {
         EXPECT_FALSE(m.deviceName.empty());
     }
     EXPECT_EQ(primaries, 1);
+}
+
+// The counter stays beside the marker on the card, right of it while there
+// is room, else left of it; its digits are drawn in ten cells.
+TEST(TestCard, TheCounterStaysBesideTheMarkerOnTheCard) {
+    const int band = TestCardBandHeight(720), cell = TestCardDigitWidth(720);
+    EXPECT_EQ(band, 40);
+    EXPECT_EQ(TestCardBandTop(720), 719 - 40);
+    EXPECT_EQ(TestCardCounterX(0, 4, 1280, 720), band + band / 4);
+    for (int x = 0; x + band <= 1280; x += 8) {
+        const int at = TestCardCounterX(x, 6, 1280, 720);
+        EXPECT_GE(at, 0) << x;
+        EXPECT_LE(at + 6 * cell, 1280) << x;
+        EXPECT_TRUE(at >= x + band || at + 6 * cell <= x) << "the counter is under the marker at " << x;
+    }
+    std::vector<std::uint8_t> digits;
+    ASSERT_TRUE(DrawTestCardDigits(720, &digits));
+    ASSERT_EQ(digits.size(), static_cast<std::size_t>(cell * 10 * band * 4));
+    for (int d = 0; d < 10; ++d) {
+        int lit = 0;
+        for (int y = 0; y < band; ++y)
+            for (int x = d * cell; x < (d + 1) * cell; ++x) lit += digits[(static_cast<std::size_t>(y) * cell * 10 + x) * 4] == 255;
+        EXPECT_GT(lit, 20) << "digit " << d << " is empty";
+    }
+    EXPECT_FALSE(DrawTestCardDigits(40, &digits)) << "a card too small for a band has no counter";
+}
+
+// What sessions and the output command carry: read back as written, and
+// each wrong shape refused with why.
+TEST(OutputSettings, ListsAreReadBackOrRefusedWithWhy) {
+    std::vector<OutputSettings> list(3);
+    list[0].instance = 2;
+    list[0].monitor = 2;
+    list[1].show = OutputTarget::Kind::Tiles;
+    list[1].fit = OutputFit::OneToOne;
+    list[1].outputSize = true;
+    list[2].show = OutputTarget::Kind::TestCard;
+    list[2].monitor = 3;
+    list[2].fit = OutputFit::Stretch;
+    const std::string text = OutputsToText(list);
+    EXPECT_EQ(text, R"([{"fit":"fit","monitor":2,"show":2},{"fit":"1:1","monitor":1,"outputSize":true,"show":"tiles"},)"
+                    R"({"fit":"stretch","monitor":3,"show":"testcard"}])");
+    std::vector<OutputSettings> read;
+    std::string why;
+    ASSERT_TRUE(OutputsFromText(text, &read, &why)) << why;
+    EXPECT_TRUE(read == list);
+    ASSERT_TRUE(OutputsFromText(R"([{"show": 0, "monitor": 1}])", &read, &why)) << why;
+    EXPECT_EQ(read[0].fit, OutputFit::Fit) << "fit when none is said";
+
+    const struct {
+        const char* text;
+        const char* why;
+    } refused[] = {
+        {"{}", "the outputs are a list"},
+        {"[1]", "output 1 is not"},
+        {R"([{"show": 0}])", "output 1 is not"},
+        {R"([{"show": -1, "monitor": 1}])", "shows an instance's number"},
+        {R"([{"show": 1.5, "monitor": 1}])", "shows an instance's number"},
+        {R"([{"show": "grid", "monitor": 1}])", "shows an instance's number"},
+        {R"([{"show": 0, "monitor": 0}])", "monitor is a number from 1"},
+        {R"([{"show": 0, "monitor": "2"}])", "monitor is a number from 1"},
+        {R"([{"show": 0, "monitor": 1, "fit": "zoom"}])", "fit is"},
+        {R"([{"show": 0, "monitor": 1, "outputSize": 1}])", "outputSize is true or false"},
+        {R"([{"show": 0, "monitor": 1}, {"show": 0, "monitor": 99}])", "output 2's monitor"},
+        {"[", "not JSON"},
+    };
+    for (const auto& c : refused) {
+        read = list;
+        why.clear();
+        EXPECT_FALSE(OutputsFromText(c.text, &read, &why)) << c.text;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.text << ": " << why;
+        EXPECT_TRUE(read == list) << "a refused list changed what was there: " << c.text;
+    }
+    std::string many = "[";
+    for (std::size_t i = 0; i <= kMostOutputs; ++i) many += std::string(i ? "," : "") + R"({"show":0,"monitor":1})";
+    EXPECT_FALSE(OutputsFromText(many + "]", &read, &why));
 }

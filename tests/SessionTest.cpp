@@ -64,6 +64,15 @@ TEST(SessionFile, ComesBackAsItWasWritten) {
     ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\sessions", &back, &error)) << error;
     EXPECT_TRUE(back.hasView);
     EXPECT_TRUE(back.tilesInFreeArea);
+    // The output windows, written only when there are some.
+    EXPECT_EQ(SessionToJson(session).find("\"outputs\""), std::string::npos);
+    EXPECT_FALSE(back.hasOutputs);
+    session.outputs.resize(2);
+    session.outputs[0].monitor = 2;
+    session.outputs[1].show = OutputTarget::Kind::TestCard;
+    ASSERT_TRUE(SessionFromJson(SessionToJson(session), "C:\\sessions", &back, &error)) << error;
+    EXPECT_TRUE(back.hasOutputs);
+    EXPECT_TRUE(back.outputs == session.outputs);
 
     // A relative path is the session folder's.
     ASSERT_TRUE(SessionFromJson(R"({"tavrinSession": 1, "outputWidth": 4, "outputHeight": 4,
@@ -93,6 +102,9 @@ TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
         {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [], "
          "\"view\": {\"tilesInFreeArea\": 1}}",
          "tilesInFreeArea"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [], "
+         "\"outputs\": [{\"show\": 0, \"monitor\": 0}]}",
+         "outputs do not fit: output 1's monitor"},
         // Found by the session fuzz target: nlohmann throws another exception for it than for bad syntax.
         {"{\"tavrinSession\": 1, \"outputWidth\": 16666e66666, \"outputHeight\": 4, \"blocks\": []}", "too large"},
     };

@@ -11,6 +11,7 @@
 #include "dmx/DmxUniverseId.h"
 #include "ui/AudioMappingWindow.h"
 #include "ui/AudioWindow.h"
+#include "ui/OutputsWindow.h"
 #include "ui/AutomationWindow.h"
 #include "ui/BlockLogWindow.h"
 #include "ui/DmxWindow.h"
@@ -45,6 +46,7 @@ public:
     bool showCues = false;
     bool showRemote = false;
     bool showAudio = false;
+    bool showOutputs = false;
     bool showRender = false;  // File > "Render to Files.."
 
     TileView tiles;
@@ -58,6 +60,7 @@ public:
     CueWindow cues;
     RemoteWindow remote;
     AudioWindow audio;
+    OutputsWindow outputs;
     AutomationWindow automation;
     AudioMappingWindow audioMapping;
     bool soundOpen = false;  // set by the host each frame
