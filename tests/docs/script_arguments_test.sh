@@ -16,7 +16,7 @@ expect() {  # expected exit code, text the output must hold, command...
     failed=$((failed + 1)); echo "FAIL  $* -> $code (wanted $want and \"$text\"): $out"
   fi
 }
-for script in bench soak render-bench video-bench inputs-bench; do
+for script in bench soak render-bench video-bench inputs-bench output-bench; do
   expect 0 "usage: $script.sh [FRAMES]" bash "$root/scripts/$script.sh" --help
   expect 2 "'abc' is not a number of frames" bash "$root/scripts/$script.sh" abc
   expect 2 "'0' is not a number of frames" bash "$root/scripts/$script.sh" 0

@@ -9,7 +9,8 @@
 # Outputs, at fit (scaled to the whole monitor), checked against the frame
 # "Save Frame as PNG.." writes. The test card's grid lines fall on the pixels
 # worked out for 1280 x 720, and its frame counter runs on while the main
-# window is minimised.
+# window is minimised. The device is lost in the 30th frame (as in the
+# device-loss test): every check after it is of swap chains made anew.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
@@ -39,7 +40,7 @@ cat >"$work/show.tavrin" <<JSON
               { "path": "$(win_path "$(pwd)/demo_scene.qvbdll" | sed 's/\\/\\\\/g')", "instances": [ {} ] } ],
   "outputs": [ { "show": 1, "monitor": 2, "fit": "1:1" }, { "show": "testcard", "monitor": 3 } ] }
 JSON
-wine "$exe" --frame-count "$(win_path "$count")" "$(win_path "$work/show.tavrin")" >/dev/null 2>&1 </dev/null &
+TAVRIN_TEST_DEVICE_LOSS=89 wine "$exe" --frame-count "$(win_path "$count")" "$(win_path "$work/show.tavrin")" >/dev/null 2>&1 </dev/null &
 WPID=$!
 WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
 client_origin
@@ -52,6 +53,14 @@ card=$(wait_win '^Tavrin Output 2$' 20) || fail "output 2 (the test card) did no
 [ "$(geometry "$out1")" = "0 0 1280 720" ] || fail "output 1 is at $(geometry "$out1"), not 0 0 1280 720 (monitor 2)"
 [ "$(geometry "$card")" = "0 0 1920 1080" ] || fail "the test card is at $(geometry "$card"), not on the primary"
 echo "a borderless 1280 x 720 window on monitor 2, and the card of the missing monitor 3 on the primary"
+# The libraries come back from copies once the device is lost (none is copied before).
+copies="$WINEPREFIX/drive_c/users/$(id -un)/Temp/Tavrin"
+t=$SECONDS
+until [ "$(find "$copies" -name '*.qvbdll' 2>/dev/null | wc -l)" -ge 2 ]; do
+  ((SECONDS - t > 60)) && fail "the device was not lost and made again"
+  sleep 0.2
+done
+echo "the device was lost and made again with the outputs open"
 
 # Closed by a click on it and Esc. The main window, activated after the
 # message box, stands over both outputs but for the strip above it (y < 30).
@@ -149,7 +158,7 @@ for k in range(10):
     if px(col, y) != white: bad.append("row line %d at y %d" % (k, y))
     for n in (y - 1, y + 1):
         if 0 <= n < h and px(col, n) != black: bad.append("beside row line %d at y %d" % (k, n))
-print("\n".join(bad[:8]))
+if bad: print("\n".join(bad[:8]))
 sys.exit(1 if bad else 0)
 PY
 echo "the test card's grid lines fall on round(k x 1279 / 16) and round(k x 719 / 9) of monitor 2"
@@ -174,4 +183,4 @@ click 1821 174
 wait_gone '^Tavrin Output 1$' 10 || fail "Close in the Outputs window left the output"
 echo "Close in the Outputs window closed the output"
 exit_through_menu
-echo "6 passed, 0 failed"
+echo "8 passed, 0 failed"
