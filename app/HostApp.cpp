@@ -129,6 +129,7 @@ void HostApp::RenderFrame() {
     if (timingFrame) timings.BeginFrame(renderer->device, renderer->context);
     libraries_.PollWatchedFiles();
     ApplyCommands();
+    if (!outputs.Empty()) FollowOutputInstances();
     // The clock moves only while a block is loaded.
     ClockStep clock{time, 0.0, time};
     if (!modules.empty()) clock = NextClockStep();

@@ -181,6 +181,9 @@ public:
     // monitor's size has the host's output take it. `said` tells what moved.
     bool SetOutputs(const std::vector<OutputSettings>& wanted, std::string* said);
     void FollowOutputMonitorSize();
+    // An output keeps showing its instance when instances before it are
+    // removed, and the test card once its own is: checked each frame.
+    void FollowOutputInstances();
     // The cue list becomes `after`, as one step to undo.
     void SetCues(std::vector<Cue> after, const char* stepName);
 
@@ -257,6 +260,8 @@ private:
     void FinishRender();
     double liveTime_ = 0.0;  // the clock when a render started, given back after it
     void RecoverDevice();
+    std::vector<std::uint64_t> outputSerials_;  // the instance each output shows, by serial
+    std::uint64_t outputsVersion_ = 0;          // the outputs' list they were taken from
 };
 
 // What the tile of a stopped block shows: one flat colour, never its last frame.

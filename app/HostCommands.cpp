@@ -19,20 +19,6 @@
 #include "ui/EditTracker.h"
 #include "ui/HostUi.h"
 
-bool HostApp::SetOutputs(const std::vector<OutputSettings>& wanted, std::string* said) {
-    if (!outputs.Set(wanted, said)) return false;
-    FollowOutputMonitorSize();
-    return true;
-}
-
-void HostApp::FollowOutputMonitorSize() {
-    int width = 0, height = 0;
-    if (!outputs.WantedOutputSize(&width, &height) || (width == outputWidth && height == outputHeight)) return;
-    outputWidth = width;
-    outputHeight = height;
-    ApplyOutputSize();
-}
-
 void HostApp::SetCues(std::vector<Cue> after, const char* stepName) {
     std::vector<Cue> before = cues.Cues();
     cues.Replace(after);

@@ -74,6 +74,7 @@ bool OutputSet::Set(const std::vector<OutputSettings>& wanted, std::string* said
     const std::size_t linesBefore = lines_.size();
     const std::vector<OutputSettings> before = settings_;
     settings_ = wanted;
+    ++version_;
     while (outputs_.size() > wanted.size()) outputs_.pop_back();
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (i == outputs_.size()) outputs_.push_back(std::make_unique<Output>());

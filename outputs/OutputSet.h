@@ -43,6 +43,9 @@ public:
     int MonitorOf(std::size_t index) const;
     // What happened to the outputs, newest last.
     const std::vector<std::string>& Lines() const { return lines_; }
+    void Say(const std::string& line);
+    // Counts the lists Set was given: who keeps something per output knows when to take it again.
+    std::uint64_t Version() const { return version_; }
     // The size the host's output takes when an output asks for its monitor's; false when none does.
     bool WantedOutputSize(int* width, int* height) const;
 
@@ -62,7 +65,6 @@ public:
 
 private:
     struct Output;
-    void Say(const std::string& line);
     void Place(Output& output, std::size_t index, bool announce);
     void MakeGrid(int count, int width, int height);
     std::vector<OutputSettings> settings_;
@@ -76,4 +78,5 @@ private:
     int gridCount_ = 0, gridTileWidth_ = 0, gridTileHeight_ = 0;
     bool gridWanted_ = false;
     bool gridDrawn_ = false;
+    std::uint64_t version_ = 0;
 };
