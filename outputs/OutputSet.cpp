@@ -120,7 +120,7 @@ void OutputSet::UseDevice(ID3D11Device* device) {
     device_ = device;
     if (!device_) return;
     std::string why;
-    if (!blit_.Make(device_, &why)) Say(why + ".");
+    if (!draw_.Make(device_, &why)) Say(why + ".");
     for (std::size_t i = 0; i < outputs_.size(); ++i)
         if (outputs_[i]->window.Handle() && !outputs_[i]->window.UseDevice(device_, &why))
             Say("Output " + std::to_string(i + 1) + ": " + why + ".");
@@ -131,7 +131,7 @@ void OutputSet::ReleaseDevice() {
         output->window.ReleaseDevice();
         output->card.Release();
     }
-    blit_.Release();
+    draw_.Release();
     SafeRelease(grid_.srv);
     SafeRelease(grid_.rtv);
     SafeRelease(grid_.texture);
@@ -165,8 +165,7 @@ void OutputSet::TakeInstance(ID3D11DeviceContext* context, int index, int count,
         const OutputSettings& s = settings_[i];
         Output& output = *outputs_[i];
         if (s.show != OutputTarget::Kind::Instance || s.instance != index || !output.window.Target()) continue;
-        blit_.Draw(context, picture.srv, output.window.Target(),
-                   PlacePicture(picture.width, picture.height, output.window.Width(), output.window.Height(), s.fit));
+        Show(context, picture.srv, picture.width, picture.height, output.window, s.fit);
         output.drawn = true;
     }
     if (!gridWanted_ || count <= 0) return;
@@ -181,6 +180,16 @@ void OutputSet::TakeInstance(ID3D11DeviceContext* context, int index, int count,
     context->CopySubresourceRegion(grid_.texture, 0, static_cast<UINT>((index % columns) * picture.width),
                                    static_cast<UINT>((index / columns) * picture.height), 0, picture.texture, 0, &box);
     gridDrawn_ = true;
+}
+
+void OutputSet::Show(ID3D11DeviceContext* context, ID3D11ShaderResourceView* picture, int width, int height,
+                     OutputWindow& window, OutputFit fit) {
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    context->ClearRenderTargetView(window.Target(), black);
+    if (!picture) return;
+    const PixelRect place = PlacePicture(width, height, window.Width(), window.Height(), fit);
+    draw_.Draw(context, picture, width, height, window.Target(), place.x, place.y, place.width, place.height,
+               PictureFilter::Linear, true);
 }
 
 void OutputSet::EndFrame(ID3D11DeviceContext* context, std::uint64_t frame) {
@@ -199,8 +208,7 @@ void OutputSet::EndFrame(ID3D11DeviceContext* context, std::uint64_t frame) {
             break;
         case OutputTarget::Kind::Tiles:
             // No instance rendered this frame: black, as the tiles are.
-            blit_.Draw(context, gridDrawn_ ? grid_.srv : nullptr, output.window.Target(),
-                       PlacePicture(grid_.width, grid_.height, output.window.Width(), output.window.Height(), s.fit));
+            Show(context, gridDrawn_ ? grid_.srv : nullptr, grid_.width, grid_.height, output.window, s.fit);
             break;
         case OutputTarget::Kind::TestCard:
             if (output.card.Prepare(device_, output.window.Width(), output.window.Height(), "Output " + std::to_string(i + 1)))

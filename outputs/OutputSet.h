@@ -15,7 +15,7 @@
 #include <d3d11.h>
 
 #include "gfx/RenderTarget.h"
-#include "outputs/OutputBlit.h"
+#include "gfx/PictureDraw.h"
 #include "outputs/OutputPlacement.h"
 #include "outputs/OutputSettings.h"
 
@@ -72,7 +72,11 @@ private:
     std::vector<MonitorInfo> monitors_;
     std::vector<std::string> lines_;
     ID3D11Device* device_ = nullptr;
-    OutputBlit blit_;
+    // Black around the picture, which is scaled linearly (pixel for pixel at
+    // its own size) and shown opaque: a projector shows no transparency.
+    PictureDraw draw_;
+    void Show(ID3D11DeviceContext* context, ID3D11ShaderResourceView* picture, int width, int height, OutputWindow& window,
+              OutputFit fit);
     // Every instance side by side, two a row, for the outputs that show the tiles.
     RenderTarget grid_;
     int gridCount_ = 0, gridTileWidth_ = 0, gridTileHeight_ = 0;

@@ -1,8 +1,8 @@
 #include "video/VideoConverter.h"
 
-#include <d3dcompiler.h>
-
 #include <cstring>
+
+#include "gfx/ShaderCompile.h"
 
 namespace {
 const char kShaders[] = R"(
@@ -176,32 +176,15 @@ void VideoConverter::Release() {
 
 bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
     std::string errorText;
-    auto compile = [&](const char* entry, const char* target, ID3DBlob** code) {
-        ID3DBlob* errors = nullptr;
-        const HRESULT hr = D3DCompile(kShaders, sizeof kShaders - 1, "video", nullptr, nullptr, entry, target, 0, 0, code, &errors);
-        if (errors) {
-            errorText.assign(static_cast<const char*>(errors->GetBufferPointer()), errors->GetBufferSize());
-            errors->Release();
-        }
-        return SUCCEEDED(hr);
-    };
-    ID3DBlob* code = nullptr;
-    if (!compile("vs", "vs_4_0", &code) ||
-        FAILED(device->CreateVertexShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &vertex_))) {
-        Drop(code);
+    if (!MakeVertexShader(device, kShaders, sizeof kShaders - 1, "video", "vs", &vertex_, &errorText)) {
         *why = "the video shaders could not be made: " + errorText;
         return false;
     }
-    Drop(code);
-    for (int i = 0; i < 7; ++i) {
-        if (!compile(kEntries[i], "ps_4_0", &code) ||
-            FAILED(device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &pixel_[i]))) {
-            Drop(code);
+    for (int i = 0; i < 7; ++i)
+        if (!MakePixelShader(device, kShaders, sizeof kShaders - 1, "video", kEntries[i], &pixel_[i], &errorText)) {
             *why = std::string("the video shaders could not be made (") + kEntries[i] + "): " + errorText;
             return false;
         }
-        Drop(code);
-    }
     D3D11_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;

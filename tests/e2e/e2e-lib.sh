@@ -278,6 +278,18 @@ choose_file_with() {
   wait_gone "^$3\$" || fail "the dialog did not close"
 }
 
+# "Save Frame as PNG.." from a tile's menu, opened by the caller, into PATH,
+# waited for: save_frame_from_menu X Y PATH, X and Y the item in the client area.
+save_frame_from_menu() {
+  rm -f "$3"
+  xdotool mousemove $((CX + $1)) $((CY + $2)) click 1
+  wait_win '^Save Frame as PNG$' >/dev/null || fail "Save Frame as PNG.. showed no dialog"
+  type_checked "Save Frame as PNG" "$(win_path "$3")"
+  xdotool key Return
+  local t=$SECONDS
+  until [ -s "$3" ]; do ((SECONDS - t > 10)) && fail "no PNG at $3"; sleep 0.1; done
+}
+
 # A PulseAudio daemon of the test's own: start_pulse NAME DESCRIPTION (see
 # scripts/private-pulse.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/private-pulse.sh"

@@ -9,7 +9,8 @@
 # Outputs, at fit (scaled to the whole monitor), checked against the frame
 # "Save Frame as PNG.." writes. The test card's grid lines fall on the pixels
 # worked out for 1280 x 720, and its frame counter runs on while the main
-# window is minimised. The device is lost in the 30th frame (as in the
+# window is minimised; --output with a monitor that is no number is refused
+# with why. The device is lost in the 30th frame (as in the
 # device-loss test): every check after it is of swap chains made anew.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
@@ -104,12 +105,7 @@ main_front
 png="$work/frame.png"
 xdotool mousemove $((CX + 960)) $((CY + 180)) click 3
 frames 5
-xdotool mousemove $((CX + 980)) $((CY + 192)) click 1
-wait_win '^Save Frame as PNG$' >/dev/null || fail "Save Frame as PNG.. showed no dialog"
-type_checked "Save Frame as PNG" "$(win_path "$png")"
-xdotool key Return
-t=$SECONDS
-until [ -s "$png" ]; do ((SECONDS - t > 10)) && fail "no PNG at $png"; sleep 0.1; done
+save_frame_from_menu 980 192 "$png"
 [ "$(identify -format "%w %h" "$png")" = "640 360" ] || fail "the saved frame is not 640 x 360"
 convert "$png" -alpha off "$work/frame-rgb.png"
 # 1:1: the frame's every pixel at 320, 180 of the monitor, black around it.
@@ -183,4 +179,15 @@ click 1821 174
 wait_gone '^Tavrin Output 1$' 10 || fail "Close in the Outputs window left the output"
 echo "Close in the Outputs window closed the output"
 exit_through_menu
-echo "8 passed, 0 failed"
+trap cleanup EXIT
+
+# An output the command line cannot read is said, and Tavrin starts without it.
+wine "$exe" --output 0@two >/dev/null 2>&1 </dev/null &
+WPID=$!
+expect_message_box "--output takes WHAT@MONITOR"
+WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+client_origin
+xdotool search --onlyvisible --name '^Tavrin Output' >/dev/null 2>&1 && fail "an output opened from --output 0@two"
+exit_through_menu
+cleanup
+echo "9 passed, 0 failed"

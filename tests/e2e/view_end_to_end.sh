@@ -82,15 +82,9 @@ echo "a double-click shows one instance alone; Esc returns"
 
 # Right-click the first tile: "Save Frame as PNG.." writes its 900 x 200 output.
 png="$BUILD_DIR/view-frame.png"
-rm -f "$png"
 xdotool mousemove $((CX + 860)) $((CY + 100)) click 3
 want_not_pixel 880 112 "255 0 0" "the tile's menu"
-xdotool mousemove $((CX + 880)) $((CY + 112)) click 1
-wait_win '^Save Frame as PNG$' >/dev/null || fail "Save Frame as PNG.. showed no dialog"
-type_checked "Save Frame as PNG" "$(win_path "$png")"
-xdotool key Return
-t=$SECONDS
-until [ -s "$png" ]; do ((SECONDS - t > 10)) && fail "no PNG at $png"; sleep 0.1; done
+save_frame_from_menu 880 112 "$png"
 size=$(identify -format "%w %h" "$png")
 [ "$size" = "900 200" ] || fail "the saved frame is $size, not the output size 900 200"
 colour=$(convert "$png" -format "%[fx:int(255*p{450,100}.r)] %[fx:int(255*p{450,100}.g)] %[fx:int(255*p{450,100}.b)]" info:)
