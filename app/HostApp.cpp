@@ -13,6 +13,7 @@
 #include "isolation/BlockProxy.h"
 #include "offline/OfflineRender.h"
 #include "platform/MessageBox.h"
+#include "sources/SharedSources.h"
 #include "sources/SourceWorkers.h"
 #include "ui/HostUi.h"
 
@@ -142,6 +143,7 @@ void HostApp::RenderFrame() {
     // An offline render shows exactly the frame each time asks for: its sources may wait.
     start.frameWaitSeconds = render ? kRenderFrameWaitSeconds : 0.0;
     start.audible = !render;
+    start.frame = frameCount;
     start.outputWidth = blockOutput ? blockOutput->width : outputWidth;
     start.outputHeight = blockOutput ? blockOutput->height : outputHeight;
     const TransportSettings& loop = transport.Settings();
@@ -311,6 +313,8 @@ void HostApp::Shutdown() {
     // The image inputs' workers, told to stop with their sources: Tavrin does
     // not end under a decode (a decoder that never returns is left after 5 s).
     JoinSourceWorkers(5.0);
+    // The sources' shared drawing goes with the device it was made on.
+    ForgetSourcePictureDraw();
 
     if (blockOutput) blockOutput->Release();
     blockOutput = nullptr;

@@ -1,5 +1,7 @@
 #include "inputs/HostInputs.h"
 
+#include "sources/SharedSources.h"
+
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "inputs/InstanceSerials.h"
@@ -58,7 +60,7 @@ void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances,
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight,
-                                       frame.frameWaitSeconds);
+                                       frame.frameWaitSeconds, frame.frame);
         NoteStillInstances(*instance, instances);
     }
 }
@@ -76,6 +78,7 @@ void HostInputs::OfferOutput(const std::vector<BlockInstance*>& instances, const
 void HostInputs::ForgetDevice(const std::vector<BlockInstance*>& instances) {
     for (BlockInstance* instance : instances)
         if (instance->inputs) instance->inputs->images.ForgetDevice();
+    ForgetSourcePictureDraw();
 }
 
 bool HostInputs::StartUniverse(const DmxUniverseId& id, const std::vector<BlockInstance*>& instances) {

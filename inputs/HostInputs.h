@@ -2,6 +2,8 @@
 // the start of a frame, before any instance renders.
 #pragma once
 
+#include <cstdint>
+
 #include <vector>
 
 #include "audio/AudioInput.h"
@@ -33,6 +35,8 @@ struct FrameStart {
     double loopLength = 0.0;
     // Where OSC's transport commands are posted; null drops them.
     CommandQueue* commands = nullptr;
+    // The host's frame number: inputs that share a source bring it up to the frame's time once.
+    std::uint64_t frame = 0;
 };
 
 class HostInputs {

@@ -1,5 +1,6 @@
 #include "sources/ImageInputs.h"
 
+#include "platform/SteadyClock.h"
 #include "sources/ImageSourceKinds.h"
 
 ImageInput& ImageInputs::For(const std::string& propertyId) {
@@ -20,7 +21,8 @@ const ImageInput* ImageInputs::Find(const std::string& propertyId) const {
 }
 
 void ImageInputs::Apply(ID3D11Device* device, ID3D11DeviceContext* context, double time, int outputWidth,
-                        int outputHeight, double frameWaitSeconds) {
+                        int outputHeight, double frameWaitSeconds, std::uint64_t frame) {
+    const double now = SteadySeconds();
     for (const std::unique_ptr<ImageInput>& input : inputs_) {
         const ImageSourceSettings& s = input->settings;
         const bool followsOutput = KindEntry(s.kind).followsOutput(s);
@@ -33,11 +35,18 @@ void ImageInputs::Apply(ID3D11Device* device, ID3D11DeviceContext* context, doub
         }
         if (input->source && device) {
             input->source->frameWaitSeconds = frameWaitSeconds;
+            input->source->frame = frame;
             input->source->Update(device, context, time);
+            input->thumbnail.Update(device, context, *input->source, now);
+        } else if (!input->source) {
+            input->thumbnail.Release();
         }
     }
 }
 
 void ImageInputs::ForgetDevice() {
-    for (const std::unique_ptr<ImageInput>& input : inputs_) input->source.reset();
+    for (const std::unique_ptr<ImageInput>& input : inputs_) {
+        input->source.reset();
+        input->thumbnail.Release();
+    }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sources/ImageSource.h"
+#include "sources/Thumbnail.h"
 
 struct ImageInput {
     std::string propertyId;
@@ -17,6 +18,8 @@ struct ImageInput {
     ImageSourceSettings made;
     int madeWidth = 0;
     int madeHeight = 0;
+    // What the instance window draws of the picture.
+    Thumbnail thumbnail;
 };
 
 class ImageInputs {
@@ -29,8 +32,9 @@ public:
 
     // At frame start: remakes the sources whose settings (or whose output
     // size, where it sets theirs) changed, and brings every source to `time`.
+    // `frame` is the host's frame number (0: unknown, each source updates alone).
     void Apply(ID3D11Device* device, ID3D11DeviceContext* context, double time, int outputWidth, int outputHeight,
-               double frameWaitSeconds = 0.0);
+               double frameWaitSeconds = 0.0, std::uint64_t frame = 0);
     // The device is gone: every source goes with what it made, and is made
     // anew on the next device.
     void ForgetDevice();

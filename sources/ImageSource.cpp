@@ -36,6 +36,19 @@ void ImageSource::Replace(ID3D11Texture2D* texture, ID3D11ShaderResourceView* vi
     Touched();
 }
 
+void ImageSource::Mirror(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view, std::uint64_t version) {
+    if (texture) texture->AddRef();
+    if (view) view->AddRef();
+    ReleaseRetired();
+    retiredTexture_ = texture_;
+    retiredView_ = view_;
+    texture_ = texture;
+    view_ = view;
+    version_ = version;
+}
+
+bool ImageSource::CountLine(int, int, char*, std::size_t) const { return false; }
+
 std::unique_ptr<ImageSource> MakeImageSource(const ImageSourceSettings& settings, int outputWidth, int outputHeight) {
     return KindEntry(settings.kind).make(settings, outputWidth, outputHeight);
 }

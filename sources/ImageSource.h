@@ -4,6 +4,7 @@
 // its own but never makes the frame wait, and says what went wrong.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ public:
     // frame loop never waits; a late frame is counted), seconds in an
     // offline render, which must show exactly that frame.
     double frameWaitSeconds = 0.0;
+    // The host's frame this update belongs to (0: not known): inputs that
+    // share a source bring it up to a frame's time once.
+    std::uint64_t frame = 0;
 
     // Null until there is a picture (or when there is none: then `problem` says why).
     ID3D11Texture2D* texture() const { return texture_; }
@@ -41,19 +45,33 @@ public:
     // Changes with the pixels, and is never the same for two pictures of any
     // sources (0 before the first): the same number means the same pixels.
     std::uint64_t version() const { return version_; }
+    // Frames the clock asked for that were not there in time (late), and
+    // frames it passed over (dropped), since the source was made.
+    virtual int lateFrames() const { return 0; }
+    virtual int droppedFrames() const { return 0; }
+    // The line that tells such counts, into `text`; false for a source that counts none.
+    virtual bool CountLine(int late, int dropped, char* text, std::size_t size) const;
+    // Whether problem() is that line rather than something wrong.
+    bool ProblemIsCounts() const { return problemIsCounts_; }
 
 protected:
     // Takes over a new texture and its view. The one handed out before stays
     // alive one more frame: a block keeps it until it is given the next.
     void Replace(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view);
-    void SetProblem(const std::string& problem) { problem_ = problem; }
-    // The same without a temporary: for a line the frame loop rewrites, into
+    void SetProblem(const std::string& problem) {
+        problem_ = problem;
+        problemIsCounts_ = false;
+    }
+    // The count line, without a temporary: the frame loop rewrites it into
     // room kept from the first time.
-    void SetProblemText(const char* text) {
+    void SetCountsText(const char* text) {
         problem_.reserve(160);
         problem_.assign(text);
+        problemIsCounts_ = true;
     }
     void Touched();
+    // Another source's picture, with its version: the same pixels keep their number.
+    void Mirror(ID3D11Texture2D* texture, ID3D11ShaderResourceView* view, std::uint64_t version);
 
 private:
     void ReleaseRetired();
@@ -63,6 +81,7 @@ private:
     ID3D11ShaderResourceView* retiredView_ = nullptr;
     std::string problem_;
     std::uint64_t version_ = 0;
+    bool problemIsCounts_ = false;
 };
 
 // The source a setting asks for, at the instance's output size where the

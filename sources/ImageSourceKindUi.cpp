@@ -8,6 +8,7 @@
 #include "imgui.h"
 #include "platform/FileDialog.h"
 #include "sources/FileSource.h"
+#include "sources/SharedSources.h"
 #include "sources/InstanceOutputSource.h"
 #include "sources/PatternSource.h"
 #include "sources/SequenceSource.h"
@@ -38,9 +39,15 @@ void DrawFileSettings(ImageSourceSettings& s, const SourceChoices&) {
     ImGui::Checkbox("8-bit for this block", &s.eightBit);
 }
 
+// Inputs on one picture share its decode; a fitted one is a view scaled as
+// the decoder's fit scaled, nearest-neighbour, every value kept.
 std::unique_ptr<ImageSource> MakeFileSource(const ImageSourceSettings& s, int outputWidth, int outputHeight) {
-    return std::unique_ptr<ImageSource>(
-        new FileSource(s.path, s.eightBit, s.fit ? outputWidth : 0, s.fit ? outputHeight : 0));
+    const std::string key = SharedSourceKey(s, FileIdentityText(s.path));
+    if (key.empty())
+        return std::unique_ptr<ImageSource>(new FileSource(s.path, s.eightBit, s.fit ? outputWidth : 0, s.fit ? outputHeight : 0));
+    return MakeSharedSource(
+        key, [s] { return std::unique_ptr<ImageSource>(new FileSource(s.path, s.eightBit, 0, 0)); }, s.fit ? outputWidth : 0,
+        s.fit ? outputHeight : 0, PictureFilter::Nearest);
 }
 
 // Test patterns.
@@ -78,7 +85,10 @@ void DrawSequenceSettings(ImageSourceSettings& s, const SourceChoices&) {
 }
 
 std::unique_ptr<ImageSource> MakeSequenceSource(const ImageSourceSettings& s, int, int) {
-    return std::unique_ptr<ImageSource>(new SequenceSource(s.path, s.rate, s.offsetSeconds, s.eightBit));
+    const std::string key = SharedSourceKey(s, FileIdentityText(s.path));
+    auto make = [s] { return std::unique_ptr<ImageSource>(new SequenceSource(s.path, s.rate, s.offsetSeconds, s.eightBit)); };
+    if (key.empty()) return make();
+    return MakeSharedSource(key, make, 0, 0, PictureFilter::Linear);
 }
 
 // Another instance's output, followed by serial.
@@ -130,9 +140,15 @@ void DrawVideoSettings(ImageSourceSettings& s, const SourceChoices&) {
     ImGui::Checkbox("Fit to output size", &s.fit);
 }
 
+// Inputs on one movie with one timing share its decode and conversion; a fitted one is a view scaled linearly.
 std::unique_ptr<ImageSource> MakeVideoSource(const ImageSourceSettings& s, int outputWidth, int outputHeight) {
-    return std::unique_ptr<ImageSource>(new VideoSource(s.path, s.speed, s.offsetSeconds, s.loop,
-                                                        s.fit ? outputWidth : 0, s.fit ? outputHeight : 0));
+    const std::string key = SharedSourceKey(s, FileIdentityText(s.path));
+    if (key.empty())
+        return std::unique_ptr<ImageSource>(
+            new VideoSource(s.path, s.speed, s.offsetSeconds, s.loop, s.fit ? outputWidth : 0, s.fit ? outputHeight : 0));
+    return MakeSharedSource(
+        key, [s] { return std::unique_ptr<ImageSource>(new VideoSource(s.path, s.speed, s.offsetSeconds, s.loop, 0, 0)); },
+        s.fit ? outputWidth : 0, s.fit ? outputHeight : 0, PictureFilter::Linear);
 }
 
 std::unique_ptr<ImageSource> MakeNoSource(const ImageSourceSettings&, int, int) { return nullptr; }

@@ -1,6 +1,7 @@
 #include "sources/SequenceSource.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include <condition_variable>
 #include <mutex>
@@ -170,7 +171,13 @@ void SequenceSource::Update(ID3D11Device* device, ID3D11DeviceContext* context, 
     }
     if (late_ != saidLate_) {
         saidLate_ = late_;
-        SetProblem(std::to_string(late_) + (late_ == 1 ? " frame was" : " frames were") +
-                   " late or missing; the last good one stayed");
+        char text[160];
+        CountLine(late_, 0, text, sizeof text);
+        SetCountsText(text);
     }
+}
+
+bool SequenceSource::CountLine(int late, int, char* text, std::size_t size) const {
+    std::snprintf(text, size, "%d %s late or missing; the last good one stayed", late, late == 1 ? "frame was" : "frames were");
+    return true;
 }

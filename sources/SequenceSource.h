@@ -18,7 +18,8 @@ public:
     ~SequenceSource() override;
     void Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) override;
     // Frames the clock asked for that were not decoded in time, or could not be.
-    int lateFrames() const { return late_; }
+    int lateFrames() const override { return late_; }
+    bool CountLine(int late, int dropped, char* text, std::size_t size) const override;
 
 private:
     void Upload(ID3D11Device* device, ID3D11DeviceContext* context, int slot);

@@ -179,13 +179,17 @@ bool VideoSource::Show(ID3D11Device* device, ID3D11DeviceContext* context, int s
     return true;
 }
 
+bool VideoSource::CountLine(int late, int dropped, char* text, std::size_t size) const {
+    std::snprintf(text, size, "%d late and %d dropped frames; a late frame leaves the last one on screen", late, dropped);
+    return true;
+}
+
 void VideoSource::SayCounts() {
     if (late_ + dropped_ == 0 || late_ + dropped_ == said_) return;
     said_ = late_ + dropped_;
     char text[160];
-    std::snprintf(text, sizeof text, "%d late and %d dropped frames; a late frame leaves the last one on screen", late_,
-                  dropped_);
-    SetProblemText(text);
+    CountLine(late_, dropped_, text, sizeof text);
+    SetCountsText(text);
 }
 
 void VideoSource::Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) {

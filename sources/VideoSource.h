@@ -21,8 +21,9 @@ public:
     VideoSource(const std::string& path, double speed, double offsetSeconds, bool loop, int fitWidth, int fitHeight);
     ~VideoSource() override;
     void Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) override;
-    int lateFrames() const { return late_; }
-    int droppedFrames() const { return dropped_; }
+    int lateFrames() const override { return late_; }
+    int droppedFrames() const override { return dropped_; }
+    bool CountLine(int late, int dropped, char* text, std::size_t size) const override;
     // "Hap1, read by Tavrin, 1920 x 1080, 250 frames": empty until the file is open.
     const std::string& description() const override { return description_; }
 

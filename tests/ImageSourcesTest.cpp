@@ -17,6 +17,8 @@
 #include "sources/FileSource.h"
 #include "sources/ImageSequence.h"
 #include "sources/SequenceSource.h"
+#include "sources/SharedSources.h"
+#include "sources/Thumbnail.h"
 #include "sources/SourceWorkers.h"
 #include "sources/TestPatterns.h"
 #include "stb_image_write.h"
@@ -277,6 +279,10 @@ TEST_F(ImageInputHost, AFileReachesTheBlockAtItsOwnSizeOrFittedAndABadOneFallsBa
     Settings().path = WriteFixture("portal.png", PicturePng());
     ASSERT_TRUE(FramesUntilSettled());
     EXPECT_EQ(Sampled("0,0;3,0;3,1"), (Log{"size 4 x 2", "0,0 FF0000FF", "3,0 801E140A", "3,1 FFFCFBFA"}));
+    // The instance window's small copy of a still is made once.
+    Frames(5);
+    EXPECT_EQ(instance().inputs->images.Find("portal")->thumbnail.made(), 1);
+    EXPECT_EQ(instance().inputs->images.Find("portal")->thumbnail.width(), 108);
 
     Settings().fit = true;
     ASSERT_TRUE(FramesUntilSettled());
@@ -579,4 +585,104 @@ TEST(InstanceOutputs, AnInstanceShowsAnothersFrameKeepsItWhenItGoesAndSessionsKe
     EXPECT_EQ(sampled(), (Log{lastOfSecond}));
     const ImageInput* input = survivor->inputs->images.Find("portal");
     EXPECT_NE(input->source->problem().find("is gone; its last frame stays"), std::string::npos) << input->source->problem();
+}
+
+// Four inputs on one sequence: three at 30 frames a second share one
+// decode, one at 15 has its own; each shows its own frame in every frame of
+// an offline render.
+TEST_F(ImageInputHost, InputsOnOneSequenceShareItsDecodeAndEachShowsItsOwnFrames) {
+    const std::string folder = TestTempFile("tavrin-sources", "shared-sequence");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    for (int i = 0; i < 6; ++i) {
+        std::string png;
+        unsigned char pixels[4 * 4 * 4];
+        for (int p = 0; p < 16; ++p) {
+            pixels[p * 4 + 0] = static_cast<unsigned char>(40 * i);
+            pixels[p * 4 + 1] = static_cast<unsigned char>(255 - 40 * i);
+            pixels[p * 4 + 2] = static_cast<unsigned char>(i * 7);
+            pixels[p * 4 + 3] = 255;
+        }
+        stbi_write_png_to_func(&Append, &png, 4, 4, 4, pixels, 16);
+        char name[32];
+        std::snprintf(name, sizeof name, "\\take_%04d.png", i);
+        std::ofstream(folder + name, std::ios::binary) << png;
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    const double rates[4] = {30.0, 30.0, 15.0, 30.0};
+    for (int i = 0; i < 4; ++i) {
+        ImageSourceSettings& s = host().instances[std::size_t(i)]->inputs->images.For("portal").settings;
+        s.kind = ImageSourceKind::Sequence;
+        s.path = folder + "\\take_0000.png";
+        s.rate = rates[i];
+    }
+    recorder.SetText("sample-image", "portal:1,1");
+    recorder.SetText("paint-sampled", "1");
+    const std::string frames = folder + "\\frames";
+    ASSERT_EQ(RenderToFolder(host(), frames, 12, 30.0, 32, 16, [&] { Frames(1); }), "");
+    EXPECT_EQ(OpenSharedSources(), 2u);
+    for (int n = 0; n < 4; ++n)
+        for (int k = 0; k < 12; ++k) {
+            std::vector<std::uint32_t> pixels;
+            unsigned w = 0, h = 0;
+            ASSERT_TRUE(ReadPng(frames + "\\" + RenderPngName("recorder-" + std::to_string(n), k), &pixels, &w, &h)) << k;
+            const int i = static_cast<int>(k * rates[n] / 30.0) % 6;
+            const std::uint32_t want = 0xFF000000u | std::uint32_t(i * 7) << 16 | std::uint32_t(255 - 40 * i) << 8 |
+                                       std::uint32_t(40 * i);
+            EXPECT_EQ(Hex(pixels[0]), Hex(want)) << "input " << n << ", frame " << k << " shows the sequence's frame " << i;
+        }
+}
+
+// Keys: one file by two spellings meets; what changes the frame a time shows parts them.
+TEST(SharedSources, InputsMeetOnOneKeyOnlyWithOneFileAndOneTiming) {
+    const std::string folder = TestTempFile("tavrin-sources", "keys");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::ofstream(folder + "\\clip.mov", std::ios::binary) << "x";
+    EXPECT_EQ(FileIdentityText(folder + "\\clip.mov"), FileIdentityText(folder + "\\.\\CLIP.MOV"));
+    EXPECT_NE(FileIdentityText(folder + "\\clip.mov").rfind("path:", 0), 0u) << "an existing file goes by its index";
+    EXPECT_EQ(FileIdentityText(folder + "\\gone.mov").rfind("path:", 0), 0u);
+    ImageSourceSettings video;
+    video.kind = ImageSourceKind::Video;
+    video.path = "clip.mov";
+    const std::string key = SharedSourceKey(video, "id");
+    ImageSourceSettings same = video;
+    same.fit = true;         // a view of the same decode
+    same.rate = 12.0;        // a sequence's, not a video's
+    same.path = "other.mov"; // the identity decides, not the spelling
+    EXPECT_EQ(SharedSourceKey(same, "id"), key);
+    const struct {
+        const char* what;
+        void (*change)(ImageSourceSettings&);
+    } apart[] = {
+        {"speed", [](ImageSourceSettings& s) { s.speed = 2.0; }},
+        {"offset", [](ImageSourceSettings& s) { s.offsetSeconds = 0.5; }},
+        {"loop", [](ImageSourceSettings& s) { s.loop = false; }},
+        {"kind", [](ImageSourceSettings& s) { s.kind = ImageSourceKind::Sequence; }},
+    };
+    for (const auto& c : apart) {
+        ImageSourceSettings other = video;
+        c.change(other);
+        EXPECT_NE(SharedSourceKey(other, "id"), key) << c.what;
+    }
+    EXPECT_NE(SharedSourceKey(video, "another"), key);
+    ImageSourceSettings sequence = video;
+    sequence.kind = ImageSourceKind::Sequence;
+    ImageSourceSettings faster = sequence;
+    faster.rate = 60.0;
+    EXPECT_NE(SharedSourceKey(sequence, "id"), SharedSourceKey(faster, "id"));
+    ImageSourceSettings bytes = sequence;
+    bytes.eightBit = true;
+    EXPECT_NE(SharedSourceKey(sequence, "id"), SharedSourceKey(bytes, "id"));
+    ImageSourceSettings pattern;
+    pattern.kind = ImageSourceKind::Pattern;
+    EXPECT_EQ(SharedSourceKey(pattern, "id"), "");
+    video.path.clear();
+    EXPECT_EQ(SharedSourceKey(video, "id"), "") << "no file chosen yet";
+}
+
+TEST(Thumbnails, KeepTheirShapeWithinBounds) {
+    EXPECT_EQ(ThumbnailWidth(1920, 1080), 96);
+    EXPECT_EQ(ThumbnailWidth(54, 54), 54);
+    EXPECT_EQ(ThumbnailWidth(1, 1000), 1);
+    EXPECT_EQ(ThumbnailWidth(100000, 1), 8 * 54);
+    EXPECT_EQ(ThumbnailWidth(0, 10), 0);
 }

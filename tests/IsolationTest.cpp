@@ -1,6 +1,7 @@
 // Block libraries run in a process of their own, on a real device: the block
 // sees what it sees in-process, and whatever kills its process leaves Tavrin
 // and the other libraries running.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 #include "gfx/D3D11Renderer.h"
 #include "gfx/FrameMath.h"
 #include "imgui.h"
+#include "sources/SharedSources.h"
 #include "sources/TestPatterns.h"
 #include "stb_image_write.h"
 #include "tests/support/AllocationCounter.h"
@@ -414,4 +416,46 @@ TEST(IsolatedBlock, EachImageInputGetsItsOwnPictureAndStillsAndTheTestColourCros
     EXPECT_EQ(sampled[9], "image light size 1 x 1");
     EXPECT_EQ(sampled[10], "image light 0,0 h:4000,3800,3400,3C00");
     test.Destroy();
+}
+
+// Two isolated libraries' inputs on one picture share its decode; each
+// process gets the picture, and it is read back once for both: a shared
+// picture keeps one version.
+TEST(IsolatedBlock, InputsOnASharedPictureEachGetItAndItIsReadBackOnce) {
+    const std::string setup = TempFile("shared-setup.txt");
+    WriteTextFile(setup, "property\tphoto\timage\t\t-\t0\t-\ntext\tsample-image\tphoto:1,0\n");
+    const unsigned char photoPixels[8] = {10, 20, 30, 255, 200, 150, 100, 128};
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* c, void* data, int size) { static_cast<std::string*>(c)->append(static_cast<char*>(data), size); }, &png,
+        2, 1, 4, photoPixels, 8);
+    const std::string photo = TempFile("shared-photo.png");
+    WriteTextFile(photo, png);
+    TestHost test(640, 480);
+    HostApp& host = test.host();
+    // The second library a copy of the first: two processes, each with its log.
+    const std::string copy = TempFile("shared-recorder.qvbdll"), logs[2] = {TempFile("shared-0.txt"), TempFile("shared-1.txt")};
+    ASSERT_TRUE(CopyFileA(TestBlockPath("recorder").c_str(), copy.c_str(), FALSE));
+    for (const std::string& log : logs) DeleteFileA(log.c_str());
+    ASSERT_NE(LoadIsolated(host, TestBlockPath("recorder"), {{"TAVRIN_RECORDER_SETUP", setup}, {"TAVRIN_RECORDER_LOG", logs[0]}}),
+              nullptr);
+    ASSERT_NE(LoadIsolated(host, copy, {{"TAVRIN_RECORDER_SETUP", setup}, {"TAVRIN_RECORDER_LOG", logs[1]}}), nullptr);
+    ASSERT_EQ(host.instances.size(), 2u);
+    const std::uint64_t before = BlockProxy::ImageReadBacks();
+    for (BlockInstance* instance : host.instances) {
+        instance->inputs->images.For("photo").settings.kind = ImageSourceKind::File;
+        instance->inputs->images.For("photo").settings.path = photo;
+    }
+    const auto frame = [&] {
+        ImGui::GetIO().Framerate = 50.0f;
+        host.RenderFrame();
+    };
+    for (BlockInstance* instance : host.instances) ASSERT_TRUE(FramesUntilInputsShow(instance->inputs->images, {"photo"}, frame));
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_EQ(OpenSharedSources(), 1u);
+    EXPECT_EQ(BlockProxy::ImageReadBacks() - before, 1u) << "one read-back serves both processes";
+    for (const std::string& log : logs) {
+        const std::vector<std::string> lines = ReadTextLines(log);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "image photo 1,0 806496C8"), lines.end()) << log;
+    }
 }

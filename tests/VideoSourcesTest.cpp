@@ -19,6 +19,7 @@
 #include "imgui.h"
 #include "offline/RenderSettings.h"
 #include "platform/Utf8Files.h"
+#include "sources/SharedSources.h"
 #include "sources/SourceWorkers.h"
 #include "sources/VideoSource.h"
 #include "tests/support/BlockTestHelpers.h"
@@ -506,4 +507,53 @@ TEST_F(VideoInputHost, ADamagedFileSaysWhyAndTheBlockRendersOn) {
     int renders = 0;
     for (const std::string& line : recorder.Log()) renders += line.rfind("MorvaneRenderFrameToRenderTarget", 0) == 0;
     EXPECT_EQ(renders, 3) << "the block renders on, fed the test colour";
+}
+
+// Four inputs on one movie: the three with one timing share one decode and
+// are handed one texture, the one at twice the speed has its own; each shows
+// the frame its own timing asks for in every frame of an offline render. One
+// input's file changed leaves the others on theirs.
+TEST_F(VideoInputHost, InputsOnOneMovieShareItsDecodeAndEachShowsItsOwnFrames) {
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
+    ASSERT_EQ(host().instances.size(), 4u);
+    const double speeds[4] = {1.0, 1.0, 1.0, 2.0};
+    const char* files[4] = {"hap1.mov", "hap1.mov", "hap1.mov", "hap1.mov"};
+    auto input = [&](int i) -> ImageInput& { return host().instances[std::size_t(i)]->inputs->images.For("portal"); };
+    auto check = [&](const std::string& folder, int frames) {
+        for (int i = 0; i < 4; ++i)
+            for (int k = 0; k < frames; ++k) {
+                const int frame = static_cast<int>(std::floor(k / 12.0 * speeds[i] * kFps + 1e-6)) % kFrames;
+                std::vector<std::uint32_t> pixels;
+                unsigned w = 0, h = 0;
+                ASSERT_TRUE(ReadPng(folder + "\\" + RenderPngName("recorder-" + std::to_string(i), k), &pixels, &w, &h));
+                const std::string clip = std::string(files[i]).substr(0, std::string(files[i]).find('.'));
+                const std::uint32_t want = Truth(clip, frame, 20, 20);
+                EXPECT_LE(Distance(pixels[0], want), 3) << "input " << i << ", frame " << k << " shows " << Hex(pixels[0])
+                                                        << ", its frame " << frame << " of " << clip << " is " << Hex(want);
+            }
+    };
+    for (int i = 0; i < 4; ++i) {
+        ImageSourceSettings& s = input(i).settings;
+        s.kind = ImageSourceKind::Video;
+        s.path = Fixture(files[i]);
+        s.speed = speeds[i];
+    }
+    const std::string folder = TestTempFile("tavrin-video", "shared");
+    ASSERT_EQ(RenderToFolder(host(), folder, 14, 12, 32, 16, [&] { Frame(); }), "");
+    check(folder, 14);
+    EXPECT_EQ(OpenSharedSources(), 2u) << "one decode for each timing";
+    ASSERT_TRUE(input(0).source && input(1).source && input(3).source);
+    EXPECT_EQ(input(0).source->texture(), input(1).source->texture());
+    EXPECT_EQ(input(0).source->version(), input(2).source->version());
+    EXPECT_NE(input(0).source->texture(), input(3).source->texture());
+
+    files[1] = "hap5.mov";
+    input(1).settings.path = Fixture(files[1]);
+    const std::string again = TestTempFile("tavrin-video", "shared-again");
+    ASSERT_EQ(RenderToFolder(host(), again, 14, 12, 32, 16, [&] { Frame(); }), "");
+    check(again, 14);
+    EXPECT_EQ(OpenSharedSources(), 3u);
+    for (int i = 0; i < 4; ++i) input(i).settings.kind = ImageSourceKind::TestColour;
+    Frame();
+    EXPECT_EQ(OpenSharedSources(), 0u) << "the last input to go closes a shared source";
 }

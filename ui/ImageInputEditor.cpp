@@ -95,7 +95,9 @@ void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& proper
         if (source.texture() && source.view()) {
             source.texture()->GetDesc(&desc);
             const float width = desc.Height ? kThumbnailHeight * static_cast<float>(desc.Width) / static_cast<float>(desc.Height) : 0.0f;
-            ImGui::Image(reinterpret_cast<ImTextureID>(source.view()), ImVec2(width, kThumbnailHeight));
+            // The small copy, once made: the full texture drawn this small costs the frame far more.
+            ID3D11ShaderResourceView* shown = input->thumbnail.view() ? input->thumbnail.view() : source.view();
+            ImGui::Image(reinterpret_cast<ImTextureID>(shown), ImVec2(width, kThumbnailHeight));
             ImGui::SameLine();
             ImGui::Text("%u x %u", desc.Width, desc.Height);
         }
