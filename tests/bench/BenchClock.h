@@ -1,4 +1,4 @@
-// Clocks for the benchmark: wall time and the CPU time of the calling thread.
+// Clocks for the benchmark: wall time, and the CPU time of the calling thread or of the whole process.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +16,13 @@ inline double FileTimeSeconds(const FILETIME& t) {
 inline double ThreadCpuSeconds() {
     FILETIME created, exited, kernel, user;
     GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
+}
+
+// Every thread's of the process: llvmpipe's, the decoders', the frame's.
+inline double ProcessCpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
     return FileTimeSeconds(kernel) + FileTimeSeconds(user);
 }
 

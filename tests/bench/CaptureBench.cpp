@@ -17,12 +17,6 @@
 #include "tests/support/AllocationCounter.h"
 
 namespace {
-double ProcessCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
-}
-
 struct Run {
     double othersPercent = 0.0;  // of one core, every thread but this one
     double analyseMicroseconds = 0.0;

@@ -102,22 +102,18 @@ bool StillAgainstTestColour(int frames, const std::string& still) {
     return true;
 }
 
-double ProcessCpuSeconds() {
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    return FileTimeSeconds(kernel) + FileTimeSeconds(user);
-}
-
-bool SequenceAtSixty(int frames, const std::string& firstFrame) {
+// Four instances, `fed` of them on the sequence (the rest on the test colour):
+// the decoding threads' share of a core, or -1 when something did not load.
+double SequenceAtSixty(int frames, const std::string& firstFrame, int fed) {
     SetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", Setup("one-input.txt", "property\tportal\timage\t\t-\t0\t-\n").c_str());
     TestHost test(1280, 720);
     HostApp& host = test.host();
     for (int i = 0; i < 4; ++i)
-        if (!host.LoadBlock(TestBlockPath("recorder").c_str())) return false;
+        if (!host.LoadBlock(TestBlockPath("recorder").c_str())) return -1.0;
     SetEnvironmentVariableA("TAVRIN_RECORDER_SETUP", nullptr);
     Recorder(host.modules[0]->library).SetLogging(false);
-    for (BlockInstance* instance : host.instances) {
-        ImageSourceSettings& s = instance->inputs->images.For("portal").settings;
+    for (int i = 0; i < fed; ++i) {
+        ImageSourceSettings& s = host.instances[std::size_t(i)]->inputs->images.For("portal").settings;
         s.kind = ImageSourceKind::Sequence;
         s.path = firstFrame;
         s.rate = 30.0;
@@ -126,8 +122,7 @@ bool SequenceAtSixty(int frames, const std::string& firstFrame) {
     Sleep(500);
     const auto late = [&] {
         int n = 0;
-        for (BlockInstance* instance : host.instances)
-            n += static_cast<const SequenceSource*>(instance->inputs->images.Find("portal")->source.get())->lateFrames();
+        for (int i = 0; i < fed; ++i) n += host.instances[std::size_t(i)]->inputs->images.Find("portal")->source->lateFrames();
         return n;
     };
     const int late0 = late();
@@ -146,12 +141,12 @@ bool SequenceAtSixty(int frames, const std::string& firstFrame) {
     const double wall = WallSeconds() - wall0;
     const double decoding = (ProcessCpuSeconds() - cpu0) - (ThreadCpuSeconds() - frameCpu0);
     const RoundSpread t = SummariseRounds(took);
-    std::printf("  4 instances on a 1920 x 1080 PNG sequence at 30 frames a second, %d frames at 60 a second:\n"
+    std::printf("  %d of 4 instances on a 1920 x 1080 PNG sequence at 30 frames a second, %d frames at 60 a second:\n"
                 "    %d sequence frames late (of %d wanted); frame %.1f ms median, %.1f-%.1f quartiles, %.1f longest;\n"
                 "    decoding threads %.0f %% of one core\n",
-                frames, late() - late0, static_cast<int>(frames / 2) * 4, t.median, t.lowQuartile, t.highQuartile,
+                fed, frames, late() - late0, static_cast<int>(frames / 2) * fed, t.median, t.lowQuartile, t.highQuartile,
                 t.highest, decoding / wall * 100.0);
-    return true;
+    return decoding / wall * 100.0;
 }
 
 double IsolatedFrameMs(const char* setup, int frames, const std::string& still, double* readBacksPerFrame) {
@@ -198,7 +193,10 @@ bool RunImageSourceBench(int frames) {
     }
     const std::string still = folder + "\\hd_0001.png";
     if (!StillAgainstTestColour(frames, still)) return false;
-    if (!SequenceAtSixty(frames, still)) return false;
+    // Inputs on one sequence share its decode: four cost what one does.
+    const double one = SequenceAtSixty(frames, still, 1), four = SequenceAtSixty(frames, still, 4);
+    if (one < 0 || four < 0) return false;
+    std::printf("  decoding for four inputs on one sequence against one: %.2f times (goal at most 1.3)\n", four / one);
     const int isolatedFrames = frames / 4 > 30 ? frames / 4 : 30;
     double r0 = 0, r1 = 0, r2 = 0;
     const double none = IsolatedFrameMs("property\tspeed\tfloat\t0.5\t-\t0\t0,2\n", isolatedFrames, "", &r0);

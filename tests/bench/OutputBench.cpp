@@ -19,15 +19,6 @@
 #include "ui/HostUi.h"
 
 namespace {
-double ProcessCpuSeconds() {
-    FILETIME created, ended, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
-    const auto seconds = [](const FILETIME& t) {
-        return ((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-
 bool Show(HostApp& host, int count) {
     std::vector<OutputSettings> list(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {

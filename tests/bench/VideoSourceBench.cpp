@@ -130,6 +130,25 @@ int main(int argc, char** argv) {
     std::printf("  each fed the Hap1 movie %6.2f ms (%.2f-%.2f); each fed a 1920 x 1080 still %6.2f ms (%.2f-%.2f); ratio %.3f (goal 1.1)\n",
                 v.median, v.lowQuartile, v.highQuartile, s.median, s.lowQuartile, s.highQuartile, v.median / s.median);
 
+    // CPU time, every thread's: unlike a frame time it does not change with how many cores share the work.
+    std::printf("\nTavrin's CPU time a frame (all threads), the Hap1 movie fed to one instance and to all four (median of 5 rounds):\n");
+    std::vector<double> cpuOne, cpuFour;
+    for (int round = 0; round < 5; ++round)
+        for (int fed : {1, 4}) {
+            FeedAll(host, ImageSourceKind::TestColour, std::string());
+            for (int i = 0; i < fed; ++i) {
+                ImageSourceSettings& settings = host.instances[std::size_t(i)]->inputs->images.For("portal").settings;
+                settings.kind = ImageSourceKind::Video;
+                settings.path = folder + "\\hap1.mov";
+            }
+            for (int i = 0; i < 10; ++i) Frame(host);
+            const double cpu0 = ProcessCpuSeconds();
+            for (int i = 0; i < frames / 5; ++i) Frame(host);
+            (fed == 1 ? cpuOne : cpuFour).push_back((ProcessCpuSeconds() - cpu0) * 1e3 / (frames / 5));
+        }
+    const double one = SummariseRounds(cpuOne).median, four = SummariseRounds(cpuFour).median;
+    std::printf("  one instance %6.2f ms, four %6.2f ms: %.2f times (goal at most 1.3)\n", one, four, four / one);
+
     std::printf("\nH.264, 1920 x 1080, through Media Foundation:\n");
     {
         std::unique_ptr<VideoDecoder> decoder = MakeVideoDecoder(folder + "\\h264.mp4");
@@ -152,7 +171,7 @@ int main(int argc, char** argv) {
     h264.path = folder + "\\h264.mp4";
     host.transport.Seek(0.0);
     for (int i = 0; i < 30; ++i) Frame(host);
-    const VideoSource* source = dynamic_cast<const VideoSource*>(host.instances[0]->inputs->images.Find("portal")->source.get());
+    const ImageSource* source = host.instances[0]->inputs->images.Find("portal")->source.get();
     const int late0 = source ? source->lateFrames() : 0, dropped0 = source ? source->droppedFrames() : 0;
     // Paced at 60 frames a second, as a live show would run.
     const double start = WallSeconds();
