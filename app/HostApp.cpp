@@ -79,6 +79,7 @@ bool HostApp::Init(HWND mainWindow) {
     ui->instanceWindows.audioMapping = &ui->audioMapping;
     ui->instanceWindows.soundOpen = &ui->soundOpen;
     outputs.UseDevice(renderer->device);
+    outputs.commandsTo = window;
     // Esc on an output window closes it by the same road as the Outputs window's Close.
     outputs.onClose = [this](std::size_t index) {
         std::vector<OutputSettings> rest = outputs.Settings();

@@ -56,6 +56,7 @@ void OutputSet::Place(Output& output, std::size_t index, bool announce) {
             Say(name + ": " + why + ".");
             return;
         }
+        output.window.commandsTo = commandsTo;
         output.window.onClose = [this, index] {
             if (onClose) onClose(index);
         };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
 #include <d3d11.h>
 
 #include "gfx/RenderTarget.h"
@@ -62,6 +63,8 @@ public:
 
     // Esc or Alt+F4 on output `index`'s window.
     std::function<void(std::size_t index)> onClose;
+    // The window that takes the accelerators pressed on an output.
+    HWND commandsTo = nullptr;
 
 private:
     struct Output;

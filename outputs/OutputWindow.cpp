@@ -32,6 +32,9 @@ LRESULT CALLBACK OutputWindow::Proc(HWND window, UINT message, WPARAM wParam, LP
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE && self && self->onClose) self->onClose();
         return 0;
+    case WM_COMMAND:
+        if (self && self->commandsTo) PostMessageW(self->commandsTo, WM_COMMAND, wParam, lParam);
+        return 0;
     case WM_CLOSE:
         // Alt+F4: closed by the host, which keeps the list of outputs.
         if (self && self->onClose) self->onClose();

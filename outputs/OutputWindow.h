@@ -35,6 +35,8 @@ public:
     HRESULT Present(UINT syncInterval);
 
     std::function<void()> onClose;
+    // Where the menus' accelerators pressed on an output go (F11 and the rest act as on the main window).
+    HWND commandsTo = nullptr;
 
 private:
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

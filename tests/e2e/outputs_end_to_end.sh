@@ -48,6 +48,16 @@ client_origin
 expect_message_box "Output 2: there is no monitor 3; it shows on monitor 1 (the primary)."
 
 # --- the windows -------------------------------------------------------------
+# A click gives a window the keyboard once Wine has taken it: waited for, as a person would look.
+focus_on() {
+  local t=$SECONDS
+  xdotool mousemove "$2" "$3" click 1
+  until [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; do
+    ((SECONDS - t > 15)) && fail "a click at $2, $3 did not give window $1 the keyboard"
+    sleep 0.05
+  done
+  frames 5
+}
 geometry() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
 out1=$(wait_win '^Tavrin Output 1$' 20) || fail "output 1 did not appear"
 card=$(wait_win '^Tavrin Output 2$' 20) || fail "output 2 (the test card) did not appear"
@@ -65,20 +75,18 @@ echo "the device was lost and made again with the outputs open"
 
 # Closed by a click on it and Esc. The main window, activated after the
 # message box, stands over both outputs but for the strip above it (y < 30).
-xdotool mousemove 1700 10 click 1
-frames 3
+focus_on "$card" 1700 10
 xdotool key Escape
 wait_gone '^Tavrin Output 2$' 10 || fail "Esc on the test card did not close it"
 echo "a click on the card and Esc closed it"
 
 # --- the instance at 1:1 and at fit ---------------------------------------------
 # Back to the main window (right of monitor 2's output), paused: one picture to compare.
-xdotool mousemove 1700 900 click 1
-frames 3
+focus_on "$WID" 1700 900
 xdotool key space
 frames 10
 # A click on the output's strip above the main window brings it to the front.
-raise_output() { xdotool mousemove 640 10 click 1; frames 5; }
+raise_output() { focus_on "$out1" 640 10; }
 raise_output
 crop_output() { import -window root "$work/screen.png"; convert "$work/screen.png" -crop 1280x720+0+0 +repage "$work/$1.png"; }
 crop_output one-to-one
@@ -86,12 +94,19 @@ frames 10
 crop_output one-to-one-again
 [ "$(compare -metric AE "$work/one-to-one.png" "$work/one-to-one-again.png" null: 2>&1)" = 0 ] ||
   fail "the paused output still changes"
-# The main window again, for its keys and its Outputs window (right of the output).
-main_front() { xdotool mousemove 1700 900 click 1; frames 5; }
-main_front
+# F11 pressed on the output (which has the keyboard since the click) opens
+# View > Outputs as on the main window; then the main window again, for the
+# Outputs window's widgets (right of the output).
 key F11
 frames 10
+main_front() { focus_on "$WID" 1700 900; }
+main_front
 import -window root "$work/outputs-window.png"
+# Its title and the monitor lines: white text where the main window shows nothing.
+text=$(convert "$work/outputs-window.png" -crop 600x60+1290+135 +repage -fill black +opaque white -fill white -opaque white \
+  -format "%[fx:int(mean*w*h)]" info:)
+((text > 100)) || fail "F11 on the output did not open View > Outputs ($text white pixels; see $work/outputs-window.png)"
+echo "F11 on the focused output opened View > Outputs"
 # The Outputs window stands at the right: output 1's fit list, then its "Fit".
 click 1741 174
 frames 5
@@ -153,7 +168,8 @@ for k in range(10):
     y = round(k * (h - 1) / 9)
     if px(col, y) != white: bad.append("row line %d at y %d" % (k, y))
     for n in (y - 1, y + 1):
-        if 0 <= n < h and px(col, n) != black: bad.append("beside row line %d at y %d" % (k, n))
+        # Above the bottom line runs the band of the moving marker and counter.
+        if 0 <= n < h - 1 - h // 18 and px(col, n) != black: bad.append("beside row line %d at y %d" % (k, n))
 if bad: print("\n".join(bad[:8]))
 sys.exit(1 if bad else 0)
 PY
@@ -190,4 +206,4 @@ client_origin
 xdotool search --onlyvisible --name '^Tavrin Output' >/dev/null 2>&1 && fail "an output opened from --output 0@two"
 exit_through_menu
 cleanup
-echo "9 passed, 0 failed"
+echo "10 passed, 0 failed"
