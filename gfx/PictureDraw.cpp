@@ -12,13 +12,6 @@ cbuffer Place : register(b0) {
     int4 size;   // the picture's width and height
 };
 struct V { float4 pos : SV_Position; float2 uv : TEXCOORD0; };
-V vs(uint id : SV_VertexID) {
-    V o;
-    float2 p = float2((id << 1) & 2, id & 2);
-    o.pos = float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
-    o.uv = p;
-    return o;
-}
 float4 linearKeep(V i) : SV_Target { return picture.Sample(linearClamp, i.uv); }
 float4 linearOpaque(V i) : SV_Target { return float4(picture.Sample(linearClamp, i.uv).rgb, 1); }
 float4 nearestKeep(V i) : SV_Target {
@@ -38,7 +31,7 @@ bool PictureDraw::Make(ID3D11Device* device, std::string* why) {
     Release();
     std::string errors;
     const std::size_t n = sizeof kShaders - 1;
-    if (!MakeVertexShader(device, kShaders, n, "picture", "vs", &vertex_, &errors) ||
+    if (!MakeFullScreenVertexShader(device, &vertex_, &errors) ||
         !MakePixelShader(device, kShaders, n, "picture", "linearKeep", &linear_, &errors) ||
         !MakePixelShader(device, kShaders, n, "picture", "linearOpaque", &linearOpaque_, &errors) ||
         !MakePixelShader(device, kShaders, n, "picture", "nearestKeep", &nearest_, &errors)) {

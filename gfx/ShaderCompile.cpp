@@ -30,6 +30,20 @@ bool MakeVertexShader(ID3D11Device* device, const char* source, std::size_t size
     return made;
 }
 
+bool MakeFullScreenVertexShader(ID3D11Device* device, ID3D11VertexShader** shader, std::string* errors) {
+    static const char kSource[] = R"(
+struct V { float4 pos : SV_Position; float2 uv : TEXCOORD0; };
+V vs(uint id : SV_VertexID) {
+    V o;
+    float2 p = float2((id << 1) & 2, id & 2);
+    o.pos = float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
+    o.uv = p;
+    return o;
+}
+)";
+    return MakeVertexShader(device, kSource, sizeof kSource - 1, "full-screen", "vs", shader, errors);
+}
+
 bool MakePixelShader(ID3D11Device* device, const char* source, std::size_t size, const char* name, const char* entry,
                      ID3D11PixelShader** shader, std::string* errors) {
     ID3DBlob* code = nullptr;

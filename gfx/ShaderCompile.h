@@ -10,5 +10,10 @@
 
 bool MakeVertexShader(ID3D11Device* device, const char* source, std::size_t size, const char* name, const char* entry,
                       ID3D11VertexShader** shader, std::string* errors);
+// The one vertex shader of a full-screen pass: three vertices (no buffer)
+// cover the viewport; its output is what a pixel shader of such a pass takes,
+//   struct V { float4 pos : SV_Position; float2 uv : TEXCOORD0; };
+// with uv from 0, 0 at the top left to 1, 1 at the bottom right.
+bool MakeFullScreenVertexShader(ID3D11Device* device, ID3D11VertexShader** shader, std::string* errors);
 bool MakePixelShader(ID3D11Device* device, const char* source, std::size_t size, const char* name, const char* entry,
                      ID3D11PixelShader** shader, std::string* errors);

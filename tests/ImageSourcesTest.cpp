@@ -488,9 +488,10 @@ TEST(SourceWorkers, ASourceReplacedWhileItDecodesLeavesNoThreadBehind) {
     EXPECT_LE(ProcessThreadCount(), before + 1);
 }
 
-TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {
-    // Six frames, each its own colour; 30 frames a second, as the render.
-    const std::string folder = TestTempFile("tavrin-sources", "offline");
+namespace {
+// Six 4 x 4 frames, take_0000.png to take_0005.png, frame i all one colour:
+// red 40i, green 255 - 40i, blue 7i.
+void WriteTakes(const std::string& folder) {
     CreateDirectoryA(folder.c_str(), nullptr);
     for (int i = 0; i < 6; ++i) {
         std::string png;
@@ -506,6 +507,13 @@ TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {
         std::snprintf(name, sizeof name, "\\take_%04d.png", i);
         std::ofstream(folder + name, std::ios::binary) << png;
     }
+}
+}  // namespace
+
+TEST_F(ImageInputHost, AnOfflineRenderWaitsForEverySequenceFrame) {
+    // Six frames, each its own colour; 30 frames a second, as the render.
+    const std::string folder = TestTempFile("tavrin-sources", "offline");
+    WriteTakes(folder);
     Settings().kind = ImageSourceKind::Sequence;
     Settings().path = folder + "\\take_0000.png";
     Settings().rate = 30.0;
@@ -592,21 +600,7 @@ TEST(InstanceOutputs, AnInstanceShowsAnothersFrameKeepsItWhenItGoesAndSessionsKe
 // an offline render.
 TEST_F(ImageInputHost, InputsOnOneSequenceShareItsDecodeAndEachShowsItsOwnFrames) {
     const std::string folder = TestTempFile("tavrin-sources", "shared-sequence");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    for (int i = 0; i < 6; ++i) {
-        std::string png;
-        unsigned char pixels[4 * 4 * 4];
-        for (int p = 0; p < 16; ++p) {
-            pixels[p * 4 + 0] = static_cast<unsigned char>(40 * i);
-            pixels[p * 4 + 1] = static_cast<unsigned char>(255 - 40 * i);
-            pixels[p * 4 + 2] = static_cast<unsigned char>(i * 7);
-            pixels[p * 4 + 3] = 255;
-        }
-        stbi_write_png_to_func(&Append, &png, 4, 4, 4, pixels, 16);
-        char name[32];
-        std::snprintf(name, sizeof name, "\\take_%04d.png", i);
-        std::ofstream(folder + name, std::ios::binary) << png;
-    }
+    WriteTakes(folder);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(host().LoadBlock(TestBlockPath("recorder").c_str()));
     const double rates[4] = {30.0, 30.0, 15.0, 30.0};
     for (int i = 0; i < 4; ++i) {

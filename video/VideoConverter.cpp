@@ -16,13 +16,6 @@ cbuffer Conversion : register(b0) {
     float4 range;     // x: black level, y: luma scale, z: chroma scale
 };
 struct V { float4 pos : SV_Position; float2 uv : TEXCOORD0; };
-V vs(uint id : SV_VertexID) {
-    V o;
-    float2 p = float2((id << 1) & 2, id & 2);
-    o.pos = float4(p * float2(2, -2) + float2(-1, 1), 0, 1);
-    o.uv = p;
-    return o;
-}
 // Macros, not functions: Wine's shader compiler does not take calls yet.
 #define FROM_YCOCG(c) saturate(float3(c.a + (c.r - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0) - (c.g - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0), \
                                       c.a + (c.g - 128.0 / 255.0) / (c.b * (255.0 / 8.0) + 1.0), \
@@ -176,7 +169,7 @@ void VideoConverter::Release() {
 
 bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
     std::string errorText;
-    if (!MakeVertexShader(device, kShaders, sizeof kShaders - 1, "video", "vs", &vertex_, &errorText)) {
+    if (!MakeFullScreenVertexShader(device, &vertex_, &errorText)) {
         *why = "the video shaders could not be made: " + errorText;
         return false;
     }
