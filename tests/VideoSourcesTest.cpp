@@ -349,8 +349,10 @@ TEST(VideoFiles, AVideoReplacedWhileItDecodesLeavesNoThreadBehind) {
     ASSERT_TRUE(replaceAndJoin(4));
     const int before = ProcessThreadCount();
     EXPECT_TRUE(replaceAndJoin(50)) << SourceWorkersLeft() << " workers still run";
+    // A thread left a round would be 50 more; Wine's own pools may grow by a
+    // few while a loaded machine makes their work wait (seen once: 6 to 8).
     const int after = ProcessThreadCount();
-    EXPECT_LE(after, before + 1) << before << " threads before, " << after << " after";
+    EXPECT_LE(after, before + 5) << before << " threads before, " << after << " after";
 }
 
 TEST(VideoFiles, TheColourTagOrTheSizeChoosesTheMatrix) {

@@ -17,10 +17,22 @@ expect_colour "#000000" 0.5 "empty"
 
 block="$(win_path "$(cd "$bin_dir" && pwd)/recorder.qvbdll")"
 
+# File > Open QVB.. by its keys, again should they reach the window before
+# it has the keyboard back from the last dialog (a loaded machine): its
+# dialog within 30 s, or fail with $1.
+open_load_dialog() {
+  local t=$SECONDS
+  until xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1; do
+    ((SECONDS - t > 30)) && fail "$1"
+    xdotool windowfocus "$WID" 2>/dev/null
+    xdotool key alt+f Return
+    wait_win '^Load Vornal Block$' 5 >/dev/null && break
+  done
+}
+
 # A cancelled dialog changes nothing. Escape once its file name field is
 # there, and again if the dialog took the first one before it was ready.
-xdotool key alt+f Return
-wait_win '^Load Vornal Block$' >/dev/null || fail "File > Open QVB.. showed no dialog"
+open_load_dialog "File > Open QVB.. showed no dialog"
 t=$SECONDS
 until wine ./wintool.exe edit-text "Load Vornal Block" >/dev/null 2>&1; do
   ((SECONDS - t > 10)) && fail "the dialog showed no file name field"
@@ -36,23 +48,20 @@ share=$(colour_share "#FF0000" cancelled)
 
 # A file that is no block: the menu says why, as the command line does.
 echo "this is not a block" > "$BUILD_DIR/gui-not-a-block.qvbdll"
-xdotool key alt+f Return
-wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog"
+open_load_dialog "no open-file dialog"
 type_checked "Load Vornal Block" "$(win_path "$BUILD_DIR/gui-not-a-block.qvbdll")"
 xdotool key Return
 expect_message_box "gui-not-a-block.qvbdll" "The file is not a Windows DLL."
 
 # Load the block: its first instance paints the top-left tile red.
-xdotool key alt+f Return
-wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog"
+open_load_dialog "no open-file dialog"
 type_checked "Load Vornal Block" "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close after choosing $block"
 expect_colour "#FF0000" 0.10 "one-tile"
 
 # The same file again: a second instance, green, in the top-right tile.
-xdotool key alt+f Return
-wait_win '^Load Vornal Block$' >/dev/null || fail "no open-file dialog the second time"
+open_load_dialog "no open-file dialog the second time"
 type_checked "Load Vornal Block" "$block"
 xdotool key Return
 wait_gone '^Load Vornal Block$' || fail "the dialog did not close the second time"
