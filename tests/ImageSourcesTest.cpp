@@ -680,3 +680,67 @@ TEST(Thumbnails, KeepTheirShapeWithinBounds) {
     EXPECT_EQ(ThumbnailWidth(100000, 1), 8 * 54);
     EXPECT_EQ(ThumbnailWidth(0, 10), 0);
 }
+
+namespace {
+// A shared source whose counts the test sets: lateness cannot be made to
+// order with a real decoder.
+class CountingSource : public ImageSource {
+public:
+    int late = 0, dropped = 0;
+    std::string fault;
+    void Update(ID3D11Device*, ID3D11DeviceContext*, double) override {
+        char text[160];
+        if (!fault.empty()) SetProblem(fault);
+        else if (late + dropped > 0 && CountLine(late, dropped, text, sizeof text)) SetCountsText(text);
+    }
+    int lateFrames() const override { return late; }
+    int droppedFrames() const override { return dropped; }
+    bool CountLine(int l, int d, char* text, std::size_t size) const override {
+        std::snprintf(text, size, "%d late, %d dropped", l, d);
+        return true;
+    }
+};
+}  // namespace
+
+// Each input counts its own late and dropped frames, from when it joined a
+// shared source; a fault of the shared source reaches every input as it is.
+TEST(SharedSources, EachInputKeepsItsOwnCountsAndEveryOneSeesAFault) {
+    CountingSource* shared = nullptr;
+    const auto make = [&] {
+        std::unique_ptr<CountingSource> made(new CountingSource());
+        shared = made.get();
+        return std::unique_ptr<ImageSource>(std::move(made));
+    };
+    const auto update = [](ImageSource& view, std::uint64_t frame) {
+        view.frame = frame;
+        view.Update(nullptr, nullptr, 1.0);
+    };
+    std::unique_ptr<ImageSource> first = MakeSharedSource("test|counts", make, 0, 0, PictureFilter::Linear);
+    ASSERT_NE(shared, nullptr);
+    shared->late = 3;
+    update(*first, 1);
+    EXPECT_EQ(first->lateFrames(), 3);
+    EXPECT_EQ(first->problem(), "3 late, 0 dropped");
+    std::unique_ptr<ImageSource> second = MakeSharedSource("test|counts", make, 0, 0, PictureFilter::Linear);
+    EXPECT_EQ(OpenSharedSources(), 1u);
+    update(*second, 1);
+    EXPECT_EQ(second->lateFrames(), 0) << "what was late before it joined is not this input's";
+    EXPECT_EQ(second->problem(), "");
+    shared->late = 5;
+    shared->dropped = 1;
+    update(*first, 2);
+    update(*second, 2);
+    EXPECT_EQ(first->problem(), "5 late, 1 dropped");
+    EXPECT_EQ(second->lateFrames(), 2);
+    EXPECT_EQ(second->droppedFrames(), 1);
+    EXPECT_EQ(second->problem(), "2 late, 1 dropped");
+    shared->fault = "the file went away";
+    update(*first, 3);
+    update(*second, 3);
+    EXPECT_EQ(first->problem(), "the file went away");
+    EXPECT_EQ(second->problem(), "the file went away");
+    first.reset();
+    EXPECT_EQ(OpenSharedSources(), 1u);
+    second.reset();
+    EXPECT_EQ(OpenSharedSources(), 0u);
+}
