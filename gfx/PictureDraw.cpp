@@ -1,5 +1,6 @@
 #include "gfx/PictureDraw.h"
 
+#include "gfx/PassStates.h"
 #include "gfx/RenderTarget.h"
 #include "gfx/ShaderCompile.h"
 
@@ -39,21 +40,11 @@ bool PictureDraw::Make(ID3D11Device* device, std::string* why) {
         *why = "the picture shaders could not be made: " + errors;
         return false;
     }
-    D3D11_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-    sampler.MaxLOD = D3D11_FLOAT32_MAX;
-    D3D11_RASTERIZER_DESC rs = {};
-    rs.FillMode = D3D11_FILL_SOLID;
-    rs.CullMode = D3D11_CULL_NONE;
-    rs.DepthClipEnable = TRUE;
-    D3D11_BLEND_DESC blend = {};
-    blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    D3D11_DEPTH_STENCIL_DESC depth = {};
-    D3D11_BUFFER_DESC cb = {};
-    cb.ByteWidth = sizeof(Place);
-    cb.Usage = D3D11_USAGE_DEFAULT;
-    cb.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+    const D3D11_SAMPLER_DESC sampler = ClampedSampler(D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+    const D3D11_RASTERIZER_DESC rs = SolidWithoutCulling();
+    const D3D11_BLEND_DESC blend = WriteEveryColour();
+    const D3D11_DEPTH_STENCIL_DESC depth = {};
+    const D3D11_BUFFER_DESC cb = ConstantBufferOf(sizeof(Place));
     if (FAILED(device->CreateSamplerState(&sampler, &sampler_)) || FAILED(device->CreateRasterizerState(&rs, &rasterizer_)) ||
         FAILED(device->CreateBlendState(&blend, &blend_)) || FAILED(device->CreateDepthStencilState(&depth, &depth_)) ||
         FAILED(device->CreateBuffer(&cb, nullptr, &constants_))) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gfx/PassStates.h"
 #include "gfx/ShaderCompile.h"
 
 namespace {
@@ -178,22 +179,11 @@ bool VideoConverter::MakeShaders(ID3D11Device* device, std::string* why) {
             *why = std::string("the video shaders could not be made (") + kEntries[i] + "): " + errorText;
             return false;
         }
-    D3D11_SAMPLER_DESC sampler = {};
-    sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
-    sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
-    sampler.MaxLOD = D3D11_FLOAT32_MAX;
-    D3D11_SAMPLER_DESC point = sampler;
-    point.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
-    D3D11_BUFFER_DESC cb = {};
-    cb.ByteWidth = sizeof(Conversion);
-    cb.Usage = D3D11_USAGE_DEFAULT;
-    cb.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    D3D11_RASTERIZER_DESC rs = {};
-    rs.FillMode = D3D11_FILL_SOLID;
-    rs.CullMode = D3D11_CULL_NONE;
-    rs.DepthClipEnable = TRUE;
-    D3D11_BLEND_DESC blend = {};
-    blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+    const D3D11_SAMPLER_DESC sampler = ClampedSampler(D3D11_FILTER_MIN_MAG_MIP_LINEAR);
+    const D3D11_SAMPLER_DESC point = ClampedSampler(D3D11_FILTER_MIN_MAG_MIP_POINT);
+    const D3D11_BUFFER_DESC cb = ConstantBufferOf(sizeof(Conversion));
+    const D3D11_RASTERIZER_DESC rs = SolidWithoutCulling();
+    const D3D11_BLEND_DESC blend = WriteEveryColour();
     if (FAILED(device->CreateSamplerState(&sampler, &sampler_)) || FAILED(device->CreateSamplerState(&point, &pointSampler_)) ||
         FAILED(device->CreateBuffer(&cb, nullptr, &constants_)) ||
         FAILED(device->CreateRasterizerState(&rs, &rasterizer_)) || FAILED(device->CreateBlendState(&blend, &blend_))) {
