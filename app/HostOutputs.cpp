@@ -31,14 +31,19 @@ void HostApp::FollowOutputInstances() {
         outputsVersion_ = outputs.Version();
         return;
     }
-    bool moved = false;
+    // Each frame only looks: the list is copied once an instance has moved.
+    const auto inPlace = [&](std::size_t i) {
+        if (list[i].show != OutputTarget::Kind::Instance || outputSerials_[i] == 0) return true;
+        const std::size_t at = static_cast<std::size_t>(list[i].instance);
+        return at < instances.size() && SerialOf(*instances[at]) == outputSerials_[i];
+    };
+    std::size_t first = 0;
+    while (first < list.size() && inPlace(first)) ++first;
+    if (first == list.size()) return;
     std::vector<OutputSettings> followed = list;
     std::vector<std::string> gone;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].show != OutputTarget::Kind::Instance || outputSerials_[i] == 0) continue;
-        const std::size_t at = static_cast<std::size_t>(list[i].instance);
-        if (at < instances.size() && SerialOf(*instances[at]) == outputSerials_[i]) continue;
-        moved = true;
+    for (std::size_t i = first; i < list.size(); ++i) {
+        if (inPlace(i)) continue;
         std::size_t k = 0;
         while (k < instances.size() && SerialOf(*instances[k]) != outputSerials_[i]) ++k;
         if (k < instances.size()) {
@@ -48,7 +53,6 @@ void HostApp::FollowOutputInstances() {
             gone.push_back("Output " + std::to_string(i + 1) + ": its instance was removed; it shows the test card.");
         }
     }
-    if (!moved) return;
     std::string said;
     outputs.Set(followed, &said);
     for (const std::string& line : gone) outputs.Say(line);

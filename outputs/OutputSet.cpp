@@ -21,6 +21,7 @@ struct OutputSet::Output {
     TestCardPicture card;
     // The monitor it follows once placed: its device name, "" until it is on the one asked for.
     std::string deviceName;
+    std::string name;  // "Output 2", as its card says
     int monitor = -1;
     bool drawn = false;
 };
@@ -45,6 +46,7 @@ void OutputSet::Place(Output& output, std::size_t index, bool announce) {
     if (output.monitor < 0) return;
     if (!moved) output.deviceName = monitors_[static_cast<std::size_t>(output.monitor)].deviceName;
     const std::string name = "Output " + std::to_string(index + 1);
+    output.name = name;
     if (moved && announce)
         Say(name + ": " + (output.deviceName.empty() ? "there is no monitor " + std::to_string(asked)
                                                      : "its monitor (" + output.deviceName + ") went away") +
@@ -212,7 +214,7 @@ void OutputSet::EndFrame(ID3D11DeviceContext* context, std::uint64_t frame) {
             Show(context, gridDrawn_ ? grid_.srv : nullptr, grid_.width, grid_.height, output.window, s.fit);
             break;
         case OutputTarget::Kind::TestCard:
-            if (output.card.Prepare(device_, output.window.Width(), output.window.Height(), "Output " + std::to_string(i + 1)))
+            if (output.card.Prepare(device_, output.window.Width(), output.window.Height(), output.name))
                 output.card.Draw(context, output.window.BackBuffer(), frame);
             else
                 context->ClearRenderTargetView(output.window.Target(), black);

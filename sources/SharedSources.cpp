@@ -11,6 +11,7 @@
 #include "loading/FileIdentity.h"
 #include "platform/TextConversion.h"
 #include "sources/ImageSource.h"
+#include "sources/TargetPair.h"
 
 namespace {
 struct SharedEntry {
@@ -54,7 +55,6 @@ public:
             droppedBase_ = entry_->source->droppedFrames();
         }
     }
-    ~SharedSourceView() override { ReleaseTargets(); }
 
     void Update(ID3D11Device* device, ID3D11DeviceContext* context, double time) override {
         ImageSource* shared = entry_->source.get();
@@ -104,45 +104,19 @@ private:
     void DrawFitted(ID3D11Device* device, ID3D11DeviceContext* context, const ImageSource& shared) {
         D3D11_TEXTURE2D_DESC from = {};
         shared.texture()->GetDesc(&from);
-        if (!targets_[0] || format_ != from.Format) {
-            ReleaseTargets();
-            D3D11_TEXTURE2D_DESC desc = {};
-            desc.Width = static_cast<UINT>(fitWidth_);
-            desc.Height = static_cast<UINT>(fitHeight_);
-            desc.MipLevels = desc.ArraySize = desc.SampleDesc.Count = 1;
-            desc.Format = from.Format;
-            desc.Usage = D3D11_USAGE_DEFAULT;
-            desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-            for (int i = 0; i < 2; ++i)
-                if (FAILED(device->CreateTexture2D(&desc, nullptr, &targets_[i])) ||
-                    FAILED(device->CreateRenderTargetView(targets_[i], nullptr, &targetViews_[i])) ||
-                    FAILED(device->CreateShaderResourceView(targets_[i], nullptr, &shaderViews_[i]))) {
-                    ReleaseTargets();
-                    SetProblem("the device would not make a " + std::to_string(fitWidth_) + " x " + std::to_string(fitHeight_) +
-                               " texture");
-                    return;
-                }
-            format_ = from.Format;
+        if (!targets_.Prepare(device, static_cast<unsigned>(fitWidth_), static_cast<unsigned>(fitHeight_), from.Format)) {
+            SetProblem("the device would not make a " + std::to_string(fitWidth_) + " x " + std::to_string(fitHeight_) +
+                       " texture");
+            return;
         }
         PictureDraw* draw = SourcePictureDraw(device);
         if (!draw) return;
-        // Two targets in turn: a block keeps the one it was handed for a frame.
-        const int t = next_;
-        next_ ^= 1;
-        draw->Draw(context, shared.view(), static_cast<int>(from.Width), static_cast<int>(from.Height), targetViews_[t], 0, 0,
+        draw->Draw(context, shared.view(), static_cast<int>(from.Width), static_cast<int>(from.Height), targets_.Next(), 0, 0,
                    fitWidth_, fitHeight_, filter_, false);
-        targets_[t]->AddRef();
-        shaderViews_[t]->AddRef();
-        Replace(targets_[t], shaderViews_[t]);
-    }
-
-    void ReleaseTargets() {
-        for (int i = 0; i < 2; ++i) {
-            SafeRelease(shaderViews_[i]);
-            SafeRelease(targetViews_[i]);
-            SafeRelease(targets_[i]);
-        }
-        format_ = DXGI_FORMAT_UNKNOWN;
+        ID3D11Texture2D* texture = nullptr;
+        ID3D11ShaderResourceView* view = nullptr;
+        targets_.Hand(&texture, &view);
+        Replace(texture, view);
     }
 
     std::shared_ptr<SharedEntry> entry_;
@@ -150,11 +124,7 @@ private:
     PictureFilter filter_;
     std::uint64_t seen_ = 0;
     int lateBase_ = 0, droppedBase_ = 0, late_ = 0, dropped_ = 0;
-    ID3D11Texture2D* targets_[2] = {};
-    ID3D11RenderTargetView* targetViews_[2] = {};
-    ID3D11ShaderResourceView* shaderViews_[2] = {};
-    DXGI_FORMAT format_ = DXGI_FORMAT_UNKNOWN;
-    int next_ = 0;
+    TargetPair targets_;
 };
 
 std::string Number(double value) {

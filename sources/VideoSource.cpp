@@ -125,57 +125,25 @@ VideoSource::~VideoSource() {
     }
     job_->wake.notify_one();
     RetireSourceWorker(std::move(worker_));
-    ReleaseTargets();
-}
-
-void VideoSource::ReleaseTargets() {
-    for (int i = 0; i < 2; ++i) {
-        if (targetShaderViews_[i]) targetShaderViews_[i]->Release();
-        if (targetViews_[i]) targetViews_[i]->Release();
-        if (targets_[i]) targets_[i]->Release();
-        targetShaderViews_[i] = nullptr;
-        targetViews_[i] = nullptr;
-        targets_[i] = nullptr;
-    }
 }
 
 bool VideoSource::Show(ID3D11Device* device, ID3D11DeviceContext* context, int slot) {
     const VideoPicture& picture = job_->slots[slot].picture;
     const unsigned w = fitWidth_ > 0 ? unsigned(fitWidth_) : picture.width;
     const unsigned h = fitHeight_ > 0 ? unsigned(fitHeight_) : picture.height;
-    if (w != targetWidth_ || h != targetHeight_ || !targets_[0]) {
-        ReleaseTargets();
-        D3D11_TEXTURE2D_DESC desc = {};
-        desc.Width = w;
-        desc.Height = h;
-        desc.MipLevels = 1;
-        desc.ArraySize = 1;
-        desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-        desc.SampleDesc.Count = 1;
-        desc.Usage = D3D11_USAGE_DEFAULT;
-        desc.BindFlags = D3D11_BIND_SHADER_RESOURCE | D3D11_BIND_RENDER_TARGET;
-        for (int i = 0; i < 2; ++i)
-            if (FAILED(device->CreateTexture2D(&desc, nullptr, &targets_[i])) ||
-                FAILED(device->CreateRenderTargetView(targets_[i], nullptr, &targetViews_[i])) ||
-                FAILED(device->CreateShaderResourceView(targets_[i], nullptr, &targetShaderViews_[i]))) {
-                ReleaseTargets();
-                SetProblem("the device would not make a " + std::to_string(w) + " x " + std::to_string(h) + " texture");
-                return false;
-            }
-        targetWidth_ = w;
-        targetHeight_ = h;
+    if (!targets_.Prepare(device, w, h, DXGI_FORMAT_R8G8B8A8_UNORM)) {
+        SetProblem("the device would not make a " + std::to_string(w) + " x " + std::to_string(h) + " texture");
+        return false;
     }
     std::string why;
-    const int t = nextTarget_;
-    if (!converter_.Draw(device, context, picture, targetViews_[t], w, h, &why)) {
+    if (!converter_.Draw(device, context, picture, targets_.Next(), w, h, &why)) {
         SetProblem(why);
         return false;
     }
-    nextTarget_ ^= 1;
-    // The source keeps its own reference: the handed-out one is the base's to let go.
-    targets_[t]->AddRef();
-    targetShaderViews_[t]->AddRef();
-    Replace(targets_[t], targetShaderViews_[t]);
+    ID3D11Texture2D* texture = nullptr;
+    ID3D11ShaderResourceView* view = nullptr;
+    targets_.Hand(&texture, &view);
+    Replace(texture, view);
     return true;
 }
 

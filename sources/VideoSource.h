@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sources/ImageSource.h"
+#include "sources/TargetPair.h"
 #include "video/VideoConverter.h"
 
 struct VideoJob;
@@ -34,17 +35,11 @@ private:
     double speed_, offset_;
     bool loop_;
     int fitWidth_, fitHeight_;
-    // Two targets drawn in turn: a block keeps the one it was handed for a frame.
-    ID3D11Texture2D* targets_[2] = {};
-    ID3D11RenderTargetView* targetViews_[2] = {};
-    ID3D11ShaderResourceView* targetShaderViews_[2] = {};
-    unsigned targetWidth_ = 0, targetHeight_ = 0;
-    int nextTarget_ = 0;
+    TargetPair targets_;
     long long shown_ = -1;
     long long counted_ = -1;
     int late_ = 0, dropped_ = 0, said_ = -1;
     std::string description_;
     bool Show(ID3D11Device* device, ID3D11DeviceContext* context, int slot);
-    void ReleaseTargets();
     void SayCounts();
 };
