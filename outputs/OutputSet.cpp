@@ -1,5 +1,7 @@
 #include "outputs/OutputSet.h"
 
+#include <algorithm>
+
 #include "gfx/D3D11Renderer.h"
 #include "gfx/DeviceLoss.h"
 #include "gfx/FrameMath.h"
@@ -35,6 +37,7 @@ OutputSet::~OutputSet() {
 
 void OutputSet::Say(const std::string& line) {
     lines_.push_back(line);
+    ++linesSaid_;
     if (lines_.size() > kMostLines) lines_.erase(lines_.begin());
 }
 
@@ -74,7 +77,7 @@ bool OutputSet::Set(const std::vector<OutputSettings>& wanted, std::string* said
         return false;
     }
     if (monitors_.empty()) monitors_ = ListMonitors();
-    const std::size_t linesBefore = lines_.size();
+    const std::uint64_t saidBefore = linesSaid_;
     const std::vector<OutputSettings> before = settings_;
     settings_ = wanted;
     ++version_;
@@ -95,8 +98,9 @@ bool OutputSet::Set(const std::vector<OutputSettings>& wanted, std::string* said
         gridCount_ = 0;
     }
     said->clear();
-    for (std::size_t i = lines_.size() >= linesBefore ? linesBefore : 0; i < lines_.size(); ++i)
-        *said += (said->empty() ? "" : "\n") + lines_[i];
+    // This list's own lines, counted: the oldest of the kept ones may have gone to make room.
+    const std::size_t fresh = static_cast<std::size_t>(std::min<std::uint64_t>(linesSaid_ - saidBefore, lines_.size()));
+    for (std::size_t i = lines_.size() - fresh; i < lines_.size(); ++i) *said += (said->empty() ? "" : "\n") + lines_[i];
     return true;
 }
 

@@ -86,4 +86,5 @@ private:
     bool gridWanted_ = false;
     bool gridDrawn_ = false;
     std::uint64_t version_ = 0;
+    std::uint64_t linesSaid_ = 0;
 };

@@ -66,9 +66,13 @@ TEST(Outputs, OneThatAsksForItsMonitorsSizeGivesItToTheOutput) {
     host.RenderFrame();
     EXPECT_EQ(host.blockOutput->width, monitor.width);
     EXPECT_EQ(host.blockOutput->height, monitor.height);
-    // A monitor asked for that is not there: the primary, and a line that says so.
-    const CommandResult moved = host.Apply(OutputsCommand(R"([{"show": 0, "monitor": 9}])"));
-    EXPECT_EQ(moved.state, CommandResult::State::Done);
-    EXPECT_NE(moved.reason.find("Output 1: there is no monitor 9; it shows on monitor"), std::string::npos) << moved.reason;
+    // A monitor asked for that is not there: the primary, and a line that says so, also once the window keeps no more lines.
+    for (int round = 0; round < 12; ++round) {
+        host.Apply(OutputsCommand("[]"));
+        const CommandResult moved = host.Apply(OutputsCommand(R"([{"show": 0, "monitor": 9}])"));
+        EXPECT_EQ(moved.state, CommandResult::State::Done);
+        EXPECT_NE(moved.reason.find("Output 1: there is no monitor 9; it shows on monitor"), std::string::npos)
+            << "round " << round << ": " << moved.reason;
+    }
     EXPECT_GE(host.outputs.MonitorOf(0), 0);
 }
