@@ -14,6 +14,21 @@ float FrameTimeWithoutStalls(float measured, double stalled, bool firstFrame) {
     return static_cast<float>(std::fmax(static_cast<double>(measured) - stalled, 1e-4));
 }
 
+float FramerateWhileWindowFills(const float* frameTimes, int seen, int windowSize) {
+    if (seen <= 0 || windowSize <= 0) return 0.0f;
+    seen = std::min(seen, windowSize);
+    double sum = 0.0;
+    for (int i = 0; i < seen; ++i) sum += frameTimes[i];
+    double unseen = 0.0;
+    if (seen < windowSize) {
+        float shortest = frameTimes[seen - 1];
+        for (int i = seen - 2; i >= 1 && i >= seen - 3; --i) shortest = std::min(shortest, frameTimes[i]);
+        unseen = static_cast<double>(shortest) * (windowSize - seen);
+    }
+    const double average = (sum + unseen) / windowSize;
+    return average > 0.0 ? static_cast<float>(1.0 / average) : 0.0f;
+}
+
 void ImageSourceColour(double time, float rgba[4]) {
     const float t = static_cast<float>(time);
     rgba[0] = std::sin(t) * 0.5f + 0.5f;

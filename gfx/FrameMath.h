@@ -15,6 +15,18 @@ double FrameDelta(float framerate);
 // counts as 1/60 s. Never 0, which Dear ImGui refuses.
 float FrameTimeWithoutStalls(float measured, double stalled, bool firstFrame);
 
+// Dear ImGui averages over its last frames, but over only as many as it has
+// seen while its window fills. The clock steps by that average, so a slow
+// frame among the first (shaders compiled on a busy machine) would be counted
+// again by every frame after it, weighed by 1/2, 1/3 ... 1/120: a 0.3 s frame
+// would put a second on the clock. This is the rate over the whole window,
+// its frames not yet seen taken to last as long as the shortest of the three
+// newest (so a run of slow first frames is not taken for the rate; the first
+// frame is no measure): each frame's time is then spread over the window
+// once. `frameTimes` holds the `seen` frame times in order; once the window
+// is full it is Dear ImGui's.
+float FramerateWhileWindowFills(const float* frameTimes, int seen, int windowSize);
+
 // The test colour fed to image inputs at block time t (red, green, blue, alpha).
 void ImageSourceColour(double time, float rgba[4]);
 

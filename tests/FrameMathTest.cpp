@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -21,6 +22,48 @@ TEST(FrameMath, TimeSpentNotMakingFramesIsLeftOutOfTheAverage) {
     EXPECT_NEAR(FrameTimeWithoutStalls(3.005f, 3.0, false), 0.005f, 1e-6f);  // a 3 s load in a 5 ms frame
     EXPECT_FLOAT_EQ(FrameTimeWithoutStalls(8.0f, 0.0, true), 1.0f / 60.0f);  // the start, in the first frame
     EXPECT_GT(FrameTimeWithoutStalls(0.001f, 0.5, false), 0.0f);            // never 0: a stall from the frame before
+}
+
+// Slow first frames on a busy machine, then about 20 frames a second: the
+// clock, stepping each frame by the rate averaged so far, keeps to the time
+// the frames took over every 1.5 s from the fourth frame on.
+TEST(FrameMath, SlowFirstFramesDoNotRaceTheClock) {
+    constexpr int kWindow = 120;
+    std::vector<float> frames = {1.0f / 60.0f, 0.31f, 0.25f, 0.17f, 0.07f};
+    for (int i = 0; i < 300; ++i) frames.push_back(i % 2 ? 0.04f : 0.06f);
+    std::vector<double> clock = {0.0}, wall = {0.0};
+    float window[kWindow];
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        window[n % kWindow] = frames[n];
+        const int seen = static_cast<int>(std::min<std::size_t>(n + 1, kWindow));
+        float rate = 0.0f;
+        if (seen < kWindow) {
+            rate = FramerateWhileWindowFills(window, seen, kWindow);
+        } else {
+            double sum = 0.0;
+            for (float f : window) sum += f;
+            rate = static_cast<float>(kWindow / sum);  // Dear ImGui's own, once full
+        }
+        clock.push_back(clock.back() + FrameDelta(rate));
+        wall.push_back(wall.back() + (n + 1 < frames.size() ? frames[n + 1] : 0.0f));
+    }
+    for (std::size_t a = 4, b = 4; a + 1 < wall.size(); a = b) {
+        while (b + 1 < wall.size() && wall[b] - wall[a] < 1.5) ++b;
+        if (wall[b] - wall[a] < 1.5) break;
+        const double rate = (clock[b] - clock[a]) / (wall[b] - wall[a]);
+        EXPECT_GT(rate, 0.85) << "from frame " << a;
+        EXPECT_LT(rate, 1.2) << "from frame " << a;
+    }
+}
+
+TEST(FrameMath, AFillingWindowAtAnEvenRateIsThatRate) {
+    const float even[5] = {1.0f / 60.0f, 0.02f, 0.02f, 0.02f, 0.02f};
+    EXPECT_NEAR(FramerateWhileWindowFills(even, 5, 120), 50.0f, 0.5f);
+    const float first[1] = {1.0f / 60.0f};
+    EXPECT_NEAR(FramerateWhileWindowFills(first, 1, 120), 60.0f, 1e-3f);
+    float full[4] = {0.01f, 0.02f, 0.03f, 0.04f};
+    EXPECT_NEAR(FramerateWhileWindowFills(full, 4, 4), 40.0f, 1e-3f);  // full: the plain average
+    EXPECT_EQ(FramerateWhileWindowFills(full, 0, 4), 0.0f);
 }
 
 TEST(FrameMath, ImageSourceColourFollowsTheClock) {

@@ -7,6 +7,7 @@
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
+#include "imgui_internal.h"
 #include "inputs/HostInputs.h"
 #include "platform/Stalls.h"
 
@@ -84,6 +85,10 @@ void HostUi::BeginFrame(bool canDraw) {
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = FrameTimeWithoutStalls(io.DeltaTime, TakeStalls(), ImGui::GetFrameCount() == 0);
     ImGui::NewFrame();
+    const ImGuiContext& context = *ImGui::GetCurrentContext();
+    const int window = IM_ARRAYSIZE(context.FramerateSecPerFrame);
+    if (context.FramerateSecPerFrameCount < window)
+        io.Framerate = FramerateWhileWindowFills(context.FramerateSecPerFrame, context.FramerateSecPerFrameCount, window);
 }
 
 void HostUi::DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
