@@ -180,6 +180,11 @@ struct GroupRun {
     bool started = false;
     DWORD startError = 0;
     DWORD startTicks = 0;
+    // What watching it found: killed for taking too long (before its first
+    // report or after), or ended with an exit code.
+    bool late = false;
+    bool neverStarted = false;
+    DWORD exitCode = 0;
 };
 
 GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
@@ -217,37 +222,58 @@ GroupRun StartGroup(const std::string& group, const CheckOptions& o) {
     return run;
 }
 
-// Waits for the child (killing it once its time is up) and gathers what it
-// reported. False when the checker itself could not run the group.
+// Watches the children side by side until each has ended or been killed once
+// its time is up: the limit is the block's and counts from a group's first
+// report, so a busy machine that is slow to start nine processes at once does
+// not make a healthy group look hung (starting has a limit of its own), and
+// groups that hang together are killed together, not one limit after another.
+void WatchGroups(std::vector<GroupRun*> runs, const CheckOptions& o) {
+    const DWORD limit = static_cast<DWORD>(o.timeoutSeconds) * 1000;
+    std::vector<DWORD> reported(runs.size(), 0);
+    std::vector<bool> over(runs.size(), false);
+    for (std::size_t i = 0; i < runs.size(); ++i) over[i] = !runs[i]->started;
+    for (;;) {
+        bool running = false;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            if (over[i]) continue;
+            GroupRun& run = *runs[i];
+            if (WaitForSingleObject(run.process.hProcess, 0) != WAIT_TIMEOUT) {
+                GetExitCodeProcess(run.process.hProcess, &run.exitCode);
+                over[i] = true;
+                continue;
+            }
+            const DWORD now = GetTickCount();
+            if (!reported[i] && FileHasBytes(run.file)) reported[i] = now;
+            run.neverStarted = !reported[i];
+            run.late = reported[i] ? now - reported[i] > limit : now - run.startTicks > kGroupStartLimitMs;
+            if (run.late) {
+                TerminateProcess(run.process.hProcess, 1);
+                WaitForSingleObject(run.process.hProcess, 5000);
+                over[i] = true;
+                continue;
+            }
+            running = true;
+        }
+        if (!running) return;
+        Sleep(kGroupPollMs);
+    }
+}
+
+// Gathers what a watched child reported. False when the checker itself could
+// not run the group.
 bool FinishGroup(GroupRun& run, const CheckOptions& o, CheckReport* report) {
     std::string failure;
-    DWORD code = 0;
+    const DWORD code = run.exitCode;
     bool checkerRan = true;
     if (!run.started) {
         std::fprintf(stderr, "tavrin-check: could not start the process for the group \"%s\" (error %lu)\n",
                      run.group.c_str(), static_cast<unsigned long>(run.startError));
         checkerRan = false;
     } else {
-        // The limit is the block's: it counts from the group's first report,
-        // so a busy machine that is slow to start nine processes at once
-        // does not make a healthy group look hung. Starting has a limit of its own.
-        const DWORD limit = static_cast<DWORD>(o.timeoutSeconds) * 1000;
-        DWORD reported = 0;
-        bool late = false, neverStarted = false;
-        while (WaitForSingleObject(run.process.hProcess, kGroupPollMs) == WAIT_TIMEOUT) {
-            const DWORD now = GetTickCount();
-            if (!reported && FileHasBytes(run.file)) reported = now;
-            late = reported ? now - reported > limit : now - run.startTicks > kGroupStartLimitMs;
-            neverStarted = !reported;
-            if (late) break;
-        }
-        if (late) {
-            TerminateProcess(run.process.hProcess, 1);
-            WaitForSingleObject(run.process.hProcess, 5000);
-            failure = neverStarted ? "did not start within " + std::to_string(kGroupStartLimitMs / 1000) + " s"
-                                   : "no answer in " + std::to_string(o.timeoutSeconds) + " s";
+        if (run.late) {
+            failure = run.neverStarted ? "did not start within " + std::to_string(kGroupStartLimitMs / 1000) + " s"
+                                       : "no answer in " + std::to_string(o.timeoutSeconds) + " s";
         } else {
-            GetExitCodeProcess(run.process.hProcess, &code);
             char text[64];
             std::snprintf(text, sizeof text, "crashed with exception 0x%08lX", static_cast<unsigned long>(code));
             if (code >= 0xC0000000u) failure = text;
@@ -447,6 +473,7 @@ int main(int, char**) {
     for (const std::string& name : all)
         if (chosen(name) || name == all.front()) names.push_back(name);
     GroupRun exports = StartGroup(names.front(), options);
+    WatchGroups({&exports}, options);
     if (!FinishGroup(exports, options, &report)) return CannotRun("the group \"exports\" could not run");
     bool canOpen = true;
     for (const CheckItem& i : report.items)
@@ -460,6 +487,9 @@ int main(int, char**) {
         if (names[g] == "golden" && !goldenAsked) continue;  // reported as skipped below, without a process
         runs.push_back(StartGroup(names[g], options));
     }
+    std::vector<GroupRun*> watched;
+    for (GroupRun& run : runs) watched.push_back(&run);
+    WatchGroups(watched, options);
     bool checkerRan = true;
     for (GroupRun& run : runs) checkerRan = FinishGroup(run, options, &report) && checkerRan;
     if (!checkerRan) return CannotRun("a group could not run");

@@ -70,6 +70,11 @@ if sum(int(s.get("tests")) for s in suites) != len(report["checks"]):
 print("; ".join(problems) or "ok")
 PY
 )
+  # Its four groups hang side by side and are killed together, not one
+  # limit after another (that took four limits).
+  if [ "$block" = faulty_hang_in_render ] && ((SECONDS - start > 3 * timeout)) && [ "$verdict" = ok ]; then
+    verdict="its hung groups took $((SECONDS - start)) s to end (limit $timeout s each, side by side)"
+  fi
   if [ "$verdict" = "ok" ] && [ "$code" = "$code_wanted" ]; then
     passed=$((passed + 1)); echo "ok    $name ($((SECONDS - start)) s)"
   else
