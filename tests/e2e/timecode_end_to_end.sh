@@ -145,8 +145,15 @@ click 696 260
 xdotool key ctrl+a; frames
 xdotool type --delay 20 01:01:00:00; frames
 xdotool key Return; frames 5
-python3 "$sender" 01:01:10:00 --type 1 --count 10
-wait_clock_near 10.5 0.35 "after the offset 01:01:00:00 was typed and 01:01:10:00 received"
+# Tavrin takes one message a frame, so on a busy machine the typed keys may
+# still be coming in when the timecode does: it is sent until the clock
+# shows the new offset (only the typed one makes 10.5 of 01:01:10:00).
+t=$SECONDS
+until python3 "$sender" 01:01:10:00 --type 1 --count 10; clock_now
+  python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 10.5) <= 0.35 else 1)" "${REPLY:-0}"; do
+  ((SECONDS - t > 30)) && fail "after the offset 01:01:00:00 was typed and 01:01:10:00 received: the clock is ${REPLY:-none}, wanted 10.5 within 0.35"
+  sleep 0.3
+done
 echo "an offset typed into the Timecode section moves the clock: 01:01:10:00 less 01:01:00:00 is $REPLY"
 # Chase off from its list: the transport takes the clock on from where it stands, playing.
 click 816 238
