@@ -119,6 +119,7 @@ echo "without a display the render exits 2 with its reason"
 
 # A full disk: a 400 kB file system of its own (a private mount namespace,
 # with Wine's server started inside it, since the server opens the files).
+for _ in 1 2; do
 wineserver -k 2>/dev/null; wineserver -w
 unshare -m bash -c '
   mount -t tmpfs -o size=400k tmpfs "$1" || exit 99
@@ -129,6 +130,12 @@ unshare -m bash -c '
   exit $rc' _ "$(mkdir -p "$work/full" && echo "$work/full")" "$exe" "$(win_path "$work/full/frames")" "$work/out.txt" \
   "$work/full-list.txt"
 rc=$?
+# Tavrin always says why a render stopped; a run that said nothing at all
+# and made no folder was never started by Wine (silent with its messages
+# off), and is tried once more.
+{ ((rc == 0 || rc == 99)) || grep -qv ':fixme:' "$work/out.txt" || [ -s "$work/full-list.txt" ]; } && break
+echo "Wine did not start the full-disk render (exit code $rc, nothing said); once more"
+done
 ((rc != 99)) || fail "no private file system for the full-disk case (unshare -m and mount need root)"
 ((rc != 0)) || fail "a render onto a full disk ended with 0"
 grep -v ':fixme:' "$work/out.txt" | grep -q 'The render stopped: cannot write .*demo_scene-0_[0-9]*\.png: ' ||
