@@ -75,12 +75,15 @@ while kill -0 "$FEED" 2>/dev/null; do
   ((SECONDS - t > 30)) && fail "the LTC line stalled: nothing captured PulseAudio's pipe source (the clock is at $(clock_now; echo "$REPLY"))"
   sleep 0.1
 done
-# The line went quiet at 10:00:08:00: the clock ran on for the freewheel and holds.
-sleep 1
+# The line went quiet at 10:00:08:00: the clock ran on for the freewheel and
+# holds. What the feed wrote last may still be in the pipe and the capture's
+# buffers when it ends, so the clock is read until it has stood for a second.
+t=$SECONDS
 clock_now; a=$REPLY
-sleep 0.5
-clock_now
-[ "$a" = "$REPLY" ] || fail "after the LTC stopped the clock did not hold ($a, then $REPLY)"
+until sleep 1; clock_now; [ "$a" = "$REPLY" ]; do
+  ((SECONDS - t > 15)) && fail "after the LTC stopped the clock did not hold ($a, then $REPLY)"
+  a=$REPLY
+done
 python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
   fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel"
 sed -n "${from},${before_off}p" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times-first.txt"

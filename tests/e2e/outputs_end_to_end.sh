@@ -101,11 +101,17 @@ key F11
 frames 10
 main_front() { focus_on "$WID" 1700 900; }
 main_front
-import -window root "$work/outputs-window.png"
-# Its title and the monitor lines: white text where the main window shows nothing.
-text=$(convert "$work/outputs-window.png" -crop 600x60+1290+135 +repage -fill black +opaque white -fill white -opaque white \
-  -format "%[fx:int(mean*w*h)]" info:)
-((text > 100)) || fail "F11 on the output did not open View > Outputs ($text white pixels; see $work/outputs-window.png)"
+# Its title and the monitor lines: white text where the main window shows
+# nothing. Tavrin takes one message a frame: on a busy machine the key and
+# the focus changes may still be on their way.
+t=$SECONDS
+until import -window root "$work/outputs-window.png"
+  text=$(convert "$work/outputs-window.png" -crop 600x60+1290+135 +repage -fill black +opaque white -fill white -opaque white \
+    -format "%[fx:int(mean*w*h)]" info:)
+  ((text > 100)); do
+  ((SECONDS - t > 15)) && fail "F11 on the output did not open View > Outputs ($text white pixels; see $work/outputs-window.png)"
+  sleep 0.2
+done
 echo "F11 on the focused output opened View > Outputs"
 # The Outputs window stands at the right: output 1's fit list, then its "Fit".
 click 1741 174
