@@ -59,6 +59,18 @@ CommandResult Refused(std::string reason) {
     return r;
 }
 
+// A layer by its name or by its index among the layers: an index no layer has
+// would be handed to the block as it is and change nothing.
+bool WriteLayerNameOrIndex(VornalExposedPropertyInt& layers, const std::string& text) {
+    if (WriteEntryName(layers, text.data(), text.size()) == nullptr) return true;
+    if (WhyNotWritable(layers)) return false;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    const long index = std::stol(text);
+    if (index >= static_cast<long>(layers.enums.size())) return false;
+    layers.value = static_cast<std::int32_t>(index);
+    return true;
+}
+
 // `reason` is read after `ok` was worked out: a failure's text is the one that call left.
 CommandResult DoneIf(bool ok, const std::string& reason) { return ok ? Done() : Refused(reason); }
 
@@ -147,8 +159,10 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         }
         case CommandKind::SetLayer:
             if (!instance->layerProperty) return Refused("the instance has no layers");
-            return DoneIf(WriteValueOrEntryName(*instance->layerProperty, c.text) == nullptr,
-                          "the instance has no layer \"" + c.text + "\"");
+            return DoneIf(WriteLayerNameOrIndex(*instance->layerProperty, c.text),
+                          "the instance has no layer \"" + c.text.substr(0, 64) + "\": its " +
+                              std::to_string(instance->layerProperty->enums.size()) +
+                              " layers are named, or numbered from 0");
         case CommandKind::SetOutputSize: {
             const double w = c.numbers[0], h = c.numbers[1];
             if (!(w >= 4 && w <= 16384 && h >= 4 && h <= 16384) || w != static_cast<int>(w) || h != static_cast<int>(h))

@@ -15,6 +15,14 @@ using Float = VornalExposedPropertyFloat;
 using Int = VornalExposedPropertyInt;
 using String = VornalExposedPropertyString;
 
+// strtod reads "0x10" as 16: values are decimal, as a person writes them and
+// as sessions keep them ("nan" and "inf" stay readable for what a block reported).
+bool StartsHexNumber(const char* p) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    return p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+}
+
 bool ParseFloats(const std::string& text, float* out, int count) {
     const char* p = text.c_str();
     for (int i = 0; i < count; ++i) {
@@ -22,6 +30,7 @@ bool ParseFloats(const std::string& text, float* out, int count) {
             while (*p == ' ') ++p;
             if (*p++ != ',') return false;
         }
+        if (StartsHexNumber(p)) return false;
         char* end = nullptr;
         errno = 0;
         const float v = std::strtof(p, &end);
@@ -39,6 +48,7 @@ int ParseNumbers(const std::string& text, double* out, int most) {
     int n = 0;
     while (true) {
         while (*p == ' ') ++p;
+        if (StartsHexNumber(p)) return -1;
         char* end = nullptr;
         const double v = std::strtod(p, &end);
         if (end == p || !std::isfinite(v) || n == most) return -1;

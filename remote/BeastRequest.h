@@ -15,6 +15,7 @@ inline RemoteRequest RequestOf(const boost::beast::http::request<boost::beast::h
     r.method = std::string(m.method_string());
     r.target = std::string(m.target());
     r.host = std::string(m[http::field::host]);
+    r.hostCount = static_cast<int>(m.count(http::field::host));
     r.hasOrigin = m.find(http::field::origin) != m.end();
     r.origin = std::string(m[http::field::origin]);
     r.contentType = std::string(m[http::field::content_type]);

@@ -136,6 +136,11 @@ std::string NumberText(double value) {
 bool ValueText(const json& value, std::string* text, std::string* why) {
     if (value.is_string()) {
         *text = value.get<std::string>();
+        // A block reads a text up to its first NUL: the rest would be lost without a word.
+        if (text->find('\0') != std::string::npos) {
+            *why = "\"value\" holds a NUL character (\\u0000), which a block's text cannot";
+            return false;
+        }
         return true;
     }
     if (value.is_number()) {
@@ -206,7 +211,33 @@ bool ValueTextOfBody(const std::string& body, std::string* text, std::string* wh
     return ValueText(root["value"], text, why);
 }
 
+namespace {
+// The token of an Authorization header's Bearer credentials, or "" when it names
+// another scheme: the scheme is a token, read in any case (RFC 9110, 11.1).
+std::string BearerToken(const std::string& authorization) {
+    static const std::string scheme = "bearer";
+    if (authorization.size() <= scheme.size() || !SameText(authorization.substr(0, scheme.size()), scheme) ||
+        authorization[scheme.size()] != ' ')
+        return std::string();
+    const std::size_t start = authorization.find_first_not_of(' ', scheme.size());
+    return start == std::string::npos ? std::string() : authorization.substr(start);
+}
+
+// Whether `method` is one of the ", "-joined names in `allow`, exactly: "P" is not "PUT".
+bool IsAllowedMethod(const std::string& method, const std::string& allow) {
+    std::size_t at = 0;
+    while (at < allow.size()) {
+        std::size_t end = allow.find(", ", at);
+        if (end == std::string::npos) end = allow.size();
+        if (allow.compare(at, end - at, method) == 0 && end - at == method.size()) return true;
+        at = end + 2;
+    }
+    return false;
+}
+}  // namespace
+
 RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& access) {
+    if (request.hostCount > 1) return Refuse(400, "a request has one Host header, not more");
     if (access.loopback && !IsLoopbackHost(request.host, access.port))
         return Refuse(403, "this Tavrin answers only requests to localhost:" + std::to_string(access.port) +
                                " or 127.0.0.1:" + std::to_string(access.port));
@@ -214,10 +245,8 @@ RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& acces
     const std::string path = request.target.substr(0, question);
     const std::string query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
     if (!access.token.empty()) {
-        const std::string bearer = "Bearer ";
-        std::string given;
-        if (request.authorization.compare(0, bearer.size(), bearer) == 0) given = request.authorization.substr(bearer.size());
-        else given = QueryValue(query, "token");
+        std::string given = BearerToken(request.authorization);
+        if (given.empty()) given = QueryValue(query, "token");
         if (given.empty()) return Refuse(401, "a token is needed: Authorization: Bearer TOKEN, or ?token=TOKEN");
         if (!SameSecret(given, access.token)) return Refuse(401, "the token is not this Tavrin's");
     }
@@ -285,9 +314,7 @@ RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& acces
         return Refuse(404, "no such path: the API is under /api/v1/ (GET /api/v1/state lists everything)");
     }
 
-    const bool allowed = (get && allow.find("GET") != std::string::npos) ||
-                         (!get && !method.empty() && allow.find(method) != std::string::npos);
-    if (!allowed) return Refuse(405, "this path takes " + allow, allow);
+    if (!IsAllowedMethod(method, allow)) return Refuse(405, "this path takes " + allow, allow);
     const bool changing = !get;
     if (changing || route.kind == RemoteRouteKind::WebSocket) {
         // A page of any other site may send requests here; only Tavrin's own page may change anything.

@@ -11,6 +11,7 @@ struct RemoteRequest {
     std::string method;  // "GET", "PUT", "POST", ...
     std::string target;  // the path and query as sent
     std::string host;
+    int hostCount = 1;  // how many Host headers came: HTTP/1.1 takes exactly one
     std::string origin;
     std::string contentType;
     std::string authorization;

@@ -79,6 +79,7 @@ struct RemoteServer::Impl {
     RemoteAccess access;
     const RemoteState* state = nullptr;  // the newest taken; the server thread's alone
     std::vector<std::shared_ptr<HttpSession>> waiting;
+    std::vector<std::weak_ptr<HttpSession>> httpSessions;  // every HTTP connection, to make room among them
     std::vector<std::weak_ptr<SocketSession>> sockets;
     int open = 0;
     std::atomic<std::uint64_t> requests{0}, refused{0}, pushes{0}, dropped{0};
@@ -94,6 +95,9 @@ struct RemoteServer::Impl {
     std::thread thread;
 
     void Accept();
+    bool MakeRoom(const std::string& address);
+    int SocketsFrom(const std::string& address) const;
+    bool DropOneStillSending(const std::string* address);
     void WaitForState();
     void OnState();
     void RefuseBusy(tcp::socket socket);
@@ -102,13 +106,19 @@ struct RemoteServer::Impl {
 namespace {
 using Clock = std::chrono::steady_clock;
 
+std::string AddressOf(const tcp::socket& socket) {
+    beast::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    return ec ? std::string() : peer.address().to_string();
+}
+
 // One WebSocket client: the state when it connects and whenever the shape
 // changes, then every change of what it subscribed to, at most once a state.
 class SocketSession : public std::enable_shared_from_this<SocketSession> {
 public:
-    SocketSession(tcp::socket socket, std::string alreadyRead, RemoteServer::Impl& server)
+    SocketSession(tcp::socket socket, std::string alreadyRead, std::string address, RemoteServer::Impl& server)
         : ws_(WriteGatheringStream(std::move(socket), RemoteServer::kMostUnsentBytes, std::move(alreadyRead))),
-          server_(server) {
+          server_(server), address_(std::move(address)) {
         ++server_.open;
         ++server_.openNow;
     }
@@ -132,6 +142,7 @@ public:
     }
 
     bool Closed() const { return closed_; }
+    const std::string& Address() const { return address_; }
 
     void OnState(const RemoteState& state) {
         if (!opened_ || closed_) return;
@@ -190,6 +201,7 @@ private:
     websocket::stream<WriteGatheringStream> ws_;
     beast::flat_buffer in_;
     RemoteServer::Impl& server_;
+    std::string address_;
     bool opened_ = false, closed_ = false;
     // What it subscribed to, by instance number and id, and by slot in the current shape.
     bool all_ = false;
@@ -225,7 +237,8 @@ private:
             if (ec) return self->Drop(false);
             const std::string text = beast::buffers_to_string(self->in_.data());
             self->in_.consume(self->in_.size());
-            self->OnMessage(text);
+            if (self->ws_.got_binary()) self->SendError("a message is a text frame of JSON, not a binary frame");
+            else self->OnMessage(text);
             self->Read();
         });
     }
@@ -303,19 +316,29 @@ private:
 // the frame, at most kFrameWaitMs.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, RemoteServer::Impl& server)
+    HttpSession(tcp::socket socket, std::string address, RemoteServer::Impl& server)
         : stream_(std::move(socket)), buffer_(RemoteServer::kHeaderLimit + RemoteServer::kBodyLimit + 4096),
-          server_(server), timer_(stream_.get_executor()) {
+          server_(server), timer_(stream_.get_executor()), address_(std::move(address)) {
         ++server_.open;
         ++server_.openNow;
     }
-    ~HttpSession() {
-        --server_.open;
-        --server_.openNow;
-    }
+    ~HttpSession() { Uncount(); }
 
     void Start() { Read(); }
     bool Waiting() const { return wait_ != Wait::None; }
+    const std::string& Address() const { return address_; }
+    bool Counted() const { return counted_; }
+    // Still sending its request line and headers (or idle between requests): what a full server lets go first.
+    bool StillSending() const { return counted_ && readingHeader_; }
+    bool Authenticated() const { return authenticated_; }
+    Clock::time_point ReadSince() const { return readSince_; }
+
+    // Let go for a newcomer: no longer counted from now, whenever its handlers end.
+    void Drop() {
+        Uncount();
+        beast::error_code ignored;
+        stream_.socket().close(ignored);
+    }
 
     void OnState(const RemoteState& state) {
         if (wait_ == Wait::State) {
@@ -349,6 +372,18 @@ private:
     bool keepAlive_ = true;
     unsigned version_ = 11;
     http::response<http::string_body> response_;
+    std::string address_;
+    bool counted_ = true;
+    bool readingHeader_ = false;
+    bool authenticated_ = false;
+    Clock::time_point readSince_{};
+
+    void Uncount() {
+        if (!counted_) return;
+        counted_ = false;
+        --server_.open;
+        --server_.openNow;
+    }
 
     bool IsSet() const {
         switch (route_.kind) {
@@ -368,12 +403,22 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(RemoteServer::kHeaderLimit));
         parser_->body_limit(RemoteServer::kBodyLimit);
-        stream_.expires_after(std::chrono::seconds(RemoteServer::kIdleSeconds));
-        http::async_read(stream_, buffer_, *parser_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        // The whole header in a few seconds, however slowly its bytes trickle: a
+        // client sending a byte now and then holds no connection for long.
+        readingHeader_ = true;
+        readSince_ = Clock::now();
+        stream_.expires_after(std::chrono::seconds(RemoteServer::kHeaderSeconds));
+        http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->readingHeader_ = false;
+            if (ec || self->parser_->is_done()) return self->OnRead(ec);
+            self->stream_.expires_after(std::chrono::seconds(RemoteServer::kIdleSeconds));
+            http::async_read(self->stream_, self->buffer_, *self->parser_,
+                             [self](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        });
     }
 
     void OnRead(beast::error_code ec) {
+        if (!counted_) return;  // let go for a newcomer
         if (ec) {
             keepAlive_ = false;
             if (ec == http::error::header_limit)
@@ -389,16 +434,22 @@ private:
         keepAlive_ = request.keep_alive();
         version_ = request.version();
         route_ = RouteRequest(RequestOf(request), server_.access);
+        if (route_.kind != RemoteRouteKind::Refused || route_.status != 401) authenticated_ = true;
         switch (route_.kind) {
             case RemoteRouteKind::Refused: return Answer(route_.status, ErrorJson(route_.error));
             case RemoteRouteKind::Page:
                 return Answer(200, std::string(reinterpret_cast<const char*>(ControlPageBytes), ControlPageSize),
                               "text/html; charset=utf-8");
             case RemoteRouteKind::WebSocket: {
+                if (server_.socketsNow >= RemoteServer::kMostSockets ||
+                    server_.SocketsFrom(address_) >= RemoteServer::kMostSocketsFromOneAddress) {
+                    keepAlive_ = false;
+                    return Answer(503, ErrorJson("as many WebSockets are open as Tavrin keeps: try later"));
+                }
                 stream_.expires_never();
                 // What the reader took past the request is the client's first WebSocket bytes.
                 std::string ahead = beast::buffers_to_string(buffer_.data());
-                auto socket = std::make_shared<SocketSession>(stream_.release_socket(), std::move(ahead), server_);
+                auto socket = std::make_shared<SocketSession>(stream_.release_socket(), std::move(ahead), address_, server_);
                 socket->Start(parser_->release());
                 return;
             }
@@ -522,21 +573,68 @@ void RemoteServer::Impl::Accept() {
         if (!ec) {
             beast::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
-            if (open >= kMostConnections) RefuseBusy(std::move(socket));
-            else std::make_shared<HttpSession>(std::move(socket), *this)->Start();
+            std::string address = AddressOf(socket);
+            if (!MakeRoom(address)) {
+                RefuseBusy(std::move(socket));
+            } else {
+                auto session = std::make_shared<HttpSession>(std::move(socket), std::move(address), *this);
+                httpSessions.push_back(session);
+                session->Start();
+            }
         }
         Accept();
     });
 }
 
+bool RemoteServer::Impl::MakeRoom(const std::string& address) {
+    int fromAddress = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < httpSessions.size(); ++i) {
+        const std::shared_ptr<HttpSession> session = httpSessions[i].lock();
+        if (!session || !session->Counted()) continue;
+        if (session->Address() == address) ++fromAddress;
+        if (kept != i) httpSessions[kept] = std::move(httpSessions[i]);
+        ++kept;
+    }
+    httpSessions.resize(kept);
+    if (fromAddress >= kMostRequestsFromOneAddress) return DropOneStillSending(&address);
+    if (open >= kMostConnections) return DropOneStillSending(nullptr);
+    return true;
+}
+
+int RemoteServer::Impl::SocketsFrom(const std::string& address) const {
+    int n = 0;
+    for (const auto& weak : sockets)
+        if (const auto socket = weak.lock(); socket && !socket->Closed() && socket->Address() == address) ++n;
+    return n;
+}
+
+// The connection a newcomer may take the place of: one still sending its
+// request, unauthenticated before authenticated, the longest at it first.
+bool RemoteServer::Impl::DropOneStillSending(const std::string* address) {
+    std::shared_ptr<HttpSession> weakest;
+    for (const auto& weak : httpSessions) {
+        const std::shared_ptr<HttpSession> session = weak.lock();
+        if (!session || !session->StillSending() || (address && session->Address() != *address)) continue;
+        if (!weakest || (!session->Authenticated() && weakest->Authenticated()) ||
+            (session->Authenticated() == weakest->Authenticated() && session->ReadSince() < weakest->ReadSince()))
+            weakest = session;
+    }
+    if (!weakest) return false;
+    weakest->Drop();
+    return true;
+}
+
 void RemoteServer::Impl::RefuseBusy(tcp::socket socket) {
     // A fresh socket takes this much at once; it is never waited on.
-    static const char kBusy[] =
-        "HTTP/1.1 503 Service Unavailable\r\nServer: Tavrin\r\nContent-Type: application/json\r\nConnection: close\r\n"
-        "Content-Length: 48\r\n\r\n{\"error\":\"32 connections are open: try later\"}\n";
+    static const std::string kBusy = [] {
+        const std::string body = "{\"error\":\"as many connections are open as Tavrin takes: try later\"}\n";
+        return "HTTP/1.1 503 Service Unavailable\r\nServer: Tavrin\r\nContent-Type: application/json\r\nConnection: close\r\n"
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }();
     beast::error_code ignored;
     socket.non_blocking(true, ignored);
-    socket.write_some(net::buffer(kBusy, sizeof kBusy - 1), ignored);
+    socket.write_some(net::buffer(kBusy), ignored);
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
     ++requests;
@@ -640,6 +738,7 @@ void RemoteServer::Stop() {
     impl_->io->stop();
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->waiting.clear();
+    impl_->httpSessions.clear();
     impl_->sockets.clear();
     impl_->poll.reset();
     impl_->acceptor.reset();

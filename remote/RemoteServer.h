@@ -27,6 +27,14 @@ public:
     static constexpr std::size_t kHeaderLimit = 16 * 1024;  // the request line and headers
     static constexpr std::size_t kBodyLimit = 64 * 1024;    // a body, and a WebSocket message
     static constexpr int kMostConnections = 32;
+    // A full server lets the newest caller in by dropping a connection that is
+    // still sending a request (the oldest, an unauthenticated one first), also
+    // when the caller's address has its most; WebSockets are never dropped so,
+    // so they may hold only part of the connections.
+    static constexpr int kMostRequestsFromOneAddress = 16;
+    static constexpr int kMostSockets = 24;
+    static constexpr int kMostSocketsFromOneAddress = 12;
+    static constexpr int kHeaderSeconds = 10;  // a request line and headers arrive in this, whole
     static constexpr int kIdleSeconds = 30;
     static constexpr int kFrameWaitMs = 2000;               // then 503: no frame runs
     static constexpr std::size_t kMostUnsentBytes = 4 * 1024 * 1024;  // a WebSocket client further behind is dropped

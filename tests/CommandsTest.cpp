@@ -79,6 +79,10 @@ TEST(Commands, TwoSendersInOneFrameApplyInTheOrderPosted) {
     EXPECT_EQ(h.Text("mode"), "2");  // "Loud", by its place
     EXPECT_TRUE(IsDone(host, layer));
     EXPECT_EQ(h.r.instance->layerProperty->value, 1);
+    const CommandTicket byIndex = h.Post(Commands::SetLayer(h.serial(), "0"));
+    host.ApplyCommands();
+    EXPECT_TRUE(IsDone(host, byIndex));
+    EXPECT_EQ(h.r.instance->layerProperty->value, 0);
 }
 
 TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
@@ -102,6 +106,11 @@ TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
         {Commands::SetValue(h.serial(), "level", "loud"), "is not a value the property \"level\" takes"},
         {Commands::SetValue(h.serial(), "mode", "Gentle"), "is not a value the property \"mode\" takes"},
         {Commands::SetLayer(h.serial(), "Outro"), "no layer \"Outro\""},
+        // Two layers: an index is 0 or 1, nothing else.
+        {Commands::SetLayer(h.serial(), "-1"), "no layer \"-1\""},
+        {Commands::SetLayer(h.serial(), "2"), "no layer \"2\""},
+        {Commands::SetLayer(h.serial(), "1.0"), "no layer \"1.0\""},
+        {Commands::SetValue(h.serial(), "level", "0x10"), "is not a value the property \"level\" takes"},
         {Commands::Number(CommandKind::Step, 2), "a step is +1"},
         {nanSeek, "finite number of seconds"},
         {badRate, "a fixed step is 0"},

@@ -104,6 +104,24 @@ TEST(RemoteRequests, EachIsLetInOrRefusedWithTheRightStatus) {
          RemoteRouteKind::Refused},
         {"the token", with(Get("/api/v1/state", "h:8080"), "auth", "Bearer secret-token-1"), tokened, 200, RemoteRouteKind::State},
         {"the token in the query", Get("/?a=1&token=secret%2Dtoken-1", "h:8080"), tokened, 200, RemoteRouteKind::Page},
+        {"the scheme in lower case", with(Get("/api/v1/state", "h:8080"), "auth", "bearer secret-token-1"), tokened, 200,
+         RemoteRouteKind::State},
+        {"another scheme", with(Get("/api/v1/state", "h:8080"), "auth", "Basic secret-token-1"), tokened, 401,
+         RemoteRouteKind::Refused},
+        {"two Host headers", [] { RemoteRequest r = Get("/api/v1/state"); r.hostCount = 2; return r; }(), Loopback(), 400,
+         RemoteRouteKind::Refused},
+        // A method is one of a path's, whole: a part of one is no method.
+        {"ST to play", [] { RemoteRequest r = Put("/api/v1/transport/play", ""); r.method = "ST"; return r; }(), Loopback(), 405,
+         RemoteRouteKind::Refused},
+        {"P to seek", [] { RemoteRequest r = Put("/api/v1/transport/seek", "{\"time\": 1}"); r.method = "P"; return r; }(),
+         Loopback(), 405, RemoteRouteKind::Refused},
+        {"E for the state", [] { RemoteRequest r = Get("/api/v1/state"); r.method = "E"; return r; }(), Loopback(), 405,
+         RemoteRouteKind::Refused},
+        {"PU to a property", [&] { RemoteRequest r = Put(level, "{\"value\": 1}"); r.method = "PU"; return r; }(), Loopback(),
+         405, RemoteRouteKind::Refused},
+        {"T to a property", [&] { RemoteRequest r = Get(level); r.method = "T"; return r; }(), Loopback(), 405,
+         RemoteRouteKind::Refused},
+        {"a caption with a NUL", Put(level, "{\"value\": \"a\\u0000b\"}"), Loopback(), 400, RemoteRouteKind::Refused},
     };
     for (const auto& c : cases) {
         const RemoteRoute route = RouteRequest(c.request, c.access);

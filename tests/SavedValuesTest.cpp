@@ -48,7 +48,7 @@ TEST(SavedValues, TextsAreReadByThePropertysOwnType) {
     f.Values()[1] = 2.0f;
     ASSERT_TRUE(SavedValueText(f, &text));
     EXPECT_EQ(text, "0.25, 2");
-    for (const char* unfit : {"", "0.5", "0.5, 1, 2", "a, b", "0.5,", "1, 2 x"})
+    for (const char* unfit : {"", "0.5", "0.5, 1, 2", "a, b", "0.5,", "1, 2 x", "0x10, 1", "1, -0X1p4"})
         EXPECT_FALSE(ApplySavedValueText(f, unfit)) << unfit;
     EXPECT_TRUE(ApplySavedValueText(f, "1,2"));
 

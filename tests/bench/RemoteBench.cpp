@@ -4,7 +4,8 @@
 // frame with one WebSocket client subscribed to everything (the pushes it
 // receives a second and the frame's cost). Frames run at 60 a second; the
 // clients are real sockets on loopback. With --slow-client it checks instead
-// that a client which reads nothing is dropped while the frames go on.
+// that a client which reads nothing is dropped while the frames go on; with
+// --slow-connections, that slow and idle connections shut no client out.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -159,13 +160,82 @@ int CheckSlowClient(Host& host, RemoteControl& remote, double seconds) {
     return dropped ? 0 : 1;
 }
 
+// 32 WebSocket clients that read everything and 32 connections trickling a
+// header byte every 3 s, from one address: a client that asks the usual way is
+// still answered, each time, within a few seconds; on a server with a token,
+// one that brings it is answered while 32 without it trickle.
+int CheckSlowConnections(Host& host) {
+    RemoteControl remote(host.commands), tokened(host.commands);
+    const std::string token = "a-token-of-the-test";
+    if (!remote.Start("127.0.0.1", 0, "") || !tokened.Start("127.0.0.1", 0, token)) {
+        std::printf("FAIL: the servers did not start\n");
+        return 1;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<long long> values{0};
+    std::vector<std::thread> sockets;
+    std::vector<std::unique_ptr<std::atomic<bool>>> ready;
+    for (int k = 0; k < 32; ++k) {
+        ready.push_back(std::make_unique<std::atomic<bool>>(false));
+        sockets.emplace_back(SocketClient, remote.Port(), &stop, &values, ready.back().get());
+    }
+    std::vector<SOCKET> trickling;
+    for (int k = 0; k < 32; ++k) {
+        trickling.push_back(TricklingClient(remote.Port()));
+        trickling.push_back(TricklingClient(tokened.Port()));
+    }
+    std::thread trickle([&] {
+        for (double next = WallSeconds(); !stop; Sleep(50)) {
+            if (WallSeconds() < next) continue;
+            next += 3.0;
+            for (SOCKET s : trickling) send(s, "x", 1, 0);
+        }
+    });
+    std::atomic<int> answered{0}, asked{0};
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        for (int k = 0; k < 8; ++k) {
+            const bool withToken = k % 2 == 1;
+            const int status = withToken ? RequestStatus(tokened.Port(), "/api/v1/state", "Authorization: Bearer " + token + "\r\n", 15.0)
+                                         : RequestStatus(remote.Port(), "/api/v1/state", "", 15.0);
+            ++asked;
+            if (status == 200) ++answered;
+            else std::printf("  request %d (%s) was answered %d\n", k + 1, withToken ? "with the token" : "plain", status);
+            Sleep(500);
+        }
+        done = true;
+    });
+    std::uint64_t frame = 0;
+    const double start = WallSeconds();
+    while (!done && WallSeconds() - start < 180.0) {
+        RunFrames(host, remote, 6, &frame, [](std::uint64_t) {});
+        tokened.AfterFrame(host.Source(), frame);
+    }
+    const RemoteServerFigures figures = remote.Figures();
+    stop = true;
+    client.join();
+    trickle.join();
+    for (SOCKET s : trickling) closesocket(s);
+    for (auto& t : sockets) t.join();
+    remote.Stop();
+    tokened.Stop();
+    const bool ok = answered == 8;
+    std::printf("%s: %d of %d requests answered 200 beside 32 trickling connections (a server with %d WebSockets open, "
+                "%d connections) in %.1f s\n",
+                ok ? "ok" : "FAIL", static_cast<int>(answered), static_cast<int>(asked), figures.sockets, figures.connections,
+                WallSeconds() - start);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     const bool slowClientCheck = argc == 2 && std::strcmp(argv[1], "--slow-client") == 0;
-    const int frames = slowClientCheck ? 600 : FrameCountArgument(argc, argv, 600, "tavrin_remote_bench");
+    const bool slowConnectionsCheck = argc == 2 && std::strcmp(argv[1], "--slow-connections") == 0;
+    const int frames = slowClientCheck || slowConnectionsCheck ? 600 : FrameCountArgument(argc, argv, 600, "tavrin_remote_bench");
     if (frames == 0) return 2;
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
     Host host;
+    if (slowConnectionsCheck) return CheckSlowConnections(host);
     RemoteControl remote(host.commands);
     if (!remote.Start("127.0.0.1", 0, "")) {
         std::printf("the server did not start: %s\n", remote.error.c_str());

@@ -144,3 +144,33 @@ inline SOCKET StalledClient(int port) {
     return s;
 }
 
+
+// A client that sends a request line and a header, then a byte every few
+// seconds and never the blank line: it would hold its connection for ever.
+inline SOCKET TricklingClient(int port) {
+    SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return s;
+    SendAll(s, "GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Slow: ");
+    return s;
+}
+
+// One request on a connection of its own: the answer's status (200, 503 …), or
+// 0 when none came within `seconds`.
+inline int RequestStatus(int port, const std::string& target, const std::string& headers, double seconds) {
+    SOCKET s = Connect(port);
+    if (s == INVALID_SOCKET) return 0;
+    DWORD timeout = 200;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    SendAll(s, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + headers +
+                   "Connection: close\r\n\r\n");
+    std::string got;
+    char buffer[4096];
+    const double until = WallSeconds() + seconds;
+    while (got.size() < 12 && WallSeconds() < until) {
+        const int r = recv(s, buffer, sizeof buffer, 0);
+        if (r == 0) break;
+        if (r > 0) got.append(buffer, static_cast<std::size_t>(r));
+    }
+    closesocket(s);
+    return got.size() >= 12 && got.compare(0, 9, "HTTP/1.1 ") == 0 ? std::atoi(got.c_str() + 9) : 0;
+}

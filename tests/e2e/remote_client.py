@@ -211,20 +211,14 @@ def table(port, log_path):
         fail("bytes that are not HTTP answered %d, not 400" % status)
     print("a 70,000-byte body 413, 20 KiB of headers 431, bytes that are not HTTP 400")
 
-    # 32 connections at most: the next is told, and the others still work.
+    # Connections that send nothing hold no place a caller needs: with 32 open, a 33rd is answered.
     held = [socket.create_connection(("127.0.0.1", port), timeout=10) for _ in range(32)]
-    time.sleep(0.5)
     status = raw_exchange(port, b"GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % port)
     for s in held:
         s.close()
-    if status != 503:
-        fail("a 33rd connection answered %d, not 503" % status)
-    deadline = time.time() + 10
-    while request(port, "GET", "/api/v1/state")[0] != 200:
-        if time.time() > deadline:
-            fail("after 32 connections closed, requests are still refused")
-        time.sleep(0.1)
-    print("a 33rd connection 503; served again once they closed")
+    if status != 200:
+        fail("beside 32 connections that send nothing, a request answered %d, not 200" % status)
+    print("beside 32 connections that send nothing, a 33rd is answered 200")
 
     # A client that sends its first message with the upgrade, in one write, loses nothing.
     s = socket.create_connection(("127.0.0.1", port), timeout=10)
@@ -288,6 +282,25 @@ def busy(port):
         fail("while no frame runs, GET answered %d after %.1f s: %r" % (status, took, raw[:200]))
     print("while no frame runs, GET answered 503 after %.1f s" % took)
 
+    # 16 requests from one address wait for a frame: the next is told at once, its body as long as it says.
+    held = []
+    for _ in range(16):
+        s = socket.create_connection(("127.0.0.1", port), timeout=10)
+        s.sendall(b"GET /api/v1/state HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % port)
+        held.append(s)
+    for attempt in range(3):
+        # http.client reads exactly Content-Length bytes, and raises when fewer come.
+        status, raw, r = request(port, "GET", "/api/v1/state")
+        if b"connections are open" in raw:
+            break
+    for s in held:
+        s.close()
+    if status != 503 or b"connections are open" not in raw:
+        fail("beside 16 requests waiting for a frame, a 17th answered %d: %r" % (status, raw[:200]))
+    if int(r.getheader("Content-Length")) != len(raw):
+        fail("the 503 of a full server says Content-Length %s and sends %d bytes" % (r.getheader("Content-Length"), len(raw)))
+    print("beside 16 requests waiting for a frame, a 17th is answered 503 at once, %d bytes as it says" % len(raw))
+
 
 def socket_client(port, log_path, osc_port):
     import websocket
@@ -302,6 +315,11 @@ def socket_client(port, log_path, osc_port):
     message = json.loads(ws.recv())
     if message.get("type") != "error":
         fail("subscribing to an unknown property gave %r" % message)
+    ws.send_binary(json.dumps({"action": "set", "instance": 0, "property": "level", "value": 9}).encode())
+    message = json.loads(ws.recv())
+    if message.get("type") != "error" or "binary" not in message.get("error", ""):
+        fail("a set in a binary frame gave %r" % message)
+    print("a binary frame is refused with why")
 
     def wait_value(value, what):
         deadline = time.time() + 15

@@ -8,4 +8,5 @@ source "$(dirname "${BASH_SOURCE[0]}")/private-network.sh" "$@"
 source "$(dirname "${BASH_SOURCE[0]}")/e2e-lib.sh" "$@"
 cd "$bin_dir" || exit 1
 timeout 120 wine ./tavrin_remote_bench.exe --slow-client </dev/null || fail "the slow client was not dropped"
+timeout 240 wine ./tavrin_remote_bench.exe --slow-connections </dev/null || fail "slow connections shut a client out"
 echo "PASS"
