@@ -201,6 +201,11 @@ public:
     bool renderSucceeded = false;
     // Called when a render ends (the command line's run exits then).
     std::function<void(bool)> renderFinished;
+    // A run that only renders (the command line's --render): sessions open
+    // no output windows (a farm node has no second monitor, and a render's
+    // frames must not depend on windows), and no frame follows the render's last.
+    bool renderOnly = false;
+    bool RunsFrames() const { return !renderOnly || render != nullptr; }
 
     // Starts a DMX universe; false (with inputs.dmx.error, and a message box
     // from the window) when its port cannot be bound.

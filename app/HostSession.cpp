@@ -2,6 +2,7 @@
 // the menu's dialogs, which post what was chosen.
 #include "app/HostApp.h"
 #include "app/Session.h"
+#include "platform/Console.h"
 #include "platform/FileDialog.h"
 
 namespace {
@@ -15,7 +16,14 @@ bool HostApp::SaveSession(const std::string& path, std::string* error) {
 Session HostApp::CurrentSession() const { return sessions_.Current(outputWidth, outputHeight); }
 
 bool HostApp::OpenSession(const std::string& path, bool replace, std::string* message) {
+    sessions_.leaveOutOutputs = renderOnly;
     const bool opened = sessions_.Open(path, replace, &outputWidth, &outputHeight, message);
+    // Said, not a problem: a render that stopped for it would fail on every farm node.
+    if (opened && sessions_.outputsLeftOut > 0) {
+        const std::size_t n = sessions_.outputsLeftOut;
+        WriteConsoleLine("Tavrin: the session's " + std::to_string(n) + " output window" + (n == 1 ? " is" : "s are") +
+                         " left out: a render opens none.");
+    }
     // An output that asks for its monitor's size has it over the size the session kept.
     if (opened) FollowOutputMonitorSize();
     return opened;

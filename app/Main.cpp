@@ -115,6 +115,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // have the device report itself removed at its Nth check instead.
     if (const char* checks = std::getenv("TAVRIN_TEST_DEVICE_LOSS"))
         if (g_host->renderer) g_host->renderer->InjectRemoval(DXGI_ERROR_DEVICE_HUNG, static_cast<unsigned>(std::atoi(checks)));
+    g_host->renderOnly = options.render;
     g_host->Libraries().SetWatch(options.watch);
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->inputs.dmx.controlDefault = !options.dmx.empty();
@@ -180,7 +181,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
                 DispatchMessageW(&msg);
             }
         }
-        g_host->RenderFrame();
+        // A render's last frame is the block's last: the window closes with no live frame after it.
+        if (g_host->RunsFrames()) g_host->RenderFrame();
         autosave.Tick(*g_host, GetTickCount64());
         if (!options.frameCountFile.empty() && g_host->frameCount % 30 == 0) {
             std::string ignored;

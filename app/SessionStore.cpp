@@ -109,6 +109,7 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
 bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth, int* outputHeight,
                         std::string* message) {
     message->clear();
+    outputsLeftOut = 0;
     std::string text;
     if (!ReadWholeFile(path, &text, kMaxSessionBytes)) {
         *message = "Tavrin could not read the session " + path + ".";
@@ -221,7 +222,9 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
         cues_.Reset(cues);
     }
     // The output windows, their instances by tile number now; a monitor that is missing is said.
-    if (session.hasOutputs || replace) {
+    if (leaveOutOutputs) {
+        outputsLeftOut = session.outputs.size();
+    } else if (session.hasOutputs || replace) {
         std::vector<OutputSettings> wanted = replace ? std::vector<OutputSettings>() : outputs_.Settings();
         for (OutputSettings output : session.outputs) {
             if (output.show == OutputTarget::Kind::Instance) {

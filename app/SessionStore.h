@@ -2,6 +2,7 @@
 // opening one into the libraries, the inputs and the transport.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class GeneratedArrayValues;
@@ -29,6 +30,11 @@ public:
     // back in `outputWidth` and `outputHeight`. False when nothing was
     // opened; `message` then says why, and otherwise lists what was skipped.
     bool Open(const std::string& path, bool replace, int* outputWidth, int* outputHeight, std::string* message);
+
+    // Sessions opened while set open none of their output windows; the last
+    // Open says how many it left out.
+    bool leaveOutOutputs = false;
+    std::size_t outputsLeftOut = 0;
 
 private:
     HostLibraries& libraries_;

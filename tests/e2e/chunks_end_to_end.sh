@@ -39,7 +39,7 @@ render() {
   run --render "$(win_path "$folder")" --fps 30 --size 32x32 "$@" recorder.qvbdll
   ((RC == 0)) || fail "the render into $folder ($*) ended with $RC: $(cat "$work/said.txt")"
 }
-# The render's times: its frames step by exactly 1/30 (a live frame or two before Tavrin exits does not).
+# The render's times: each of its frames steps by exactly 1/30.
 times_of() { awk '$1 == "MorvaneSetTime" && $3 == "0.033333333333333333" {print $2}' "$1"; }
 
 render "$work/whole-png" "$work/whole-png.calls" --frames $frames

@@ -43,6 +43,24 @@ done
 grep -q 'Rendered 12 frames' "$work/said.txt" || fail "the console was not told the outcome: $(cat "$work/said.txt")"
 grep -q 'Rendered 12 frames' "$work/log.txt" || fail "the log was not told the outcome"
 echo "12 PNGs, frame k showing time 1.5 + k / 25, the outcome on the console and in the log"
+
+# 1a. A session that keeps output windows renders as one that keeps none, on a
+# display without the monitor they name, and the block is handed exactly the
+# render's frames: 8 MorvaneSetTime calls, none before or after.
+recorder_path=$(win_path "$(pwd)/recorder.qvbdll" | sed 's/\\/\\\\/g')
+for kind in plain outputs; do
+  outputs=""
+  [ $kind = outputs ] && outputs=', "outputs": [ { "show": 0, "monitor": 1 }, { "show": "testcard", "monitor": 2 } ]'
+  printf '{ "tavrinSession": 1, "outputWidth": 64, "outputHeight": 32,\n  "blocks": [ { "path": "%s", "instances": [ {} ] } ]%s }\n' \
+    "$recorder_path" "$outputs" >"$work/$kind.tavrin"
+  TAVRIN_RECORDER_LOG="$(win_path "$work/$kind.calls")" render "$(win_path "$work/session-$kind")" --frames 8 --fps 30 "$(win_path "$work/$kind.tavrin")"
+  ((RC == 0)) || fail "the render of a session with $kind ended with $RC: $(cat "$work/said.txt")"
+  calls=$(grep -c '^MorvaneSetTime ' "$work/$kind.calls")
+  ((calls == 8)) || fail "a render of 8 frames ($kind) handed the block $calls MorvaneSetTime calls: $(grep '^MorvaneSetTime ' "$work/$kind.calls" | tail -4)"
+done
+grep -q "the session's 2 output windows are left out" "$work/said.txt" || fail "the outputs left out were not said: $(cat "$work/said.txt")"
+diff -r "$work/session-plain" "$work/session-outputs" >/dev/null || fail "a session's outputs changed the rendered frames"
+echo "a session with outputs on monitors 1 and 2 renders (the outputs left out, said) the frames of one without; 8 frames, 8 MorvaneSetTime calls"
 TAVRIN_RECORDER_SETUP=""
 
 # 2. The demo block, twice: the same bytes.
