@@ -115,8 +115,16 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
                    root.contains("outputHeight") && root["outputHeight"].is_number_integer(),
                "output size", error))
         return false;
-    out.outputWidth = root["outputWidth"].get<int>();
-    out.outputHeight = root["outputHeight"].get<int>();
+    // Read wide first: 4294967297 as an int would be 1. 0 x 0 is what a run
+    // that never had a window size saves: the window's size is taken then.
+    const long long width = root["outputWidth"].get<long long>(), height = root["outputHeight"].get<long long>();
+    if (!(width == 0 && height == 0) && !(width >= 4 && width <= 16384 && height >= 4 && height <= 16384)) {
+        *error = "the output size, " + std::to_string(width) + " x " + std::to_string(height) +
+                 ", is not from 4 to 16384 on each side";
+        return false;
+    }
+    out.outputWidth = static_cast<int>(width);
+    out.outputHeight = static_cast<int>(height);
     if (!Shape(root.contains("blocks") && root["blocks"].is_array(), "list of blocks", error)) return false;
     for (const json& b : root["blocks"]) {
         if (!Shape(b.is_object() && b.contains("path") && b["path"].is_string() && b.contains("instances") &&

@@ -106,6 +106,23 @@ Session SessionStore::Current(int outputWidth, int outputHeight) const {
     return session;
 }
 
+namespace {
+// A box of thousands of lines stands taller than any screen, and its OK button with it.
+constexpr std::size_t kMostSkippedLines = 12;
+}  // namespace
+
+std::string FirstLinesAndCount(const std::string& lines, std::size_t most) {
+    std::size_t at = 0, kept = 0;
+    while (kept < most) {
+        at = lines.find('\n', at + 1);
+        if (at == std::string::npos) return lines;
+        ++kept;
+    }
+    std::size_t rest = 0;
+    for (std::size_t i = at; i < lines.size(); ++i) rest += lines[i] == '\n';
+    return lines.substr(0, at) + "\n\u2026 and " + std::to_string(rest) + " more";
+}
+
 bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth, int* outputHeight,
                         std::string* message) {
     message->clear();
@@ -246,7 +263,8 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
         if (!outputs_.Set(wanted, &said)) skipped += "\noutputs: " + said;
         else if (!said.empty()) skipped += "\n" + said;
     }
-    if (!skipped.empty()) *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + skipped;
+    if (!skipped.empty())
+        *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + FirstLinesAndCount(skipped, kMostSkippedLines);
     return true;
 }
 

@@ -14,6 +14,9 @@ class TimecodeInput;
 class Transport;
 struct Session;
 
+// The first `most` of "\n"-led lines, and "… and N more" for the rest.
+std::string FirstLinesAndCount(const std::string& lines, std::size_t most);
+
 class SessionStore {
 public:
     SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,

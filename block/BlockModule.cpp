@@ -36,6 +36,10 @@ std::uint32_t BlockModule::faultCount = 0;
 RemoteLibraryStarter BlockModule::startIsolated = nullptr;
 
 bool BlockModule::ResolveEntryPoints(const char* loadPath, const char* originalPath) {
+    // Checked here for both ways of loading: a damaged directory faults inside
+    // the loader, where no guard of this process or the block host's reaches.
+    openFailure = FileDirectoryProblem(loadPath);
+    if (!openFailure.empty()) return false;
     if (isolated) {
         if (!startIsolated) {
             openFailure = "This program cannot run a block in a process of its own.";

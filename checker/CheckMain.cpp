@@ -29,6 +29,7 @@
 #include "checker/ValuesFile.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/PngFile.h"
+#include "loading/LoadFailure.h"
 #include "sources/ImageDecoding.h"
 #include "platform/TextConversion.h"
 
@@ -372,6 +373,12 @@ bool Writable(const std::string& path) {
 bool HasBlockExports(const std::string& path, std::string* why) {
     if (GetFileAttributesW(Utf8ToWide(path).c_str()) == INVALID_FILE_ATTRIBUTES) {
         *why = "cannot open " + path + ": no such file";
+        return false;
+    }
+    // Even a look at the exports faults inside the loader when a directory points outside the image.
+    const std::string damaged = FileDirectoryProblem(path);
+    if (!damaged.empty()) {
+        *why = path + ": " + damaged;
         return false;
     }
     HMODULE library = LoadLibraryExW(Utf8ToWide(path).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);

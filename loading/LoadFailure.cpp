@@ -101,6 +101,11 @@ bool FileIsWholePeImage(const std::string& path) {
     return ReadFileBytes(path, &bytes) && IsWholePeImage(bytes);
 }
 
+std::string FileDirectoryProblem(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    return ReadFileBytes(path, &bytes) ? PeDirectoryProblem(bytes) : std::string();
+}
+
 std::string ExplainLoadFailure(const std::string& path, unsigned long error) {
     const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "The file does not exist.";

@@ -9,5 +9,9 @@
 // cannot be read.
 bool FileIsWholePeImage(const std::string& path);
 
+// Why the file's data directories must not reach Windows' loader (see
+// PeDirectoryProblem), or "" (also when it cannot be read: the loader says so).
+std::string FileDirectoryProblem(const std::string& path);
+
 // `error` is what GetLastError said right after LoadLibrary failed.
 std::string ExplainLoadFailure(const std::string& path, unsigned long error);

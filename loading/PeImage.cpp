@@ -1,6 +1,7 @@
 #include "loading/PeImage.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -86,6 +87,58 @@ bool IsWholePeImage(const std::vector<unsigned char>& bytes) {
     const std::uint64_t certificate = optional + (pe32Plus ? 112 : 96) + 4 * 8;
     if (certificate + 8 <= optional + optionalSize && !r.Has(r.U32(certificate), r.U32(certificate + 4))) return false;
     return true;
+}
+
+std::string PeDirectoryProblem(const std::vector<unsigned char>& bytes) {
+    static const char* const kNames[16] = {"export", "import", "resource", "exception", "certificate",
+                                           "base relocation", "debug", "architecture", "global pointer", "TLS",
+                                           "load configuration", "bound import", "import address table",
+                                           "delay import", "CLR runtime", "reserved"};
+    const Reader r{bytes};
+    if (!r.Has(0, 64) || bytes[0] != 'M' || bytes[1] != 'Z') return std::string();
+    const std::uint64_t pe = r.U32(0x3c);
+    if (!r.Has(pe, 24) || std::memcmp(&bytes[pe], "PE\0\0", 4) != 0) return std::string();
+    const std::uint16_t sectionCount = r.U16(pe + 6);
+    const std::uint16_t optionalSize = r.U16(pe + 20);
+    const std::uint64_t optional = pe + 24;
+    if (!r.Has(optional, optionalSize) || optionalSize < 96) return std::string();
+    const bool pe32Plus = r.U16(optional) == 0x20b;
+    const std::uint64_t imageSize = r.U32(optional + 56);
+    const std::uint64_t countAt = optional + (pe32Plus ? 108 : 92);
+    const std::uint64_t directories = countAt + 4;
+    if (countAt + 4 > optional + optionalSize) return std::string();
+    std::uint32_t count = r.U32(countAt);
+    if (count > 16) count = 16;
+    std::vector<Section> sections;
+    const std::uint64_t table = optional + optionalSize;
+    for (std::uint16_t i = 0; i < sectionCount && r.Has(table + 40ull * i, 40); ++i) {
+        const std::uint64_t s = table + 40ull * i;
+        sections.push_back({r.U32(s + 12), r.U32(s + 8), r.U32(s + 20), r.U32(s + 16)});
+    }
+    for (std::uint32_t d = 0; d < count; ++d) {
+        const std::uint64_t entry = directories + 8ull * d;
+        if (entry + 8 > optional + optionalSize) break;
+        // The certificate table is a file offset, checked with the file's wholeness; the global pointer has no size.
+        if (d == 4 || d == 8) continue;
+        const std::uint64_t rva = r.U32(entry), size = r.U32(entry + 4);
+        if (rva == 0 && size == 0) continue;
+        char where[96];
+        std::snprintf(where, sizeof where, " (address 0x%llx, %llu bytes)", static_cast<unsigned long long>(rva),
+                      static_cast<unsigned long long>(size));
+        if (rva >= imageSize || size > imageSize - rva)
+            return std::string("Its ") + kNames[d] + " directory" + where + " lies outside the DLL's image (" +
+                   std::to_string(imageSize) + " bytes): the file is damaged.";
+        if (d > 1) continue;
+        bool inFile = false;
+        for (const Section& s : sections)
+            if (rva >= s.virtualAddress && rva - s.virtualAddress < s.rawSize &&
+                size <= s.rawSize - (rva - s.virtualAddress) && r.Has(s.rawOffset + (rva - s.virtualAddress), size))
+                inFile = true;
+        if (!inFile)
+            return std::string("Its ") + kNames[d] + " directory" + where +
+                   " lies outside the bytes of its sections in the file: the file is damaged.";
+    }
+    return std::string();
 }
 
 PeImage ReadPeImage(const std::vector<unsigned char>& bytes) {

@@ -27,5 +27,12 @@ PeImage ReadPeImage(const std::vector<unsigned char>& bytes);
 // is not.
 bool IsWholePeImage(const std::vector<unsigned char>& bytes);
 
+// Why Windows' loader must not be handed these bytes, or "" when nothing is
+// wrong with what it reads first: each data directory named lies inside the
+// image (SizeOfImage), and the export and import directories, which are read
+// at once, inside a section's bytes in the file. A directory pointing
+// elsewhere makes the loader read outside the mapped DLL and fault.
+std::string PeDirectoryProblem(const std::vector<unsigned char>& bytes);
+
 // True for the API-set names Windows resolves itself (api-ms-win-*, ext-ms-*).
 bool IsApiSetName(const std::string& dll);

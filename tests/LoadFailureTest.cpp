@@ -8,6 +8,7 @@
 
 #include "loading/LoadFailure.h"
 #include "loading/PeImage.h"
+#include "platform/Utf8Files.h"
 #include "tests/support/BlockTestHelpers.h"
 
 namespace {
@@ -58,6 +59,58 @@ TEST(LoadFailure, EachFailingFileSaysWhy) {
         EXPECT_EQ(bare.host.modules.size(), 1u);
         EXPECT_EQ(bare.host.instances.size(), 1u);
     }
+}
+
+namespace {
+// A copy of a real block with data directory `index` set to `address` and `size`.
+std::string BlockWithDirectory(const char* name, int index, std::uint32_t address, std::uint32_t size) {
+    std::vector<unsigned char> bytes = FileBytes(TestBlockPath("recorder"));
+    const std::uint32_t pe = bytes[0x3c] | bytes[0x3d] << 8 | bytes[0x3e] << 16 | static_cast<std::uint32_t>(bytes[0x3f]) << 24;
+    const std::size_t entry = pe + 24 + 112 + 8 * static_cast<std::size_t>(index);  // PE32+
+    for (int k = 0; k < 4; ++k) {
+        bytes[entry + k] = static_cast<unsigned char>(address >> (8 * k));
+        bytes[entry + 4 + k] = static_cast<unsigned char>(size >> (8 * k));
+    }
+    return TempFile(name, std::string(bytes.begin(), bytes.end()));
+}
+}  // namespace
+
+// A directory pointing outside the image makes Windows' loader fault as it
+// maps the DLL: such a file never reaches it, in this process or the block
+// host's, and what was loaded goes on.
+TEST(LoadFailure, ADirectoryOutsideTheImageIsRefusedBeforeTheLoader) {
+    const struct {
+        std::string path;
+        const char* words;
+    } cases[] = {
+        {BlockWithDirectory("tavrin-exports-outside.qvbdll", 0, 0x7ffff000, 0x1000),
+         "Its export directory (address 0x7ffff000, 4096 bytes) lies outside the DLL's image"},
+        {BlockWithDirectory("tavrin-imports-outside.qvbdll", 1, 0x10, 0xfffffff0u), "Its import directory"},
+        {BlockWithDirectory("tavrin-tls-outside.qvbdll", 9, 0x7ffff000, 0x28), "Its TLS directory"},
+    };
+    BareHost bare;
+    ASSERT_TRUE(bare.host.LoadBlock(TestBlockPath("recorder").c_str()));
+    for (const auto& c : cases) {
+        EXPECT_NE(PeDirectoryProblem(FileBytes(c.path)).find(c.words), std::string::npos) << c.path;
+        for (const bool isolated : {false, true}) {
+            EXPECT_FALSE(bare.host.LoadBlock(c.path.c_str(), isolated)) << c.path;
+            EXPECT_NE(bare.host.loadFailure.find(c.words), std::string::npos)
+                << c.path << (isolated ? " (isolated)" : "") << "\n  says: " << bare.host.loadFailure;
+            EXPECT_EQ(bare.host.instances.size(), 1u);
+        }
+    }
+    // Every block and helper DLL this build made reads as whole.
+    WIN32_FIND_DATAA found;
+    const std::string folder = FolderOf(TestBlockPath("recorder"));
+    HANDLE search = FindFirstFileA((folder + "\\*.*dll").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    int files = 0;
+    do {
+        ++files;
+        EXPECT_EQ(PeDirectoryProblem(FileBytes(folder + "\\" + found.cFileName)), "") << found.cFileName;
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    EXPECT_GT(files, 10);
 }
 
 // Windows refuses such a file with error 127; Wine loads it and binds the

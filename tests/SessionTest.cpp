@@ -1,5 +1,6 @@
 // Sessions: the file's shape, and save, close and open through the host with
 // the recording block.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 
 #include "app/Autosave.h"
 #include "app/Session.h"
+#include "app/SessionStore.h"
 #include "platform/Utf8Files.h"
 #include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
@@ -105,6 +107,11 @@ TEST(SessionFile, WhatIsWrongIsNamedByLineAndColumn) {
         {"{\"tavrinSession\": 1, \"outputWidth\": 4, \"outputHeight\": 4, \"blocks\": [], "
          "\"outputs\": [{\"show\": 0, \"monitor\": 0}]}",
          "outputs do not fit: output 1's monitor"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 100000, \"outputHeight\": 100000, \"blocks\": []}",
+         "the output size, 100000 x 100000, is not from 4 to 16384"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": -5, \"outputHeight\": 0, \"blocks\": []}", "-5 x 0"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 4294967297, \"outputHeight\": 64, \"blocks\": []}", "4294967297 x 64"},
+        {"{\"tavrinSession\": 1, \"outputWidth\": 3, \"outputHeight\": 64, \"blocks\": []}", "3 x 64"},
         // Found by the session fuzz target: nlohmann throws another exception for it than for bad syntax.
         {"{\"tavrinSession\": 1, \"outputWidth\": 16666e66666, \"outputHeight\": 4, \"blocks\": []}", "too large"},
     };
@@ -210,6 +217,30 @@ TEST(Sessions, AMissingBlockIsSkippedAndNamedAMalformedFileChangesNothing) {
     EXPECT_TRUE(message.empty()) << message;
     ASSERT_EQ(r.bare.host.instances.size(), 1u);
     DeleteFileA(beside.c_str());
+}
+
+// Thousands of missing blocks: the message names the first few and counts the
+// rest, so its box fits a screen; the blocks that are there still open.
+TEST(Sessions, ThousandsOfMissingBlocksAreNamedAFewAndCounted) {
+    RecorderHost r;
+    const std::string path = TempPath("tavrin-many-missing-test.tavrin");
+    std::string blocks;
+    for (int i = 0; i < 3000; ++i) blocks += "{\"path\": \"Z:\\\\no\\\\such\\\\b" + std::to_string(i) + ".qvbdll\", \"instances\": [{}]},";
+    std::string error;
+    ASSERT_TRUE(WriteFileWhole(path, "{\"tavrinSession\": 1, \"outputWidth\": 320, \"outputHeight\": 240, \"blocks\": [" + blocks + "{\"path\": \"" +
+                                         JsonEscaped(TestBlockPath("recorder")) + "\", \"instances\": [{}]}]}",
+                               &error));
+    std::string message;
+    ASSERT_TRUE(r.bare.host.OpenSession(path, true, &message)) << message.substr(0, 400);
+    EXPECT_EQ(r.bare.host.instances.size(), 1u);
+    EXPECT_NE(message.find("Z:\\no\\such\\b11.qvbdll: The file does not exist."), std::string::npos) << message.substr(0, 400);
+    EXPECT_EQ(message.find("b12.qvbdll"), std::string::npos);
+    EXPECT_NE(message.find("\n\u2026 and 2988 more"), std::string::npos) << message.substr(message.size() - 200);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 2 + 12);
+    DeleteFileA(path.c_str());
+
+    EXPECT_EQ(FirstLinesAndCount("\na\nb", 2), "\na\nb");
+    EXPECT_EQ(FirstLinesAndCount("\na\nb\nc", 2), "\na\nb\n\u2026 and 1 more");
 }
 
 TEST(Sessions, ASessionInAFolderNamedInAnotherScriptOpensAndSavesItsBlocks) {

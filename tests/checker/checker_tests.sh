@@ -259,6 +259,17 @@ bad_case "no arguments" "no block named"
 bad_case "unknown option" "unknown option" recorder.qvbdll --fast
 bad_case "missing file" "no such file" "$(win "$out/missing.qvbdll")"
 bad_case "not a block" "not a library" "$(win "$out/not-a-block.qvbdll")"
+# The demo block with its export directory (the PE optional header's data
+# directory 0) pointing past its image: Windows' loader would fault reading it.
+python3 - demo_scene.qvbdll "$out/exports-outside.qvbdll" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+pe = struct.unpack_from("<I", data, 0x3c)[0]
+struct.pack_into("<II", data, pe + 24 + 112, 0x7ffff000, 0x1000)
+open(sys.argv[2], "wb").write(data)
+PY
+bad_case "an export directory outside the image" "Its export directory (address 0x7ffff000, 4096 bytes) lies outside" \
+  "$(win "$out/exports-outside.qvbdll")"
 bad_case "report in a missing folder" "cannot write" recorder.qvbdll --json "$(win "$out/no/such/folder/r.json")"
 bad_case "a golden image that is not a PNG" "cannot read the golden image" recorder.qvbdll \
   --golden "$(win "$out/not-a-block.qvbdll")"
