@@ -136,12 +136,26 @@ void BlockModule::MarkFaulted(const BlockFault& fault) {
     MarkFaulted(report);
 }
 
+const VornalExposedProperty* BlockModule::PropertyAtIndex(std::int32_t document, int index) const {
+    for (const BlockInstance* instance : instances) {
+        if (instance->documentHandle != document) continue;
+        for (const VornalExposedProperty* p : instance->properties)
+            if (p->index == static_cast<std::uint32_t>(index)) return p;
+        if (instance->layerProperty && instance->layerProperty->index == static_cast<std::uint32_t>(index))
+            return instance->layerProperty;
+    }
+    return nullptr;
+}
+
 void BlockModule::MarkFaulted(FaultReport report) {
     faulted = true;
     ++faultCount;
     report.frame = currentFrame;
     std::string value;
     if (sending && ShortestValueText(*sending, &value)) report.setting = "\"" + sending->id + "\" to " + value;
+    else if (report.settingIndex >= 0)
+        if (const VornalExposedProperty* p = PropertyAtIndex(report.settingDocument, report.settingIndex))
+            report.setting = "\"" + p->id + "\" to " + report.settingValue;
     report.restoring = restoring && sending;
     faultedRestoring = report.restoring;
     sending = nullptr;

@@ -98,6 +98,8 @@ public:
     }
     void MarkFaulted(const BlockFault& fault);
     void MarkFaulted(FaultReport report);
+    // The property at a block's index in the instance with that document, or null.
+    const VornalExposedProperty* PropertyAtIndex(std::int32_t document, int index) const;
     // Stops the library for a reason of the host's own, with its line.
     void Stop(const std::string& line);
     // Fills versionText, creatorsText and vramUsage.

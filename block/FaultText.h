@@ -32,6 +32,12 @@ struct FaultReport {
     // whether that was a saved value being given back.
     std::string setting;
     bool restoring = false;
+    // A setter by index, as a library in a process of its own saw it: the
+    // property's index in the document that was current, and the value's
+    // text; the module names the property by its id from these.
+    int settingIndex = -1;
+    std::int32_t settingDocument = 0;
+    std::string settingValue;
 };
 
 // "Stopped: MorvaneRenderFrameToRenderTarget raised an access violation

@@ -144,6 +144,10 @@ private:
     // The fault's entry point (and a setter's property and value) from the
     // call the child was running when it died.
     void NameFaultedCall(std::uint32_t callNumber);
+    // The document made current last, and the one current when the batch now
+    // being queued began: a setter by index is about the document current at its place.
+    std::int32_t document_ = 0;
+    std::int32_t documentBeforeBatch_ = 0;
     ImageFeedNote imageNote_;  // about the texture the next image call hands over
     FaultReport fault_;
     std::uint64_t roundTrips_ = 0;

@@ -42,7 +42,10 @@ bool BlockProxy::Send(std::uint16_t code, const void* payload, std::uint32_t siz
     const ProxyChannel::Result result = channel_.Call(code, payload, size, limit == INFINITE ? INFINITE : limit + extraMs,
                                                       child_, &answer_, &refused_);
     ++roundTrips_;
-    if (result == ProxyChannel::Result::Answered) return true;
+    if (result == ProxyChannel::Result::Answered) {
+        documentBeforeBatch_ = document_;
+        return true;
+    }
     Fail(result, entryPoint);
     return false;
 }
@@ -126,6 +129,20 @@ void BlockProxy::NameFaultedCall(std::uint32_t callNumber) {
     if (callNumber == 0 || !channel_.SentCall(static_cast<int>(callNumber), &call)) return;
     if (call.code < kBlockEntryPointCount) fault_.entryPoint = kBlockEntryPointNames[call.code];
     fault_.setting = SettingOf(call);
+    PayloadReader r(call.payload, call.size);
+    float value = 0.0f;
+    std::int32_t index = 0;
+    if (call.code == kMorvaneSetFloatPropertyValueByIndex && r.Get(&value) && r.Get(&index) && index >= 0) {
+        fault_.settingIndex = index;
+        fault_.settingValue = ShortestFloatText(value);
+        fault_.settingDocument = documentBeforeBatch_;
+        CallBatch::Call earlier;
+        for (std::uint32_t n = 1; n < callNumber && channel_.SentCall(static_cast<int>(n), &earlier); ++n) {
+            PayloadReader handle(earlier.payload, earlier.size);
+            std::int32_t document = 0;
+            if (earlier.code == kMorvaneSetCurrentDocumentHandle && handle.Get(&document)) fault_.settingDocument = document;
+        }
+    }
 }
 
 int BlockProxy::IntAnswer() {
@@ -223,6 +240,7 @@ void BlockProxy::MorvanePurgeVRAMPool() {
 }
 
 void BlockProxy::MorvaneSetCurrentDocumentHandle(int documentHandle) {
+    document_ = documentHandle;
     Begin().Put<std::int32_t>(documentHandle);
     Queue(kMorvaneSetCurrentDocumentHandle);
 }

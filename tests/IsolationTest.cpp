@@ -236,6 +236,7 @@ struct IsolatedFault {
     const char* crasher;  // TAVRIN_CRASHER, or empty: the test kills the child
     const char* expected;
     const char* alsoExpected = "";  // a second part of the line, when there is one to check
+    const char* block = "crasher";
 };
 void PrintTo(const IsolatedFault& c, std::ostream* os) { *os << c.name; }
 
@@ -256,6 +257,10 @@ const IsolatedFault kIsolatedFaults[] = {
     {"setter_crash", "MorvaneSetPropertyValueById:access:2",
      "Stopped: MorvaneSetPropertyValueById raised an access violation (0xC0000005) at tavrin-isolation-",
      "setting \"speed\" to 0.75"},
+    // By index too: the line names the property by its id, not its index.
+    {"setter_by_index_crash", "MorvaneSetFloatPropertyValueByIndex:access:2",
+     "Stopped: MorvaneSetFloatPropertyValueByIndex raised an access violation (0xC0000005) at tavrin-isolation-",
+     "setting \"speed\" to 0.75", "crasher_by_index"},
 };
 
 bool ProcessEnded(DWORD id) {
@@ -283,7 +288,7 @@ TEST_P(IsolatedFaults, OnlyTheLibraryGoesAndAReloadBringsItBack) {
     const IsolatedFault& c = GetParam();
     // A copy of its own, so the fault line names this case's file.
     const std::string path = TempFile(std::string("isolated-") + c.name + ".qvbdll");
-    ASSERT_TRUE(CopyFileA(TestBlockPath("crasher").c_str(), path.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(TestBlockPath(c.block).c_str(), path.c_str(), FALSE));
     Recorder recorder(TestBlockPath("recorder"));
     std::vector<DWORD> children;
     {

@@ -266,3 +266,9 @@ MORVANE_EXPORT int MorvaneSetPropertyValueById(const char*, const char*) {
     Enter("MorvaneSetPropertyValueById");
     return 1;
 }
+#ifdef CRASHER_BY_INDEX
+MORVANE_EXPORT int MorvaneSetFloatPropertyValueByIndex(float, int) {
+    Enter("MorvaneSetFloatPropertyValueByIndex");
+    return 1;
+}
+#endif
