@@ -126,6 +126,8 @@ void OutputSet::UseDevice(ID3D11Device* device) {
     ReleaseDevice();
     device_ = device;
     if (!device_) return;
+    // Listed at start: the Outputs window shows them, and "Add Output" picks among them, before any output exists.
+    if (monitors_.empty()) monitors_ = ListMonitors();
     std::string why;
     if (!draw_.Make(device_, &why)) Say(why + ".");
     for (std::size_t i = 0; i < outputs_.size(); ++i)

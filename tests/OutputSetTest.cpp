@@ -4,6 +4,7 @@
 // size; a list the command refuses changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ TEST(Outputs, AnOutputFollowsItsInstanceAndShowsTheCardOnceItIsGone) {
     EXPECT_EQ(host.outputs.Settings().size(), 2u);
     host.Apply(OutputsCommand("[]"));
     EXPECT_TRUE(host.outputs.Empty());
+}
+
+TEST(Outputs, TheMonitorsAreListedAtStartBeforeAnyOutput) {
+    TestHost test(640, 480);
+    ASSERT_TRUE(test.host().outputs.Empty());
+    ASSERT_FALSE(test.host().outputs.Monitors().empty());
+    const auto& monitors = test.host().outputs.Monitors();
+    EXPECT_TRUE(std::any_of(monitors.begin(), monitors.end(), [](const MonitorInfo& m) { return m.primary; }));
 }
 
 TEST(Outputs, OneThatAsksForItsMonitorsSizeGivesItToTheOutput) {
