@@ -22,6 +22,12 @@ ImVec4 StateColour(ChaseState state) {
         default: return ImVec4(0.65f, 0.65f, 0.65f, 1.0f);
     }
 }
+
+void LabelBefore(const char* label) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine();
+}
 }  // namespace
 
 void TimecodeSection::Draw(const TimecodeInput& timecode, CommandQueue& commands) {
@@ -57,8 +63,10 @@ void TimecodeSection::Draw(const TimecodeInput& timecode, CommandQueue& commands
 
     // The offset: typed, taken on Enter.
     if (!editingOffset_) FormatTimecode(settings.chase.offset, TimecodeRate::Smpte30, offset_, sizeof offset_);
+    // Each field's label before it: after it, "01:00:00:00 Offset 50" read as an offset of 50.
+    LabelBefore("Offset");
     ImGui::SetNextItemWidth(120);
-    if (ImGui::InputText("Offset", offset_, sizeof offset_, ImGuiInputTextFlags_EnterReturnsTrue)) {
+    if (ImGui::InputText("##offset", offset_, sizeof offset_, ImGuiInputTextFlags_EnterReturnsTrue)) {
         TimecodeLabel offset;
         if (ParseTimecode(offset_, &offset)) {
             settings.chase.offset = offset;
@@ -68,18 +76,20 @@ void TimecodeSection::Draw(const TimecodeInput& timecode, CommandQueue& commands
         }
     }
     editingOffset_ = ImGui::IsItemActive();
-    ImGui::SameLine();
+    ImGui::SameLine(0.0f, 16.0f);
     int freewheel = settings.chase.freewheelFrames;
+    LabelBefore("Freewheel frames");
     ImGui::SetNextItemWidth(100);
-    if (ImGui::InputInt("Freewheel (frames)", &freewheel, 1, 10) && freewheel >= TimecodeChase::kMinFreewheel &&
+    if (ImGui::InputInt("##freewheel", &freewheel, 1, 10) && freewheel >= TimecodeChase::kMinFreewheel &&
         freewheel <= TimecodeChase::kMaxFreewheel)
         settings.chase.freewheelFrames = freewheel;
-    ImGui::SameLine();
+    ImGui::SameLine(0.0f, 16.0f);
     int rateChoice = 0;
     for (int i = 0; i < 5; ++i)
         if (kExpectedRates[i] == settings.chase.expectedRate) rateChoice = i;
+    LabelBefore("Expected rate");
     ImGui::SetNextItemWidth(100);
-    if (ImGui::Combo("Expected rate", &rateChoice, kExpectedRateNames, IM_ARRAYSIZE(kExpectedRateNames)))
+    if (ImGui::Combo("##expectedrate", &rateChoice, kExpectedRateNames, IM_ARRAYSIZE(kExpectedRateNames)))
         settings.chase.expectedRate = kExpectedRates[rateChoice];
     if (!offsetProblem_.empty()) ImGui::TextColored(StateColour(ChaseState::Lost), "%s", offsetProblem_.c_str());
     if (settings != timecode.Settings()) {

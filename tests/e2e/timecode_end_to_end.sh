@@ -132,7 +132,7 @@ echo "a jump back to 01:01:00:00 is a seek: $jump (time, delta)"
 # --- 3. the Transport window ----------------------------------------------
 # F5 shows it at the top middle; its places (from the client area's corner)
 # are those of the screenshot it leaves: Play at 666,76, the Timecode
-# section's chase list at 816,238 and its Offset field at 696,260.
+# section's chase list at 816,238 and its Offset field at 750,260 (after its label).
 key F5
 frames 5
 import -window root "$shots/timecode-transport.png"
@@ -141,7 +141,7 @@ import -window root "$shots/timecode-transport.png"
 click 666 76
 key space
 # A typed offset: 01:01:10:00 received less 01:01:00:00 is 10 s.
-click 696 260
+click 750 260
 xdotool key ctrl+a; frames
 xdotool type --delay 20 01:01:00:00; frames
 xdotool key Return; frames 5
