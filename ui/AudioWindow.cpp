@@ -7,6 +7,7 @@
 #include "audio/AudioCapture.h"
 #include "commands/CommandQueue.h"
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "inputs/HostInputs.h"
 #include "platform/FileDialog.h"
 #include "platform/Stalls.h"
@@ -204,9 +205,7 @@ void AudioWindow::DrawTempo(const HostInputs& inputs, double shownTime, CommandQ
 }
 
 void AudioWindow::Draw(bool* open, HWND owner, const HostInputs& inputs, double shownTime, CommandQueue& commands) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 640, 60), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(620, 360), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Audio", open)) {
+    if (!BeginToolWindow("Audio", open, ImVec2(ImGui::GetIO().DisplaySize.x - 640, 60), ImVec2(0, 0), ImVec2(620, 360))) {
         ImGui::End();
         return;
     }

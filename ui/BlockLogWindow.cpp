@@ -8,6 +8,7 @@
 #include "block/BlockLog.h"
 #include "platform/Utf8Files.h"
 #include "ui/GlyphCoverage.h"
+#include "ui/ToolWindow.h"
 
 bool BlockLogWindow::Passes(const BlockLog& log, std::uint64_t serial) const {
     const BlockLogLine& line = log.At(serial);
@@ -52,9 +53,7 @@ bool BlockLogWindow::Save(BlockLog& log, const std::string& path) {
 }
 
 void BlockLogWindow::Draw(BlockLog& log, bool* open, GlyphCoverage& glyphs, HWND owner) {
-    ImGui::SetNextWindowSize(ImVec2(900, 400), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(820, 10), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Block Log", open)) {
+    if (!BeginToolWindow("Block Log", open, ImVec2(820, 10), ImVec2(0, 0), ImVec2(900, 400))) {
         ImGui::End();
         return;
     }

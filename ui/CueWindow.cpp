@@ -12,6 +12,7 @@
 #include "cues/CueList.h"
 #include "dmx/DmxUniverseId.h"
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "inputs/InstanceSerials.h"
 
 namespace {
@@ -50,9 +51,7 @@ void CueWindow::TakeKeys(CommandQueue& commands) {
 
 void CueWindow::Draw(bool* open, const CueList& cues, const std::vector<BlockInstance*>& instances, bool paused,
                      const CueDmxTrigger& trigger, CommandQueue& commands) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 520, 300), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(500, 420), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Cues", open)) {
+    if (!BeginToolWindow("Cues", open, ImVec2(ImGui::GetIO().DisplaySize.x - 520, 300), ImVec2(0, 0), ImVec2(500, 420))) {
         ImGui::End();
         return;
     }

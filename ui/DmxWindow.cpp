@@ -7,6 +7,7 @@
 #include "dmx/DmxMapping.h"
 #include "dmx/DmxReceiver.h"
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "inputs/HostInputs.h"
 
 namespace {
@@ -34,9 +35,7 @@ void PropertyChannels(const BlockInstance& instance, int startAddress) {
 
 void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
                      const std::function<bool(const DmxUniverseId&)>& startUniverse) {
-    ImGui::SetNextWindowPos(ImVec2(820, 30), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(640, 640), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("DMX", open)) {
+    if (!BeginToolWindow("DMX", open, ImVec2(820, 30), ImVec2(0, 0), ImVec2(640, 640))) {
         ImGui::End();
         return;
     }

@@ -40,6 +40,10 @@ void HostUi::Init(HWND window, ID3D11Device* device, ID3D11DeviceContext* contex
     ImGui_ImplWin32_Init(window);
     ImGui_ImplDX11_Init(device, context);
     ImGui::StyleColorsDark();
+    // Opaque: a window over another (Outputs over Audio) must not show the other's text through it.
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.Colors[ImGuiCol_WindowBg].w = 1.0f;
+    style.Colors[ImGuiCol_PopupBg].w = 1.0f;
 }
 
 void HostUi::Shutdown() {

@@ -1,6 +1,7 @@
 #include "ui/OscWindow.h"
 
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "osc/OscInput.h"
 
 namespace {
@@ -20,8 +21,8 @@ void DropLines(const char* heading, const OscDropList& list) {
 }  // namespace
 
 void OscWindow::Draw(bool* open, OscInput& osc, const std::function<bool(int)>& start) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 200), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    if (!ImGui::Begin("OSC", open, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!BeginToolWindow("OSC", open, ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 200), ImVec2(0.5f, 0), ImVec2(0, 0),
+                         ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }

@@ -6,6 +6,7 @@
 #include "block/BlockModule.h"
 #include "commands/CommandQueue.h"
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "outputs/OutputSet.h"
 
 namespace {
@@ -46,9 +47,7 @@ void PostOutputs(CommandQueue& commands, const std::vector<OutputSettings>& list
 
 void OutputsWindow::Draw(bool* open, const OutputSet& outputs, const std::vector<BlockInstance*>& instances,
                          CommandQueue& commands) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 640, 60), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowSize(ImVec2(620, 380), ImGuiCond_FirstUseEver);
-    if (!ImGui::Begin("Outputs", open)) {
+    if (!BeginToolWindow("Outputs", open, ImVec2(ImGui::GetIO().DisplaySize.x - 640, 60), ImVec2(0, 0), ImVec2(620, 380))) {
         ImGui::End();
         return;
     }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "platform/TextConversion.h"
 #include "remote/RemoteControl.h"
 
@@ -12,8 +13,8 @@ const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
 }
 
 void RemoteWindow::Draw(bool* open, RemoteControl& remote, const Start& start) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 300), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    if (!ImGui::Begin("Remote", open, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!BeginToolWindow("Remote", open, ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 300), ImVec2(0.5f, 0), ImVec2(0, 0),
+                         ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }

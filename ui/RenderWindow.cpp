@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "offline/OfflineRender.h"
 #include "platform/FileDialog.h"
 
@@ -19,8 +20,8 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
     // Esc stops a render, as Cancel does, unless a field is being typed in.
     if (running && !ImGui::GetIO().WantTextInput && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false))
         cancel();
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 200), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    const bool shown = ImGui::Begin("Render to Files", open, ImGuiWindowFlags_AlwaysAutoResize);
+    const bool shown = BeginToolWindow("Render to Files", open, ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 200),
+                                       ImVec2(0.5f, 0), ImVec2(0, 0), ImGuiWindowFlags_AlwaysAutoResize);
     // Closing the window while it renders is a cancel.
     if (running && !*open) cancel();
     if (!shown) {

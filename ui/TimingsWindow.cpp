@@ -8,6 +8,7 @@
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "timing/FrameTimings.h"
 
 namespace {
@@ -54,9 +55,7 @@ void TimingsWindow::Draw(bool* open, FrameTimings& timings, const std::vector<Bl
     const float arrows = 4 * (ImGui::GetFontSize() + style.ItemInnerSpacing.x);
     const float width = figures + name + others + arrows + kColumns * (2 * style.CellPadding.x + 1) +
                         2 * style.WindowPadding.x + style.ScrollbarSize + 2 * style.ItemSpacing.x;
-    ImGui::SetNextWindowSize(ImVec2(width, 420), ImGuiCond_FirstUseEver);
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 10, 420), ImGuiCond_FirstUseEver, ImVec2(1, 0));
-    if (!ImGui::Begin("Timings", open)) {
+    if (!BeginToolWindow("Timings", open, ImVec2(ImGui::GetIO().DisplaySize.x - 10, 420), ImVec2(1, 0), ImVec2(width, 420))) {
         ImGui::End();
         return;
     }

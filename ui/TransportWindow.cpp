@@ -7,6 +7,7 @@
 #include "block/BlockInstance.h"
 #include "commands/CommandQueue.h"
 #include "imgui.h"
+#include "ui/ToolWindow.h"
 #include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 #include "transport/TransportCommands.h"
@@ -51,8 +52,8 @@ void TransportWindow::TakeKeys(const Transport& transport, bool chasing, Command
 void TransportWindow::Draw(bool* open, const Transport& transport, double shownTime,
                            const std::vector<BlockInstance*>& instances, const TimecodeInput& timecode,
                            CommandQueue& commands) {
-    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 40), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0));
-    if (!ImGui::Begin("Transport", open, ImGuiWindowFlags_AlwaysAutoResize)) {
+    if (!BeginToolWindow("Transport", open, ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 40), ImVec2(0.5f, 0), ImVec2(0, 0),
+                         ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
         return;
     }
