@@ -7,6 +7,7 @@
 #include "app/HostApp.h"
 #include "app/Session.h"
 #include "platform/TextConversion.h"
+#include "platform/Utf8Files.h"
 
 namespace {
 constexpr std::uint64_t kEveryMs = 2000;
@@ -112,7 +113,9 @@ bool Autosave::Start() {
 void Autosave::Tick(const HostApp& host, std::uint64_t nowMs) {
     if (lock_ == INVALID_HANDLE_VALUE || nowMs - lastCheckMs_ < kEveryMs) return;
     lastCheckMs_ = nowMs;
-    const Session current = host.CurrentSession();
+    Session current = host.CurrentSession();
+    // What lies in the show's folder stays found when the show folder moves with its autosave.
+    if (!host.SessionFile().empty()) TellPathsRelative(&current, FolderOf(session_), FolderOf(host.SessionFile()));
     const std::string text = current.blocks.empty() ? std::string() : SessionToJson(current);
     if (text == lastSaved_) return;
     std::string error;

@@ -8,6 +8,8 @@
 #include "audio/Tempo.h"
 #include "cues/CueJson.h"
 #include "outputs/OutputSettings.h"
+#include "platform/PathText.h"
+#include "sources/ImageSourceSettings.h"
 
 namespace {
 using json = nlohmann::json;
@@ -26,16 +28,28 @@ std::string LineAndColumn(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-bool IsAbsolute(const std::string& path) {
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-}
-
 // What a well-formed file must hold; `where` names the part for the message.
 bool Shape(bool ok, const char* where, std::string* error) {
     if (!ok) *error = std::string("the session's ") + where + " is not what a session holds";
     return ok;
 }
 }  // namespace
+
+void TellPathsRelative(Session* session, const std::string& saveFolder, const std::string& showFolder) {
+    if (showFolder.empty()) return;
+    const auto tell = [&](std::string* path) {
+        if (path->empty() || !IsInFolder(*path, showFolder)) return;
+        const std::string relative = RelativePath(*path, saveFolder);
+        if (!relative.empty()) *path = relative;
+    };
+    for (SessionBlock& block : session->blocks) {
+        tell(&block.path);
+        for (SessionInstance& instance : block.instances)
+            for (SavedImageInput& image : instance.inputs.images)
+                if (ImageSourceKindReadsFile(image.settings.kind)) tell(&image.settings.path);
+    }
+    if (!session->audioInput.live) tell(&session->audioInput.file);
+}
 
 std::string SessionToJson(const Session& session) {
     json blocks = json::array();
@@ -136,7 +150,7 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         if (b.contains("isolated") && !Shape(b["isolated"].is_boolean(), "\"isolated\" (true or false)", error))
             return false;
         block.isolated = b.value("isolated", false);
-        if (!IsAbsolute(block.path)) block.path = sessionFolder + "\\" + block.path;
+        block.path = JoinPath(sessionFolder, block.path);
         for (const json& i : b["instances"]) {
             SessionInstance instance;
             if (!SavedInstanceFromJson(i, &instance.saved, error) || !ReadSavedInputs(i, sessionFolder, &instance.inputs, error))
@@ -212,7 +226,7 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         if (file) {
             out.audioInput.file = a["file"].get<std::string>();
             // Beside the session, as its blocks are.
-            if (!IsAbsolute(out.audioInput.file)) out.audioInput.file = sessionFolder + "\\" + out.audioInput.file;
+            out.audioInput.file = JoinPath(sessionFolder, out.audioInput.file);
         } else {
             out.audioInput.live = true;
             out.audioInput.device = a["device"].get<std::string>();

@@ -72,6 +72,11 @@ struct Session {
 };
 
 std::string SessionToJson(const Session& session);
+// The paths inside `showFolder` (or below it) made relative to `saveFolder`,
+// where the file is written; others stay absolute. A session saved into its
+// show folder names what is in it as "song.wav" and "clips\\reel.mov"; a
+// background save elsewhere as "..\\song.wav". No show folder: nothing changes.
+void TellPathsRelative(Session* session, const std::string& saveFolder, const std::string& showFolder);
 
 // Reads a session; a relative block path is made absolute against
 // `sessionFolder`. False with `error` naming the line and column of what

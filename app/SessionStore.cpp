@@ -33,8 +33,12 @@ SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transpo
     : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode), cues_(cues), outputs_(outputs),
       tilesInFreeArea_(tilesInFreeArea), generated_(generated) {}
 
-bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const {
-    return WriteFileWhole(path, SessionToJson(Current(outputWidth, outputHeight)), error);
+bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) {
+    Session session = Current(outputWidth, outputHeight);
+    TellPathsRelative(&session, FolderOf(path), FolderOf(path));
+    if (!WriteFileWhole(path, SessionToJson(session), error)) return false;
+    sessionFile_ = path;
+    return true;
 }
 
 Session SessionStore::Current(int outputWidth, int outputHeight) const {
@@ -263,6 +267,7 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
         if (!outputs_.Set(wanted, &said)) skipped += "\noutputs: " + said;
         else if (!said.empty()) skipped += "\n" + said;
     }
+    sessionFile_ = path;
     if (!skipped.empty())
         *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + FirstLinesAndCount(skipped, kMostSkippedLines);
     return true;

@@ -26,7 +26,11 @@ public:
     // instances' changed values, layers and inputs, the running DMX
     // universes, the transport and the output size given.
     Session Current(int outputWidth, int outputHeight) const;
-    bool Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) const;
+    // Written with what lies in the file's own folder named relative to it.
+    bool Save(const std::string& path, int outputWidth, int outputHeight, std::string* error);
+    // The session file opened or saved last ("" when none): its folder is the
+    // show's, which a background save names its files relative to.
+    const std::string& SessionFile() const { return sessionFile_; }
     // Opening with `replace` first closes every instance and library as at
     // exit (File > "Open Session.."); without it the session's blocks join
     // what is loaded (the command line). The session's output size comes
@@ -48,4 +52,5 @@ private:
     OutputSet& outputs_;
     bool& tilesInFreeArea_;
     GeneratedArrayValues& generated_;
+    std::string sessionFile_;
 };

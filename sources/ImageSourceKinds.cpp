@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/PathText.h"
+
 extern const ImageSourceKindEntry kTestColourKind, kPatternKind, kFileKind, kSequenceKind, kInstanceKind, kVideoKind;
 
 namespace {
@@ -34,17 +36,11 @@ bool Fails(const char* what, std::string* error) {
     return false;
 }
 
-namespace {
-bool IsAbsolutePath(const std::string& path) {
-    return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
-}
-}  // namespace
-
 bool ReadFileFields(const json& entry, const std::string& sessionFolder, ImageSourceSettings* out, std::string* error) {
     ImageSourceSettings& s = *out;
     if (!entry.contains("path") || !entry["path"].is_string()) return Fails("picture path", error);
     s.path = entry["path"].get<std::string>();
-    if (!s.path.empty() && !IsAbsolutePath(s.path)) s.path = sessionFolder + "\\" + s.path;
+    if (!s.path.empty()) s.path = JoinPath(sessionFolder, s.path);
     for (const char* flag : {"fit", "eightBit", "loop"}) {
         if (!entry.contains(flag)) continue;
         if (!entry[flag].is_boolean()) return Fails("image input switch (true or false)", error);

@@ -9,6 +9,7 @@
 #include "app/Autosave.h"
 #include "app/Session.h"
 #include "app/SessionStore.h"
+#include "platform/PathText.h"
 #include "platform/Utf8Files.h"
 #include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
@@ -263,7 +264,8 @@ TEST(Sessions, ASessionInAFolderNamedInAnotherScriptOpensAndSavesItsBlocks) {
     ASSERT_TRUE(bare.host.SaveSession(path, &error)) << error;
     std::string text;
     ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
-    EXPECT_NE(text.find(JsonEscaped(folder + "\\recorder.qvbdll")), std::string::npos) << text;
+    // Beside the session: named by its file name, whatever script the folder's name is in.
+    EXPECT_NE(text.find("\"path\": \"recorder.qvbdll\""), std::string::npos) << text;
 }
 
 // What a run that did not end normally left is offered when its lock is gone,
@@ -295,4 +297,83 @@ TEST(Autosave, ARunIsOfferedOnceItsProcessIsGoneEvenWhileItsLockIsStillHeld) {
     EXPECT_TRUE(Autosave::FindLeftBehind(&session));
     Autosave::ForgetLeftBehind();
     SetEnvironmentVariableA("TAVRIN_AUTOSAVE_DIR", nullptr);
+}
+
+TEST(SessionPaths, AreJoinedAndToldRelativeAsWindowsNamesThem) {
+    EXPECT_EQ(JoinPath("C:\\show\\autosave", "..\\probe.qvbdll"), "C:\\show\\probe.qvbdll");
+    EXPECT_EQ(JoinPath("C:\\show", ".\\clips\\reel.mov"), "C:\\show\\clips\\reel.mov");
+    EXPECT_EQ(JoinPath("C:\\show", "D:\\other\\a.wav"), "D:\\other\\a.wav");
+    EXPECT_EQ(JoinPath("\\\\farm\\shows\\tonight", "song.wav"), "\\\\farm\\shows\\tonight\\song.wav");
+    EXPECT_EQ(JoinPath(".", "a.qvbdll"), ".\\a.qvbdll");
+    const struct {
+        const char* path;
+        const char* folder;
+        bool inside;
+        const char* relative;
+    } cases[] = {
+        {"C:\\show\\song.wav", "C:\\show", true, "song.wav"},
+        {"c:\\SHOW\\clips\\reel.mov", "C:\\show", true, "clips\\reel.mov"},
+        {"C:\\show\\probe.qvbdll", "C:\\show\\autosave", false, "..\\probe.qvbdll"},
+        {"C:\\showing\\a.wav", "C:\\show", false, "..\\showing\\a.wav"},
+        {"C:\\show", "C:\\show", false, "..\\show"},
+        {"D:\\show\\a.wav", "C:\\show", false, ""},
+        {"\\\\farm\\shows\\a.wav", "\\\\farm\\shows", true, "a.wav"},
+        {"\\\\farm\\other\\a.wav", "\\\\farm\\shows", false, ""},
+        {"relative\\a.wav", "C:\\show", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsInFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+        EXPECT_EQ(RelativePath(c.path, c.folder), c.relative) << c.path << " from " << c.folder;
+    }
+}
+
+// A show folder moves whole: its session names what is inside it relative to
+// itself, the rest absolutely, and a background save kept in the show's own
+// autosave folder names them from there.
+TEST(SessionPaths, WhatIsInTheShowFolderMovesWithIt) {
+    const std::string show = TestTempFile("tavrin-show", "show"), moved = show + "-moved";
+    CreateDirectoryA(show.c_str(), nullptr);
+    CreateDirectoryA((show + "\\autosave").c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(TestBlockPath("recorder").c_str(), (show + "\\probe.qvbdll").c_str(), FALSE));
+    std::string error, text;
+    {
+        RecorderHost r;
+        HostApp& host = r.bare.host;
+        ASSERT_NE(r.bare.Load(show + "\\probe.qvbdll"), nullptr);
+        ASSERT_NE(r.bare.Load(TestBlockPath("recorder")), nullptr);  // outside the show: kept absolute
+        ASSERT_TRUE(host.SaveSession(show + "\\show.tavrin", &error)) << error;
+        ASSERT_TRUE(ReadWholeFile(show + "\\show.tavrin", &text, 1 << 20));
+        EXPECT_NE(text.find("\"path\": \"probe.qvbdll\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\"path\": \"" + JsonEscaped(TestBlockPath("recorder")) + "\""), std::string::npos) << text;
+
+        // The background save beside it, in show\autosave.
+        SetEnvironmentVariableA("TAVRIN_AUTOSAVE_DIR", (show + "\\autosave").c_str());
+        Autosave autosave;
+        ASSERT_TRUE(autosave.Start());
+        autosave.Tick(host, 10000);
+        WIN32_FIND_DATAA found;
+        HANDLE search = FindFirstFileA((show + "\\autosave\\*.tavrin").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        FindClose(search);
+        ASSERT_TRUE(ReadWholeFile(show + "\\autosave\\" + found.cFileName, &text, 1 << 20));
+        EXPECT_NE(text.find("\"path\": \"..\\\\probe.qvbdll\""), std::string::npos) << text;
+        autosave.EndCleanly();
+        SetEnvironmentVariableA("TAVRIN_AUTOSAVE_DIR", nullptr);
+    }
+    // Another machine: the folder's files copied to another place (a loaded block is never let go, so no move).
+    CreateDirectoryA(moved.c_str(), nullptr);
+    for (const char* file : {"\\show.tavrin", "\\probe.qvbdll"})
+        ASSERT_TRUE(CopyFileA((show + file).c_str(), (moved + file).c_str(), FALSE)) << file;
+    RecorderHost r;
+    std::string message;
+    ASSERT_TRUE(r.bare.host.OpenSession(moved + "\\show.tavrin", true, &message)) << message;
+    EXPECT_TRUE(message.empty()) << message;
+    ASSERT_EQ(r.bare.host.modules.size(), 2u);
+    EXPECT_EQ(r.bare.host.modules[0]->path, moved + "\\probe.qvbdll");
+
+    // With no session opened or saved, a save elsewhere names everything absolutely.
+    Session session;
+    session.blocks.push_back({moved + "\\probe.qvbdll", false, {}});
+    TellPathsRelative(&session, moved + "\\autosave", "");
+    EXPECT_EQ(session.blocks[0].path, moved + "\\probe.qvbdll");
 }

@@ -1,4 +1,5 @@
-// A block library's PE headers: what Tavrin reads to say why a file does not load.
+// A block library's PE headers: what Tavrin reads to say why a file does not
+// load, and whether its data directories may reach Windows' loader.
 #include <cstdlib>
 #include <vector>
 
@@ -10,5 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PeImage image = ReadPeImage(bytes);
     (void)image;
     IsWholePeImage(bytes);
+    PeDirectoryProblem(bytes);
     return 0;
 }
