@@ -157,6 +157,7 @@ public:
     bool SaveSession(const std::string& path, std::string* error);
     // What a session saved now would hold.
     Session CurrentSession() const;
+    std::string OpenConnections(const SessionConnections& connections);
     // The session file opened or saved last, "" when none.
     const std::string& SessionFile() const { return sessions_.SessionFile(); }
     bool OpenSession(const std::string& path, bool replace, std::string* message);

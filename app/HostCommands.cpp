@@ -74,20 +74,6 @@ bool WriteLayerNameOrIndex(VornalExposedPropertyInt& layers, const std::string& 
 // `reason` is read after `ok` was worked out: a failure's text is the one that call left.
 CommandResult DoneIf(bool ok, const std::string& reason) { return ok ? Done() : Refused(reason); }
 
-bool* WindowFlag(HostUi& ui, const std::string& name) {
-    if (name == "Timings") return &ui.showTimings;
-    if (name == "Block Log") return &ui.showBlockLog;
-    if (name == "DMX") return &ui.showDmx;
-    if (name == "Transport") return &ui.showTransport;
-    if (name == "OSC") return &ui.showOsc;
-    if (name == "Cues") return &ui.showCues;
-    if (name == "Remote") return &ui.showRemote;
-    if (name == "Audio") return &ui.showAudio;
-    if (name == "Render to Files") return &ui.showRender;
-    if (name == "Outputs") return &ui.showOutputs;
-    return nullptr;
-}
-
 bool IsTransportCommand(CommandKind kind) {
     switch (kind) {
         case CommandKind::Play:
@@ -189,7 +175,7 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::Undo: return DoneIf(history.Undo(), "there is nothing to undo");
         case CommandKind::Redo: return DoneIf(history.Redo(), "there is nothing to redo");
         case CommandKind::ShowWindow: {
-            bool* shown = ui ? WindowFlag(*ui, c.id) : nullptr;
+            bool* shown = ui ? ui->WindowShown(c.id) : nullptr;
             if (!shown) return Refused("Tavrin has no window \"" + c.id + "\"");
             *shown = c.flag;
             return Done();

@@ -33,6 +33,40 @@ bool Shape(bool ok, const char* where, std::string* error) {
     if (!ok) *error = std::string("the session's ") + where + " is not what a session holds";
     return ok;
 }
+
+bool IsPort(const json& v) { return v.is_number_integer() && v.get<long long>() >= 1 && v.get<long long>() <= 65535; }
+
+bool ReadConnections(const json& root, SessionConnections* c, std::string* error) {
+    if (root.contains("osc")) {
+        const json& o = root["osc"];
+        if (!Shape(o.is_object() && o.contains("port") && IsPort(o["port"]), "OSC listener ({\"port\": 1 to 65535})", error))
+            return false;
+        c->hasOsc = true;
+        c->oscPort = o["port"].get<int>();
+    }
+    if (root.contains("remote")) {
+        const json& r = root["remote"];
+        const bool ok = r.is_object() && r.contains("address") && r["address"].is_string() &&
+                        !r["address"].get<std::string>().empty() && r["address"].get<std::string>().size() <= 64 &&
+                        r.contains("port") && IsPort(r["port"]) && (!r.contains("token") || r["token"].is_boolean());
+        if (!Shape(ok, "remote control ({\"address\": \"127.0.0.1\", \"port\": 1 to 65535, \"token\": true or false})", error))
+            return false;
+        c->hasRemote = true;
+        c->remoteAddress = r["address"].get<std::string>();
+        c->remotePort = r["port"].get<int>();
+        c->remoteToken = r.value("token", false);
+    }
+    if (root.contains("windows")) {
+        const json& w = root["windows"];
+        bool ok = w.is_array() && w.size() <= 32;
+        for (std::size_t i = 0; ok && i < w.size(); ++i)
+            ok = w[i].is_string() && !w[i].get<std::string>().empty() && w[i].get<std::string>().size() <= 64;
+        if (!Shape(ok, "open windows (a list of window titles)", error)) return false;
+        c->hasWindows = true;
+        for (const json& title : w) c->windows.push_back(title.get<std::string>());
+    }
+    return true;
+}
 }  // namespace
 
 void TellPathsRelative(Session* session, const std::string& saveFolder, const std::string& showFolder) {
@@ -102,6 +136,10 @@ std::string SessionToJson(const Session& session) {
         if (chase.expectedRate > 0.0) timecode["rate"] = chase.expectedRate;
         root["timecode"] = timecode;
     }
+    const SessionConnections& c = session.connections;
+    if (c.hasOsc) root["osc"] = {{"port", c.oscPort}};
+    if (c.hasRemote) root["remote"] = {{"address", c.remoteAddress}, {"port", c.remotePort}, {"token", c.remoteToken}};
+    if (c.hasWindows) root["windows"] = c.windows;
     // Texts a block supplied may hold bytes that are not UTF-8: replaced, never thrown over.
     return root.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
@@ -206,6 +244,7 @@ bool SessionFromJson(const std::string& text, const std::string& sessionFolder, 
         }
         out.hasOutputs = true;
     }
+    if (!ReadConnections(root, &out.connections, error)) return false;
     if (root.contains("audioInput")) {
         const json& a = root["audioInput"];
         const bool edges = a.is_object() && a.contains("bandEdges");

@@ -33,6 +33,21 @@ struct SessionBlock {
     std::vector<SessionInstance> instances;
 };
 
+// "osc": {"port": 9000}: the OSC listener. "remote": {"address": "0.0.0.0",
+// "port": 8080, "token": true}: the remote control, and whether it asks for a
+// token, never the token itself (a session that starts it makes a new one).
+// "windows": ["Transport", "Cues"]: the View menu's windows that were open.
+struct SessionConnections {
+    bool hasOsc = false;
+    int oscPort = 0;
+    bool hasRemote = false;
+    std::string remoteAddress;
+    int remotePort = 0;
+    bool remoteToken = false;
+    bool hasWindows = false;
+    std::vector<std::string> windows;
+};
+
 struct Session {
     int outputWidth = 0;
     int outputHeight = 0;
@@ -69,6 +84,9 @@ struct Session {
     // Written when there are any.
     bool hasOutputs = false;
     std::vector<OutputSettings> outputs;
+    // How the show is reached and looked at; each written while it holds,
+    // and left as it is by a session without it.
+    SessionConnections connections;
 };
 
 std::string SessionToJson(const Session& session);

@@ -33,8 +33,7 @@ SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transpo
     : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode), cues_(cues), outputs_(outputs),
       tilesInFreeArea_(tilesInFreeArea), generated_(generated) {}
 
-bool SessionStore::Save(const std::string& path, int outputWidth, int outputHeight, std::string* error) {
-    Session session = Current(outputWidth, outputHeight);
+bool SessionStore::Save(const std::string& path, Session session, std::string* error) {
     TellPathsRelative(&session, FolderOf(path), FolderOf(path));
     if (!WriteFileWhole(path, SessionToJson(session), error)) return false;
     sessionFile_ = path;
@@ -268,6 +267,7 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
         else if (!said.empty()) skipped += "\n" + said;
     }
     sessionFile_ = path;
+    openedConnections = session.connections;
     if (!skipped.empty())
         *message = "Tavrin skipped what it could not open in the session " + path + ":\n" + FirstLinesAndCount(skipped, kMostSkippedLines);
     return true;

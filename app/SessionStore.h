@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "app/Session.h"
+
 class GeneratedArrayValues;
 class HostInputs;
 class HostLibraries;
@@ -12,7 +14,6 @@ class CueList;
 class OutputSet;
 class TimecodeInput;
 class Transport;
-struct Session;
 
 // The first `most` of "\n"-led lines, and "… and N more" for the rest.
 std::string FirstLinesAndCount(const std::string& lines, std::size_t most);
@@ -26,8 +27,8 @@ public:
     // instances' changed values, layers and inputs, the running DMX
     // universes, the transport and the output size given.
     Session Current(int outputWidth, int outputHeight) const;
-    // Written with what lies in the file's own folder named relative to it.
-    bool Save(const std::string& path, int outputWidth, int outputHeight, std::string* error);
+    // `session` written with what lies in the file's own folder named relative to it.
+    bool Save(const std::string& path, Session session, std::string* error);
     // The session file opened or saved last ("" when none): its folder is the
     // show's, which a background save names its files relative to.
     const std::string& SessionFile() const { return sessionFile_; }
@@ -42,6 +43,9 @@ public:
     // Open says how many it left out.
     bool leaveOutOutputs = false;
     std::size_t outputsLeftOut = 0;
+    // How the session opened last is reached and looked at (its OSC port, its
+    // remote control, its windows): the host's to start, which the libraries' store is not.
+    SessionConnections openedConnections;
 
 private:
     HostLibraries& libraries_;

@@ -2,9 +2,7 @@
 
 #include <random>
 
-namespace {
-// 128 bits from the system's generator, as hex.
-std::string MakeToken() {
+std::string MakeRemoteToken() {
     std::random_device random;
     static const char* const kHex = "0123456789abcdef";
     std::string token;
@@ -15,6 +13,7 @@ std::string MakeToken() {
     return token;
 }
 
+namespace {
 bool ParsePort(const std::string& text, int* port) {
     if (text.empty() || text.size() > 5) return false;
     int n = 0;
@@ -50,7 +49,7 @@ bool IsLoopbackAddress(const std::string& address) { return address == "::1" || 
 
 bool RemoteControl::Start(const std::string& address, int port, const std::string& token) {
     token_ = token;
-    if (token_.empty() && !IsLoopbackAddress(address)) token_ = MakeToken();
+    if (token_.empty() && !IsLoopbackAddress(address)) token_ = MakeRemoteToken();
     if (!server_.Start(address, port, token_, &error)) return false;
     address_ = address;
     error.clear();

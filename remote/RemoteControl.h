@@ -15,6 +15,8 @@
 bool ParseListenAddress(const std::string& text, std::string* address, int* port);
 // Whether an IP address text is this machine's loopback (127.x.x.x, ::1).
 bool IsLoopbackAddress(const std::string& address);
+// A new token: 128 bits from the system's generator, as hex.
+std::string MakeRemoteToken();
 
 class RemoteControl {
 public:

@@ -13,6 +13,8 @@
 #include "platform/Utf8Files.h"
 #include "platform/TextConversion.h"
 #include "tests/support/BlockTestHelpers.h"
+#include "tests/support/TestSupport.h"
+#include "ui/HostUi.h"
 #include "block/ValuePump.h"
 
 namespace {
@@ -376,4 +378,51 @@ TEST(SessionPaths, WhatIsInTheShowFolderMovesWithIt) {
     session.blocks.push_back({moved + "\\probe.qvbdll", false, {}});
     TellPathsRelative(&session, moved + "\\autosave", "");
     EXPECT_EQ(session.blocks[0].path, moved + "\\probe.qvbdll");
+}
+
+// A show's connections come back with it: the OSC port, the remote control's
+// address and port and whether it asks for a token (a new one: the file never
+// holds it), and the View menu's windows that were open.
+TEST(Sessions, TheShowsConnectionsAndWindowsComeBackButNeverItsToken) {
+    const std::string path = TestTempFile("tavrin-connections", "show.tavrin");
+    std::string error, text, message;
+    int remotePort = 0;
+    {
+        TestHost test(640, 480);
+        HostApp& host = test.host();
+        ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
+        ASSERT_TRUE(host.StartOsc(47211)) << host.inputs.osc.error;
+        ASSERT_TRUE(host.StartRemote("127.0.0.1", 0, "a-secret-token-17")) << host.remote.error;
+        remotePort = host.remote.Port();
+        host.ui->showCues = host.ui->showTransport = true;
+        ASSERT_TRUE(host.SaveSession(path, &error)) << error;
+        ASSERT_TRUE(ReadWholeFile(path, &text, 1 << 20));
+        EXPECT_EQ(text.find("a-secret-token-17"), std::string::npos) << text;
+        host.inputs.osc.Stop();
+        host.remote.Stop();
+        host.ui->showCues = false;
+        host.ui->showOsc = true;
+        ASSERT_TRUE(host.OpenSession(path, true, &message)) << message;
+        EXPECT_TRUE(message.empty()) << message;
+        EXPECT_TRUE(host.inputs.osc.Listening());
+        EXPECT_EQ(host.inputs.osc.Port(), 47211);
+        ASSERT_TRUE(host.remote.Running());
+        EXPECT_EQ(host.remote.Port(), remotePort);
+        EXPECT_EQ(host.remote.Address(), "127.0.0.1");
+        EXPECT_EQ(host.remote.Token().size(), 32u) << "a token was asked for: a new one is made";
+        EXPECT_NE(host.remote.Token(), "a-secret-token-17");
+        EXPECT_TRUE(host.ui->showRemote) << "the new token is shown";
+        EXPECT_TRUE(host.ui->showCues && host.ui->showTransport);
+        EXPECT_FALSE(host.ui->showOsc);
+    }
+    Session session;
+    ASSERT_TRUE(SessionFromJson(text, "C:\\", &session, &error)) << error;
+    EXPECT_TRUE(session.connections.remoteToken);
+    EXPECT_EQ(session.connections.oscPort, 47211);
+    for (const char* bad : {R"("osc": {"port": 0})", R"("osc": 9000)", R"("remote": {"address": "", "port": 80})",
+                            R"("remote": {"address": "::1", "port": 70000})", R"("remote": {"address": "::1", "port": 80, "token": "x"})",
+                            R"("windows": "Cues")", R"("windows": [1])"}) {
+        const std::string json = std::string(R"({"tavrinSession": 1, "outputWidth": 4, "outputHeight": 4, "blocks": [], )") + bad + "}";
+        EXPECT_FALSE(SessionFromJson(json, "C:\\", &session, &error)) << bad;
+    }
 }

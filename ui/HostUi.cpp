@@ -11,6 +11,17 @@
 #include "inputs/HostInputs.h"
 #include "platform/Stalls.h"
 
+const char* const HostUi::kViewWindows[HostUi::kViewWindowCount] = {
+    "Timings", "Block Log", "DMX", "Transport", "OSC", "Cues", "Remote", "Audio", "Outputs"};
+
+bool* HostUi::WindowShown(const std::string& title) {
+    bool* const flags[kViewWindowCount] = {&showTimings, &showBlockLog, &showDmx,    &showTransport, &showOsc,
+                                           &showCues,    &showRemote,   &showAudio,  &showOutputs};
+    for (int i = 0; i < kViewWindowCount; ++i)
+        if (title == kViewWindows[i]) return flags[i];
+    return title == "Render to Files" ? &showRender : nullptr;
+}
+
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 bool HostUi::HandleWindowMessageWithoutUi(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

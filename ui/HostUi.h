@@ -3,6 +3,8 @@
 // each window gets what it shows and keeps its own view state.
 #pragma once
 
+#include <string>
+
 #include <functional>
 #include <vector>
 
@@ -48,6 +50,11 @@ public:
     bool showAudio = false;
     bool showOutputs = false;
     bool showRender = false;  // File > "Render to Files.."
+    // The View menu's windows by their titles, in the menu's order: one row each.
+    static constexpr int kViewWindowCount = 9;
+    static const char* const kViewWindows[kViewWindowCount];
+    // A window's shown flag by its title (the View menu's, and "Render to Files"), or null.
+    bool* WindowShown(const std::string& title);
 
     TileView tiles;
     PropertiesWindow properties;
