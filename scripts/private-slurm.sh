@@ -6,6 +6,9 @@
 # or says why not and returns 1; stop_private_slurm ends the daemons.
 # Slurm does not take 127.0.0.1 for its own address: a second address on
 # loopback (10.255.0.1) is the node's, and slurmd is told its name.
+# Enter the namespace with unshare -n or nsenter --net=: `ip netns exec`
+# also mounts a /sys of its own without the cgroup file system, and slurmd
+# then does not start.
 start_private_slurm() {
   local tool
   for tool in munged slurmctld slurmd sbatch sinfo ip; do

@@ -69,6 +69,17 @@ chunks=$(((frames + chunk - 1) / chunk))
 tavrin="${TAVRIN_FARM_BUILD:-$here/../build}/bin/tavrin.exe"
 [ -f "$tavrin" ] || refuse "no tavrin.exe at $tavrin (build it with scripts/build.sh, or set TAVRIN_FARM_BUILD)"
 
+# A chunk starts cold: what carries state across frames needs a pre-roll to
+# render as the single render does. The checker's time group tells it of a block.
+if ((chunks > 1)) && [ "$preroll" = 0 ] && command -v python3 >/dev/null; then
+  stateful=$(python3 "$here/farm/needs-preroll.py" "$session" || true)
+  if [ -n "$stateful" ]; then
+    echo "slurm-render.sh: warning: without --preroll, the frames at the start of each chunk after the first will differ from a single render's; in this session these carry state across frames:" >&2
+    sed 's/^/  /' <<<"$stateful" >&2
+    echo "  (a block the checker's time group says keeps state needs it too; see docs/render-farm.md)" >&2
+  fi
+fi
+
 out="$(absolute "$out")"
 farm="$out/.farm"
 mkdir -p "$farm"

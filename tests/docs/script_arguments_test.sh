@@ -43,5 +43,45 @@ expect 2 "--chunk takes a whole number" bash "$root/scripts/slurm-render.sh" --s
 expect 2 "usage: soak.sh" bash "$root/scripts/soak.sh" --all-inputs 5 6
 expect 2 "fuzz.sh: no target 'nope'" bash "$root/scripts/fuzz.sh" nope
 expect 2 "usage: fuzz.sh [TARGET|all] [SECONDS]" bash "$root/scripts/fuzz.sh" osc ten
+# A farm render of a session whose state runs across frames warns, naming
+# what needs a pre-roll, unless it has one or is one chunk.
+farm_check=$(mktemp -d)
+mkdir -p "$farm_check/build/bin" && touch "$farm_check/build/bin/tavrin.exe"
+cat >"$farm_check/show.tavrin" <<'JSON'
+{ "tavrinSession": 1, "outputWidth": 64, "outputHeight": 64, "tempo": {"bpm": 120, "follow": true},
+  "blocks": [ { "path": "glow.qvbdll", "instances": [ { "audio": [
+    { "property": "level", "source": "level", "attack": 0.2, "release": 0.5 },
+    { "property": "flash", "source": "onset" },
+    { "property": "plain", "source": "low" } ] } ] } ] }
+JSON
+farm() { TAVRIN_FARM_BUILD="$farm_check/build" bash "$root/scripts/slurm-render.sh" --session "$farm_check/show.tavrin" \
+  --out "$farm_check/out" --frames 100 --fps 25 --prepare-only "$@"; }
+expect 0 'property "level": a sound mapping with smoothing (attack 0.2 s, release 0.5 s)' farm --chunk 25
+expect 0 'property "flash": a sound mapping on onsets' farm --chunk 25
+expect 0 "the tempo follows the sound" farm --chunk 25
+quiet_farm() { ! farm "$@" 2>&1 | grep -q "warning"; }
+expect 0 "" quiet_farm --chunk 25 --preroll 2
+expect 0 "" quiet_farm --chunk 100
+if farm --chunk 25 2>&1 | grep -q '"plain"'; then failed=$((failed + 1)); echo "FAIL  a mapping without smoothing was named"
+else passed=$((passed + 1)); echo "ok    a mapping without smoothing is not named"; fi
+rm -rf "$farm_check"
+
+# A private PulseAudio: a description with a blank is the source's whole
+# description, and a start that fails leaves no daemon behind.
+pulse_check() {  # NAME DESCRIPTION: 0 when the source came up described so and everything was gone after
+  bash -c 'source "$1/scripts/private-pulse.sh"
+    start_private_pulse "$2" "$3" 1 || exit 3
+    pactl list sources | grep -qF "Description: $3" || { stop_private_pulse; exit 4; }
+    folder=$pulse; pid=$pulse_pid
+    stop_private_pulse
+    ! kill -0 "$pid" 2>/dev/null && [ ! -e "$folder" ]' _ "$root" "$1" "$2"
+}
+left_daemons() { pgrep -f "pulseaudio -n --daemonize=no.*tavrin-pulse" | wc -l; }
+before=$(left_daemons)
+expect 0 "" pulse_check liveline "Live Line"
+expect 3 "a source name is letters" pulse_check "live line" "Live Line"
+expect 3 "no quotes" pulse_check liveline "Live 'Line'"
+if [ "$(left_daemons)" = "$before" ]; then passed=$((passed + 1)); echo "ok    no PulseAudio left running"
+else failed=$((failed + 1)); echo "FAIL  a PulseAudio was left running: $(pgrep -af tavrin-pulse)"; fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
