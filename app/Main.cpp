@@ -11,6 +11,7 @@
 #include "app/Session.h"
 #include "platform/Console.h"
 #include "platform/MessageBox.h"
+#include "platform/ModalLoop.h"
 #include "app/resource.h"
 #include "loading/BlockFileCopy.h"
 #include "block/BlockGuard.h"
@@ -128,10 +129,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     Autosave autosave;
     std::string leftBehind;
     if (g_host->renderer && !options.render && Autosave::FindLeftBehind(&leftBehind)) {
-        const int answer = MessageBoxW(g_host->window,
+        int answer = IDNO;
+        {
+            ModalLoop modal(g_host->window);
+            answer = MessageBoxW(g_host->window,
                                        L"Tavrin did not end normally the last time. Restore the blocks, values and "
                                        L"inputs it had open?\n\nYes restores them; No starts empty.",
                                        L"Tavrin", MB_YESNO | MB_ICONQUESTION);
+        }
         if (answer == IDYES) {
             std::string message;
             g_host->OpenSession(leftBehind, false, &message);

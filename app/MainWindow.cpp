@@ -5,7 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/HostApp.h"
 #include "platform/MessageBox.h"
-#include "platform/Stalls.h"
+#include "platform/ModalLoop.h"
 #include "app/Session.h"
 #include "app/resource.h"
 #include "ui/HostUi.h"
@@ -290,7 +290,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case IDM_ABOUT:
             {
-                StallTimer stall;
+                ModalLoop modal(window);
                 DialogBoxParamW(g_instance, MAKEINTRESOURCEW(IDD_ABOUTBOX), window, AboutDlgProc, 0);
             }
             return 0;

@@ -196,12 +196,17 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
             made.push_back(libraries_.Instances().back());
             RestoreSavedValues(*libraries_.Instances().back(), saved.saved);
             if (libraries_.Instances().back()->inputs) RestoreInputs(saved.inputs, libraries_.Instances().back()->inputs);
-            // A picture that is gone is said now; its input shows the test colour.
-            for (const SavedImageInput& image : saved.inputs.images)
-                if (ImageSourceKindReadsFile(image.settings.kind) &&
-                    GetFileAttributesW(Utf8ToWide(image.settings.path).c_str()) == INVALID_FILE_ATTRIBUTES)
-                    skipped += "\n" + block.path + ", image input \"" + image.propertyId + "\": the picture " +
-                               image.settings.path + " is not there; the input shows the test colour.";
+            // A picture that is gone, or is no file, is said now; its input shows the test colour.
+            for (const SavedImageInput& image : saved.inputs.images) {
+                if (!ImageSourceKindReadsFile(image.settings.kind)) continue;
+                const PathKind kind = KindOfPath(image.settings.path);
+                if (kind == PathKind::Missing || kind == PathKind::NotAFile || kind == PathKind::Folder)
+                    skipped += "\n" + block.path + ", image input \"" + image.propertyId + "\": " + image.settings.path +
+                               (kind == PathKind::Missing  ? " is not there"
+                                : kind == PathKind::Folder ? " is a folder"
+                                                           : " is no regular file (a device or a pipe)") +
+                               "; the input shows the test colour.";
+            }
             SendRestoredValues(*libraries_.Instances().back(), generated_);
         }
     }

@@ -4,7 +4,7 @@
 
 #include <shlobj.h>
 
-#include "platform/Stalls.h"
+#include "platform/ModalLoop.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -34,7 +34,7 @@ std::string AskForFile(HWND owner, bool save, const char* filter, const char* ti
     ofn.lpstrTitle = wideTitle.c_str();
     ofn.lpstrDefExt = defaultExtension ? wideExtension.c_str() : nullptr;
     ofn.Flags = flags;
-    StallTimer stall;
+    ModalLoop modal(owner);
     const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
     return chosen ? WideToUtf8(file.c_str()) : std::string();
 }
@@ -45,7 +45,7 @@ std::string AskForFolder(HWND owner, const char* title) {
     info.hwndOwner = owner;
     info.lpszTitle = wideTitle.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    StallTimer stall;
+    ModalLoop modal(owner);
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
     if (!chosen) return std::string();
     wchar_t path[MAX_PATH] = L"";

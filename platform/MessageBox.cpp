@@ -1,7 +1,7 @@
 #include "platform/MessageBox.h"
 
 #include "platform/Console.h"
-#include "platform/Stalls.h"
+#include "platform/ModalLoop.h"
 #include "platform/TextConversion.h"
 
 namespace {
@@ -18,7 +18,7 @@ void ShowMessage(HWND owner, const std::string& text, UINT icon) {
         WriteConsoleLine("Tavrin: " + oneLine);
         return;
     }
-    StallTimer stall;
+    ModalLoop modal(owner);
     MessageBoxW(owner, Utf8ToWide(text).c_str(), L"Tavrin", MB_OK | icon);
 }
 

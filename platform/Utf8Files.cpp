@@ -30,6 +30,26 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
+PathKind KindOfPath(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+        return attributes & FILE_ATTRIBUTE_DEVICE ? PathKind::NotAFile : PathKind::File;
+    }
+    switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_INVALID_DRIVE: return PathKind::Missing;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return PathKind::Unreadable;
+        // Wine answers ERROR_INVALID_PARAMETER for a character device or a FIFO.
+        default: return PathKind::NotAFile;
+    }
+}
+
 std::FILE* OpenUtf8File(const std::string& path, const char* mode) {
     return _wfopen(Utf8ToWide(path).c_str(), Utf8ToWide(mode).c_str());
 }

@@ -202,9 +202,12 @@ void DecodeImageFileInto(const std::string& path, bool eightBit, std::string* fi
         image->problem = why;
     };
     if (path.empty()) return fail("no file chosen");
-    const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return fail("the file " + path + " is not there");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fail(path + " is a folder, not a picture");
+    switch (KindOfPath(path)) {
+        case PathKind::Missing: return fail("the file " + path + " is not there");
+        case PathKind::Folder: return fail(path + " is a folder, not a picture");
+        case PathKind::NotAFile: return fail(path + " is no regular file (a device or a pipe), not a picture");
+        default: break;
+    }
     if (!ReadWholeFile(path, fileBuffer, kMaxFileBytes))
         return fail("the file " + path + " cannot be read, or is larger than 512 MB");
     DecodeInto(*fileBuffer, eightBit, image);

@@ -185,6 +185,8 @@ TEST(ImageDecoding, BadFilesGiveAReasonNeverACrash) {
     } cases[] = {
         {"missing", TestTempFile("tavrin-sources", "never-written.png"), "is not there"},
         {"a folder", folder, "is a folder, not a picture"},
+        // Wine maps Z: to the root: the zero device reads for ever, and is no picture file.
+        {"the zero device", "Z:\\dev\\zero", "is no regular file (a device or a pipe)"},
         {"empty", WriteFixture("empty.png", ""), "the file is empty"},
         {"text", WriteFixture("text.png", "just some words, no picture"), "not a picture Tavrin reads"},
         {"truncated", WriteFixture("truncated.png", png.substr(0, png.size() / 2)), "could not be decoded"},
