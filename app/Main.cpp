@@ -188,7 +188,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         }
         // A render's last frame is the block's last: the window closes with no live frame after it.
         if (g_host->RunsFrames()) g_host->RenderFrame();
-        autosave.Tick(*g_host, GetTickCount64());
+        const std::uint64_t nowMs = GetTickCount64();
+        autosave.Tick(*g_host, nowMs);
+        KeepOwnerInFrontAfterModal(nowMs);
         if (!options.frameCountFile.empty() && g_host->frameCount % 30 == 0) {
             std::string ignored;
             WriteFileWhole(options.frameCountFile, std::to_string(g_host->frameCount) + "\n", &ignored);

@@ -23,6 +23,7 @@ block="$(win_path "$(cd "$bin_dir" && pwd)/recorder.qvbdll")"
 open_load_dialog() {
   local t=$SECONDS
   until xdotool search --onlyvisible --name '^Load Vornal Block$' >/dev/null 2>&1; do
+    echo "foreground: '$(wine ./wintool.exe foreground 2>/dev/null | tr -d '\r')', X focus $(xdotool getwindowfocus 2>/dev/null) (main $WID)"
     ((SECONDS - t > 30)) && fail "$1"
     xdotool windowfocus "$WID" 2>/dev/null
     xdotool key alt+f Return

@@ -152,6 +152,13 @@ int ExportValue(const char* file, const char* name) {
     std::printf("%lu\n", static_cast<unsigned long>(value));
     return 0;
 }
+// The foreground window's title, "" when there is none: whether keys typed now reach a window at all.
+int Foreground() {
+    char title[256] = "";
+    if (HWND window = GetForegroundWindow()) GetWindowTextA(window, title, sizeof title);
+    std::printf("%s\n", title);
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,12 +168,13 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "export-value") == 0) return ExportValue(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "edit-text") == 0) return EditText(argv[2]);
     if (argc == 2 && std::strcmp(argv[1], "clipboard-text") == 0) return ClipboardText();
+    if (argc == 2 && std::strcmp(argv[1], "foreground") == 0) return Foreground();
     if (argc == 2 && std::strcmp(argv[1], "crash") == 0) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
         return 0;
     }
     std::fprintf(stderr, "usage: wintool launch-minimised PROGRAM [ARGS...] | syscommand TITLE minimise|restore |\n"
-                         "       message-text TITLE | edit-text TITLE | export-value FILE NAME | crash\n");
+                         "       message-text TITLE | edit-text TITLE | export-value FILE NAME | foreground | crash\n");
     return 2;
 }
