@@ -131,6 +131,22 @@ TEST(LtcSource, FramesArePostedWithTheTimeTheyBegan) {
     }
 }
 
+// A busy machine's capture thread takes seconds of backlog at once: every
+// frame in it is posted, with the time it began, however long the block.
+TEST(LtcSource, ABacklogOfManyFramesInOneBlockLosesNone) {
+    Sound sound;
+    ASSERT_TRUE(sound.Read("ltc-25-48000-forward-quiet.wav"));
+    TimecodeMailbox mailbox;
+    LtcSource source("");
+    const double start = 1000.0;
+    source.Read(mailbox, sound.samples.data(), sound.samples.size(), 48000.0, start + sound.samples.size() / 48000.0);
+    const TimecodeLatest latest = mailbox.Latest();
+    EXPECT_EQ(latest.number, std::uint64_t(kFramesInFile - 2));
+    EXPECT_GE(latest.run, kFramesInFile - 2);
+    // The last frame read began one frame before the file's last.
+    EXPECT_NEAR(latest.reading.at, start + (kFramesInFile - 2) * 0.04, 0.001);
+}
+
 TEST(WavFile, FilesAsNobodyShouldWriteThemAreRefusedWithAReason) {
     // A header of our own: fmt (16 bytes of PCM), then data of 4 bytes.
     auto wav = [](std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
