@@ -74,6 +74,19 @@ bool IsAbsolutePath(const std::string& path) {
     return (path.size() >= 2 && path[1] == ':') || (!path.empty() && IsSeparator(path[0]));
 }
 
+namespace {
+// Both absolute paths' roots and collapsed segments; false when either is relative.
+bool SplitBoth(const std::string& path, const std::string& folder, std::string* pathRoot, std::vector<std::string>* p,
+               std::string* folderRoot, std::vector<std::string>* f) {
+    if (!IsAbsolutePath(path) || !IsAbsolutePath(folder)) return false;
+    Split(path, pathRoot, p);
+    Split(folder, folderRoot, f);
+    *p = Collapsed(*p);
+    *f = Collapsed(*f);
+    return true;
+}
+}  // namespace
+
 std::string JoinPath(const std::string& folder, const std::string& relative) {
     if (IsAbsolutePath(relative)) return relative;
     if (!IsAbsolutePath(folder)) return folder + "\\" + relative;
@@ -87,13 +100,9 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
 }
 
 bool IsInFolder(const std::string& path, const std::string& folder) {
-    if (!IsAbsolutePath(path) || !IsAbsolutePath(folder)) return false;
     std::string pathRoot, folderRoot;
     std::vector<std::string> p, f;
-    Split(path, &pathRoot, &p);
-    Split(folder, &folderRoot, &f);
-    p = Collapsed(p);
-    f = Collapsed(f);
+    if (!SplitBoth(path, folder, &pathRoot, &p, &folderRoot, &f)) return false;
     if (!SameRoot(pathRoot, folderRoot) || p.size() <= f.size()) return false;
     for (std::size_t i = 0; i < f.size(); ++i)
         if (!SameName(p[i], f[i])) return false;
@@ -101,13 +110,9 @@ bool IsInFolder(const std::string& path, const std::string& folder) {
 }
 
 std::string RelativePath(const std::string& path, const std::string& folder) {
-    if (!IsAbsolutePath(path) || !IsAbsolutePath(folder)) return std::string();
     std::string pathRoot, folderRoot;
     std::vector<std::string> p, f;
-    Split(path, &pathRoot, &p);
-    Split(folder, &folderRoot, &f);
-    p = Collapsed(p);
-    f = Collapsed(f);
+    if (!SplitBoth(path, folder, &pathRoot, &p, &folderRoot, &f)) return std::string();
     // "\…" names no drive: only a path with one can be told from another folder.
     if (pathRoot.empty() || !SameRoot(pathRoot, folderRoot) || p.empty()) return std::string();
     std::size_t common = 0;

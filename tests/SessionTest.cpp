@@ -391,7 +391,10 @@ TEST(Sessions, TheShowsConnectionsAndWindowsComeBackButNeverItsToken) {
         TestHost test(640, 480);
         HostApp& host = test.host();
         ASSERT_TRUE(host.LoadBlock(TestBlockPath("recorder").c_str()));
-        ASSERT_TRUE(host.StartOsc(47211)) << host.inputs.osc.error;
+        // A port nobody else on the machine holds (another suite may run beside this one).
+        int oscPort = 47211;
+        while (oscPort < 47311 && !host.inputs.osc.Start(oscPort)) ++oscPort;
+        ASSERT_TRUE(host.inputs.osc.Listening()) << host.inputs.osc.error;
         ASSERT_TRUE(host.StartRemote("127.0.0.1", 0, "a-secret-token-17")) << host.remote.error;
         remotePort = host.remote.Port();
         host.ui->showCues = host.ui->showTransport = true;
@@ -405,7 +408,7 @@ TEST(Sessions, TheShowsConnectionsAndWindowsComeBackButNeverItsToken) {
         ASSERT_TRUE(host.OpenSession(path, true, &message)) << message;
         EXPECT_TRUE(message.empty()) << message;
         EXPECT_TRUE(host.inputs.osc.Listening());
-        EXPECT_EQ(host.inputs.osc.Port(), 47211);
+        EXPECT_EQ(host.inputs.osc.Port(), oscPort);
         ASSERT_TRUE(host.remote.Running());
         EXPECT_EQ(host.remote.Port(), remotePort);
         EXPECT_EQ(host.remote.Address(), "127.0.0.1");
@@ -418,7 +421,7 @@ TEST(Sessions, TheShowsConnectionsAndWindowsComeBackButNeverItsToken) {
     Session session;
     ASSERT_TRUE(SessionFromJson(text, "C:\\", &session, &error)) << error;
     EXPECT_TRUE(session.connections.remoteToken);
-    EXPECT_EQ(session.connections.oscPort, 47211);
+    EXPECT_TRUE(session.connections.hasOsc);
     for (const char* bad : {R"("osc": {"port": 0})", R"("osc": 9000)", R"("remote": {"address": "", "port": 80})",
                             R"("remote": {"address": "::1", "port": 70000})", R"("remote": {"address": "::1", "port": 80, "token": "x"})",
                             R"("windows": "Cues")", R"("windows": [1])"}) {
