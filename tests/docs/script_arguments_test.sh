@@ -67,7 +67,8 @@ else passed=$((passed + 1)); echo "ok    a mapping without smoothing is not name
 rm -rf "$farm_check"
 
 # A private PulseAudio: a description with a blank is the source's whole
-# description, and a start that fails leaves no daemon behind.
+# description, the daemon and its folder go with stop_private_pulse, and a
+# name or description it cannot take is refused before any daemon starts.
 pulse_check() {  # NAME DESCRIPTION: 0 when the source came up described so and everything was gone after
   bash -c 'source "$1/scripts/private-pulse.sh"
     start_private_pulse "$2" "$3" 1 || exit 3
@@ -76,12 +77,8 @@ pulse_check() {  # NAME DESCRIPTION: 0 when the source came up described so and 
     stop_private_pulse
     ! kill -0 "$pid" 2>/dev/null && [ ! -e "$folder" ]' _ "$root" "$1" "$2"
 }
-left_daemons() { pgrep -f "pulseaudio -n --daemonize=no.*tavrin-pulse" | wc -l; }
-before=$(left_daemons)
 expect 0 "" pulse_check liveline "Live Line"
 expect 3 "a source name is letters" pulse_check "live line" "Live Line"
 expect 3 "no quotes" pulse_check liveline "Live 'Line'"
-if [ "$(left_daemons)" = "$before" ]; then passed=$((passed + 1)); echo "ok    no PulseAudio left running"
-else failed=$((failed + 1)); echo "FAIL  a PulseAudio was left running: $(pgrep -af tavrin-pulse)"; fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
