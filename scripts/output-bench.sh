@@ -11,7 +11,7 @@ check_frame_count "measures the frame with none, one and two 1920 x 1080 output 
 export BUILD_DIR="${BUILD_DIR:-$root/build}"
 export WINEPREFIX="$BUILD_DIR/wineprefix-outputs"
 for n in $(seq 190 239); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$n" -r -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null || true' EXIT
 export DISPLAY=":$n"

@@ -35,7 +35,10 @@ wine_prepare_prefix() {
 start_private_xvfb() {
   local n
   for n in $(seq "$1" $(($1 + 49))); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-  Xvfb ":$n" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+  # -r: no auto-repeat. A key the tests hold across slow frames (a loaded
+  # machine) would otherwise press itself again after 660 ms: a second step,
+  # a window toggled open and shut again.
+  Xvfb ":$n" -r -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
   for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done

@@ -13,7 +13,7 @@ same() {  # what, the text in the docs, the file a test runs it from, the text t
     failed=$((failed + 1)); echo "FAIL  $1: \"$2\" in the docs, \"$4\" in ${3#$root/}"
   fi
 }
-xvfb="+xinerama -extension RANDR -screen 0 1920x1080x24 -screen 1 1280x720x24 -nolisten tcp"
+xvfb="-r +xinerama -extension RANDR -screen 0 1920x1080x24 -screen 1 1280x720x24 -nolisten tcp"
 same "two monitors: the outputs test's display" "Xvfb :5 $xvfb" "$root/tests/e2e/outputs_end_to_end.sh" "Xvfb \":\$n\" $xvfb"
 same "no network: the server ended outside, then unshare -n" "wineserver -k; wineserver -w" \
   "$root/scripts/private-network.sh" "wineserver -k 2>/dev/null; wineserver -w"

@@ -24,7 +24,7 @@ rm -rf "$work" && mkdir -p "$work"
 export WINEPREFIX="$work/prefix"
 wine_prepare_prefix
 for n in $(seq 140 189); do [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break; done
-Xvfb ":$n" +xinerama -extension RANDR -screen 0 1920x1080x24 -screen 1 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$n" -r +xinerama -extension RANDR -screen 0 1920x1080x24 -screen 1 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=":$n"
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
