@@ -24,11 +24,19 @@ TAVRIN_RECORDER_LOG="$(win_path "$log")"
 val() { [ "$1" = frame ] && logged_frames; }
 start_logged "$(win_path "$(pwd)/recorder.qvbdll")"
 
-# Paused at 0, then six steps of 1/60 s: 0.1 s, frame 1 of a 12-frame-a-second clip.
+# Paused at 0, then steps of 1/60 s to 0.1 s, frame 1 of a 12-frame-a-second
+# clip. A step key held across a slow frame repeats (Dear ImGui's repeat,
+# after 0.275 s), so the clock is read after each press and stepped back
+# when a press took two.
 xdotool windowfocus "$WID"
 key space
 key Home
-for _ in 1 2 3 4 5 6; do key period; done
+clock_steps() { grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2 | python3 -c "import sys; print(round(float(sys.stdin.read()) * 60))"; }
+for _ in $(seq 20); do
+  steps=$(clock_steps)
+  ((steps == 6)) && break
+  if ((steps < 6)); then key period; else key comma; fi
+done
 now=$(grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2)
 python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 0.1) < 1e-9 else 1)" "$now" || fail "the clock is at $now s, not 0.1 s"
 
