@@ -153,9 +153,15 @@ wait_exit() {
 # File > Exit, then Tavrin ($WPID) must end with exit code 0.
 # File > Save Session.. (the third item) into the file $1, waiting until it is written.
 save_session_through_menu() {
-  xdotool windowfocus "$WID"
-  xdotool key alt+f Down Down Return
-  wait_win '^Save Tavrin Session$' >/dev/null || fail "File > Save Session.. showed no dialog"
+  # The menu's keys again, should a loaded machine's window not have had the
+  # keyboard yet: its dialog within 30 s.
+  local t=$SECONDS
+  until xdotool search --onlyvisible --name '^Save Tavrin Session$' >/dev/null 2>&1; do
+    ((SECONDS - t > 30)) && fail "File > Save Session.. showed no dialog (in front: '$(wine ./wintool.exe foreground 2>/dev/null | tr -d '\r')')"
+    xdotool windowfocus "$WID"
+    xdotool key alt+f Down Down Return
+    wait_win '^Save Tavrin Session$' 10 >/dev/null && break
+  done
   type_checked "Save Tavrin Session" "$(win_path "$1")"
   xdotool key Return
   wait_gone '^Save Tavrin Session$' || fail "the save dialog did not close"
