@@ -9,6 +9,7 @@
 
 #include "block/FaultText.h"
 #include "platform/TextConversion.h"
+#include "platform/Utf8Files.h"
 #include "remote/RemoteControl.h"
 #include "timecode/TimecodeSettings.h"
 
@@ -163,6 +164,14 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
                 options.problems.push_back("--http-token takes the token remote clients must give: 8 to 256 characters, "
                                            "no spaces and none of & # % ? +.");
             if (i + 1 < count) ++i;
+        } else if (std::wcscmp(argument, L"--remote-files") == 0) {
+            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
+            if (!text.empty() && KindOfPath(text) == PathKind::Folder)
+                options.remoteFiles = text;
+            else
+                options.problems.push_back("--remote-files takes the folder whose files the remote control and OSC may "
+                                           "name: an existing folder, for example --remote-files C:\\show.");
+            if (i + 1 < count) ++i;
         } else if (std::wcscmp(argument, L"--timecode") == 0) {
             TimecodeSourceKind kind;
             std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string(), device, reason;
@@ -219,6 +228,7 @@ std::string UsageText() {
            "                        numbered from 1 (as often as wanted)\n"
            "  --http [ADDRESS:]PORT serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS\n"
            "  --http-token TOKEN    the token every remote request must carry (made when not given off loopback)\n"
+           "  --remote-files DIR    commands from the remote control and OSC may name files inside DIR (none without)\n"
            "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"
            "  --timecode-offset HH:MM:SS:FF   the timecode that is the clock's 0\n"
            "  --log FILE            append every block log line to FILE\n"

@@ -30,6 +30,8 @@ struct StartupOptions {
     std::string httpAddress;              // --http [ADDRESS:]PORT: serve the remote control from the start
     int httpPort = 0;                     // (0: not)
     std::string httpToken;                // --http-token TOKEN
+    // --remote-files DIR: the folder whose files commands from outside may name ("" none).
+    std::string remoteFiles;
     // --timecode artnet | ltc | ltc:DEVICE [--timecode-offset HH:MM:SS:FF]: the clock chases timecode.
     std::string timecodeSource;
     std::string timecodeOffset;

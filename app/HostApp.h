@@ -180,6 +180,19 @@ public:
     void ApplyCommands();
     // One command, now; its result.
     CommandResult Apply(const HostCommand& command);
+    // What drives one instance (its image inputs, waves, sound mappings, DMX) and its frame capture.
+    CommandResult ApplyInputCommand(const HostCommand& command, BlockInstance& instance);
+    // What listens (OSC, DMX, the remote control) and the offline render.
+    CommandResult ApplyConnectionCommand(const HostCommand& command);
+    // --remote-files DIR: the one folder whose files and folders commands
+    // from the remote control and OSC may name; "" takes none.
+    std::string remoteFilesFolder;
+    // A command from outside with every path it reaches resolved and checked
+    // against remoteFilesFolder; Forbidden when one is not inside it.
+    CommandResult TakeOutsidePaths(HostCommand* command) const;
+    // Where a command's relative paths are read from: the remote files'
+    // folder for senders from outside, else the session's folder.
+    std::string CommandFolder(const HostCommand& command) const;
     // The output windows become `wanted`; an output that asks for its
     // monitor's size has the host's output take it. `said` tells what moved.
     bool SetOutputs(const std::vector<OutputSettings>& wanted, std::string* said);

@@ -36,8 +36,10 @@ void HostApp::ApplyCommands() {
     // A load, a reload or a session takes as long as it takes: not frame time.
     StallTimer stall;
     commands.TakePosted(&applying_);
-    for (const PostedCommand& posted : applying_) {
-        CommandResult result = Apply(posted.command);
+    for (PostedCommand& posted : applying_) {
+        const bool outside = posted.command.sender == CommandSender::Remote || posted.command.sender == CommandSender::Osc;
+        CommandResult result = outside ? TakeOutsidePaths(&posted.command) : CommandResult();
+        if (!outside || result.state == CommandResult::State::Done) result = Apply(posted.command);
         result.frame = frameCount;
         if (posted.command.tell && showMessages && !result.reason.empty()) ShowMessage(window, result.reason);
         commands.Finish(posted.ticket, std::move(result));
@@ -56,6 +58,13 @@ CommandResult Refused(std::string reason) {
     CommandResult r;
     r.state = CommandResult::State::Refused;
     r.reason = std::move(reason);
+    return r;
+}
+
+// An argument that names nothing: a sender from outside got it wrong.
+CommandResult Invalid(std::string reason) {
+    CommandResult r = Refused(std::move(reason));
+    r.state = CommandResult::State::Invalid;
     return r;
 }
 
@@ -109,8 +118,21 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::ResetValues:
         case CommandKind::SetValue:
         case CommandKind::SetLayer:
-            instance = InstanceWithSerial(instances, c.instance);
-            if (!instance) return Refused("no instance has the serial " + std::to_string(c.instance));
+        case CommandKind::SetImageInput:
+        case CommandKind::SetAutomation:
+        case CommandKind::RemoveAutomation:
+        case CommandKind::SetAudioMapping:
+        case CommandKind::RemoveAudioMapping:
+        case CommandKind::SetDmx:
+        case CommandKind::SaveFrame:
+            if (c.place >= 0) {
+                if (static_cast<std::size_t>(c.place) >= instances.size())
+                    return Invalid("no instance is numbered " + std::to_string(c.place));
+                instance = instances[static_cast<std::size_t>(c.place)];
+            } else {
+                instance = InstanceWithSerial(instances, c.instance);
+                if (!instance) return Refused("no instance has the serial " + std::to_string(c.instance));
+            }
             break;
         default: break;
     }
@@ -138,9 +160,9 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::ResetValues: libraries_.ResetValues(instance); return Done();
         case CommandKind::SetValue: {
             VornalExposedProperty* property = PropertyWithId(*instance, c.id);
-            if (!property) return Refused("the instance has no property with the id \"" + c.id + "\"");
+            if (!property) return Invalid("the instance has no property with the id \"" + c.id + "\"");
             const char* why = c.flag ? WriteValueInRange(*property, c.text) : WriteValueOrEntryName(*property, c.text);
-            if (why) return Refused("\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes: " + why);
+            if (why) return Invalid("\"" + c.text + "\" is not a value the property \"" + c.id + "\" takes: " + why);
             return Done();
         }
         case CommandKind::SetLayer:
@@ -152,7 +174,7 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::SetOutputSize: {
             const double w = c.numbers[0], h = c.numbers[1];
             if (!(w >= 4 && w <= 16384 && h >= 4 && h <= 16384) || w != static_cast<int>(w) || h != static_cast<int>(h))
-                return Refused("an output size is two whole numbers from 4 to 16384");
+                return Invalid("an output size is two whole numbers from 4 to 16384");
             const int width = static_cast<int>(w), height = static_cast<int>(h);
             outputWidth = width;
             outputHeight = height;
@@ -201,15 +223,35 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             std::string reason;
             return DoneIf(cues.Fire(index, time, instances, &reason), reason);
         }
+        case CommandKind::SetImageInput:
+        case CommandKind::SetAutomation:
+        case CommandKind::RemoveAutomation:
+        case CommandKind::SetAudioMapping:
+        case CommandKind::RemoveAudioMapping:
+        case CommandKind::SetDmx:
+        case CommandKind::SaveFrame: return ApplyInputCommand(c, *instance);
+        case CommandKind::StartRender:
+        case CommandKind::StartOsc:
+        case CommandKind::StopOsc:
+        case CommandKind::StartDmx:
+        case CommandKind::StopDmx:
+        case CommandKind::StartRemote:
+        case CommandKind::StopRemote: return ApplyConnectionCommand(c);
         case CommandKind::RecordCue: {
             CueRecordScope scope;
             if (c.id == "all") scope = CueRecordScope::All;
             else if (c.id == "instance") scope = CueRecordScope::Instance;
             else if (c.id == "changed") scope = CueRecordScope::Changed;
             else return Refused("a cue records \"all\" values, one \"instance\"'s or those \"changed\"");
-            if (scope == CueRecordScope::Instance && !InstanceWithSerial(instances, c.instance))
-                return Refused("no instance has the serial " + std::to_string(c.instance));
-            Cue cue = cues.Record(instances, scope, c.instance);
+            std::uint64_t serial = c.instance;
+            if (scope == CueRecordScope::Instance && c.place >= 0) {
+                if (static_cast<std::size_t>(c.place) >= instances.size())
+                    return Invalid("no instance is numbered " + std::to_string(c.place));
+                serial = SerialOf(*instances[static_cast<std::size_t>(c.place)]);
+            }
+            if (scope == CueRecordScope::Instance && !InstanceWithSerial(instances, serial))
+                return Refused("no instance has the serial " + std::to_string(serial));
+            Cue cue = cues.Record(instances, scope, serial);
             if (cue.values.empty())
                 return Refused(scope == CueRecordScope::Changed ? "nothing changed since the last cue" : "there are no values to record");
             if (!c.text.empty()) cue.name = c.text;

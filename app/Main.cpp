@@ -124,6 +124,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (options.oscPort) g_host->StartOsc(options.oscPort);
     if ((options.audio.live || !options.audio.file.empty()) && !g_host->inputs.audio.Open(options.audio))
         ShowMessage(g_host->window, "Tavrin could not open the sound for --audio:\n\n" + g_host->inputs.audio.error);
+    g_host->remoteFilesFolder = options.remoteFiles;
     if (options.httpPort) g_host->StartRemote(options.httpAddress, options.httpPort, options.httpToken);
     // A run that did not end normally left its set-up behind: offer it back.
     Autosave autosave;

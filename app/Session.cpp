@@ -69,20 +69,26 @@ bool ReadConnections(const json& root, SessionConnections* c, std::string* error
 }
 }  // namespace
 
-void TellPathsRelative(Session* session, const std::string& saveFolder, const std::string& showFolder) {
-    if (showFolder.empty()) return;
-    const auto tell = [&](std::string* path) {
-        if (path->empty() || !IsInFolder(*path, showFolder)) return;
-        const std::string relative = RelativePath(*path, saveFolder);
-        if (!relative.empty()) *path = relative;
+void ForEachSessionPath(Session* session, const std::function<void(std::string*)>& each) {
+    const auto one = [&](std::string* path) {
+        if (!path->empty()) each(path);
     };
     for (SessionBlock& block : session->blocks) {
-        tell(&block.path);
+        one(&block.path);
         for (SessionInstance& instance : block.instances)
             for (SavedImageInput& image : instance.inputs.images)
-                if (ImageSourceKindReadsFile(image.settings.kind)) tell(&image.settings.path);
+                if (ImageSourceKindReadsFile(image.settings.kind)) one(&image.settings.path);
     }
-    if (!session->audioInput.live) tell(&session->audioInput.file);
+    if (!session->audioInput.live) one(&session->audioInput.file);
+}
+
+void TellPathsRelative(Session* session, const std::string& saveFolder, const std::string& showFolder) {
+    if (showFolder.empty()) return;
+    ForEachSessionPath(session, [&](std::string* path) {
+        if (!IsInFolder(*path, showFolder)) return;
+        const std::string relative = RelativePath(*path, saveFolder);
+        if (!relative.empty()) *path = relative;
+    });
 }
 
 std::string SessionToJson(const Session& session) {

@@ -8,6 +8,7 @@
 // the DMX universes that were running ("dmxUniverses": ["artnet:1"]).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ struct Session {
 };
 
 std::string SessionToJson(const Session& session);
+// Each file a session names: its blocks, its image inputs' pictures and
+// videos, and its sound file.
+void ForEachSessionPath(Session* session, const std::function<void(std::string*)>& each);
 // The paths inside `showFolder` (or below it) made relative to `saveFolder`,
 // where the file is written; others stay absolute. A session saved into its
 // show folder names what is in it as "song.wav" and "clips\\reel.mov"; a

@@ -23,11 +23,6 @@
 #include "timecode/TimecodeInput.h"
 #include "transport/Transport.h"
 
-namespace {
-// A session names blocks and values; anything this large is not one.
-constexpr std::uint64_t kMaxSessionBytes = 64ull * 1024 * 1024;
-}  // namespace
-
 SessionStore::SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
                            CueList& cues, OutputSet& outputs, bool& tilesInFreeArea, GeneratedArrayValues& generated)
     : libraries_(libraries), inputs_(inputs), transport_(transport), timecode_(timecode), cues_(cues), outputs_(outputs),
@@ -131,7 +126,7 @@ bool SessionStore::Open(const std::string& path, bool replace, int* outputWidth,
     message->clear();
     outputsLeftOut = 0;
     std::string text;
-    if (!ReadWholeFile(path, &text, kMaxSessionBytes)) {
+    if (!ReadWholeFile(path, &text, SessionStore::kMostBytes)) {
         *message = "Tavrin could not read the session " + path + ".";
         return false;
     }

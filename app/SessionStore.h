@@ -20,6 +20,8 @@ std::string FirstLinesAndCount(const std::string& lines, std::size_t most);
 
 class SessionStore {
 public:
+    // The longest session file read: a session names blocks and values, and anything larger is not one.
+    static constexpr std::uint64_t kMostBytes = 64ull * 1024 * 1024;
     SessionStore(HostLibraries& libraries, HostInputs& inputs, Transport& transport, TimecodeInput& timecode,
                  CueList& cues, OutputSet& outputs, bool& tilesInFreeArea, GeneratedArrayValues& generated);
 

@@ -1,5 +1,7 @@
 #include "automation/InstanceAutomation.h"
 
+#include <algorithm>
+
 #include "properties/ExposedProperty.h"
 #include "properties/PropertyValues.h"
 
@@ -24,6 +26,13 @@ void InstanceAutomation::Set(const std::string& propertyId, const AutomationSett
             return;
         }
     entries_.push_back({propertyId, settings});
+    resolved_ = false;
+}
+
+void InstanceAutomation::Remove(const std::string& propertyId) {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const PropertyAutomation& e) { return e.propertyId == propertyId; }),
+                   entries_.end());
     resolved_ = false;
 }
 

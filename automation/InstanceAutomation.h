@@ -24,6 +24,7 @@ public:
     const AutomationSettings* Find(const std::string& propertyId) const;
     // Sets a property's automation (made when it has none).
     void Set(const std::string& propertyId, const AutomationSettings& settings);
+    void Remove(const std::string& propertyId);
     const std::vector<PropertyAutomation>& All() const { return entries_; }
     bool Automates(const VornalExposedProperty& property) const;
 

@@ -53,6 +53,21 @@ enum class CommandKind {
     TapTempo,           // numbers[0]: when the tap was, SteadySeconds()
     SetOutputs,         // text: every output window as JSON, as sessions keep them
     ListMonitors,       // the monitors changed: outputs stay on theirs or move to the primary
+    // An instance's inputs, each `text` holding the entry a session keeps for it:
+    SetImageInput,      // instance; text: an "images" entry ({"property": …, "source": …})
+    SetAutomation,      // instance; text: an "automation" entry ("on": false leaves it off)
+    RemoveAutomation,   // instance, id: the property
+    SetAudioMapping,    // instance; text: an "audio" entry
+    RemoveAudioMapping, // instance, id: the property
+    SetDmx,             // instance; text: its "dmx" object
+    StartRender,        // text: the render's settings as JSON (RenderSettingsFromJson)
+    SaveFrame,          // instance, path: a PNG of its next frame
+    StartOsc,           // numbers[0]: the UDP port
+    StopOsc,
+    StartDmx,           // id: the universe ("artnet:1")
+    StopDmx,            // id: the universe
+    StartRemote,        // text: the address; numbers[0]: the port; flag: with a new token
+    StopRemote,
 };
 
 // Who posted a command: refusals a person caused are told in a message box,
@@ -64,6 +79,9 @@ struct HostCommand {
     CommandSender sender = CommandSender::Script;
     std::string path;
     std::uint64_t instance = 0;
+    // The instance by its number in the tiles, as senders outside Tavrin name
+    // it; -1 when `instance` names it by serial. Resolved when applied.
+    int place = -1;
     std::string id;
     std::string text;
     double numbers[4] = {};
@@ -72,15 +90,24 @@ struct HostCommand {
     bool tell = false;
 };
 
-// What became of a command. A refused one changed nothing and says why.
+// What became of a command. A refused one changed nothing and says why:
+// Invalid when an argument was wrong, Forbidden when its sender may not name
+// a path it named, Refused when the host cannot do it now.
 struct CommandResult {
-    enum class State { Pending, Done, Refused, Unknown };
+    enum class State { Pending, Done, Refused, Invalid, Forbidden, Unknown };
     State state = State::Unknown;
     std::string reason;
+    std::string data;  // a JSON value some commands answer with ("" for none)
     std::uint64_t frame = 0;  // the frame that applied it
 };
 
-// The name a command goes by in messages and logs ("unload library").
+// Refused, Invalid or Forbidden: it changed nothing, and its reason says why.
+inline bool IsRefusal(CommandResult::State state) {
+    return state == CommandResult::State::Refused || state == CommandResult::State::Invalid ||
+           state == CommandResult::State::Forbidden;
+}
+
+// The name a command goes by in messages, logs and from outside ("unload-library").
 const char* CommandName(CommandKind kind);
 
 // The commands, each made whole: what the senders call.

@@ -48,3 +48,9 @@ bool ParseRenderSize(const std::string& text, int* width, int* height);
 
 // Empty when the settings can be rendered, else what is wrong.
 std::string RenderSettingsProblem(const RenderSettings& settings);
+
+// A render command's arguments ({"folder": …, "frames": 10, "fps": 25, and
+// optionally "start", "startFrame", "preroll", "format" ("png" or "hap"),
+// "alpha", "width", "height"}) as settings; false with why. Whether they can
+// be rendered is RenderSettingsProblem's to say.
+bool RenderSettingsFromJson(const std::string& text, RenderSettings* settings, std::string* why);

@@ -42,6 +42,16 @@ OscTarget ParseOscAddress(const char* address, std::size_t length) {
         else return Unknown("no such tempo command (/tavrin/tempo, /tavrin/tempo/tap, /tavrin/tempo/follow)");
         return t;
     }
+    static const char kCommand[] = "command/";
+    constexpr std::size_t kCommandLength = sizeof kCommand - 1;
+    if (restLength >= kCommandLength && std::memcmp(rest, kCommand, kCommandLength) == 0) {
+        OscTarget t;
+        t.id = rest + kCommandLength;
+        t.idLength = restLength - kCommandLength;
+        if (t.idLength == 0) return Unknown("no command after /tavrin/command/ (the remote control's GET /api/v1/commands lists them)");
+        t.kind = OscTargetKind::Command;
+        return t;
+    }
     static const char kCue[] = "cue/";
     constexpr std::size_t kCueLength = sizeof kCue - 1;
     if (restLength >= kCueLength && std::memcmp(rest, kCue, kCueLength) == 0) {

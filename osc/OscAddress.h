@@ -4,18 +4,21 @@
 //   /tavrin/transport/play, /pause, /time, /rate
 //   /tavrin/cue/go, /back, /<number>, /<name>    (go, back and numbers win over a cue so named)
 //   /tavrin/tempo <bpm>, /tavrin/tempo/tap, /tavrin/tempo/follow <0 or 1>
+//   /tavrin/command/<name> <arguments as a JSON text>   any command of the table
 // Instance numbers are those the instance windows' titles show.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate, CueGo, CueBack, Cue, Tempo, TempoTap, TempoFollow };
+enum class OscTargetKind { Unknown, Instance, Play, Pause, Time, Rate, CueGo, CueBack, Cue, Tempo, TempoTap, TempoFollow,
+                           Command };
 
 struct OscTarget {
     OscTargetKind kind = OscTargetKind::Unknown;
     int instance = -1;
-    const char* id = nullptr;  // Instance: the part after the number; Cue: the number or name; inside the address
+    // Instance: the part after the number; Cue: the number or name; Command: its name; inside the address
+    const char* id = nullptr;
     std::size_t idLength = 0;
     const char* reason = nullptr;  // Unknown: why
 };

@@ -5,6 +5,7 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "commands/CommandTable.h"
 #include "osc/OscAddress.h"
 #include "osc/OscValues.h"
 #include "platform/SteadyClock.h"
@@ -38,6 +39,7 @@ void OscInput::Apply(const std::vector<BlockInstance*>& instances, CommandQueue*
     receiver_->TakeArrived(&data, &size);
     instances_ = &instances;
     commands_ = commands;
+    NoteRefusals();
     // The receiver wrote these records and checked every packet in them.
     for (std::size_t at = 0; at + 4 <= size;) {
         std::uint32_t length = 0;
@@ -53,6 +55,20 @@ void OscInput::Apply(const std::vector<BlockInstance*>& instances, CommandQueue*
 
 void OscInput::Post(const HostCommand& command) {
     if (commands_) commands_->Post(command, CommandSender::Osc);
+}
+
+void OscInput::NoteRefusals() {
+    if (!commands_) return;
+    std::size_t kept = 0;
+    for (const Posted& p : posted_) {
+        const CommandResult result = commands_->Result(p.ticket);
+        if (result.state == CommandResult::State::Pending) {
+            posted_[kept++] = p;
+            continue;
+        }
+        if (IsRefusal(result.state)) commandRefusal = p.name + ": " + result.reason;
+    }
+    posted_.resize(kept);
 }
 
 namespace {
@@ -115,6 +131,23 @@ void OscInput::Take(const OscMessage& m) {
             HostCommand fire = Commands::Plain(CommandKind::FireCue);
             fire.text.assign(target.id, target.idLength);
             Post(fire);
+            break;
+        }
+        case OscTargetKind::Command: {
+            const std::string name(target.id, target.idLength);
+            HostCommand command;
+            std::string why;
+            if (m.count > 1 || (m.count == 1 && m.arguments[0].tag != 's')) {
+                reason = "a command takes one string: its arguments as JSON";
+            } else if (!CommandFromJson(name, m.count ? std::string(m.arguments[0].text, m.arguments[0].length) : std::string(),
+                                        &command, &why)) {
+                reason = "the command's name or arguments are wrong (the OSC window says why)";
+                commandRefusal = name + ": " + why;
+            } else if (commands_) {
+                // Results stay kept for the last few hundred commands: a flood is not followed for ever.
+                if (posted_.size() < 64) posted_.push_back({commands_->Post(command, CommandSender::Osc), name});
+                else commands_->Post(command, CommandSender::Osc);
+            }
             break;
         }
         case OscTargetKind::Instance: {

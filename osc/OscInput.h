@@ -40,6 +40,8 @@ public:
 
     std::uint64_t applied = 0;
     OscDropList dropped;  // unknown addresses and values that do not fit, with why
+    // The last /tavrin/command/… that was refused, and why ("" while none was).
+    std::string commandRefusal;
 
 private:
     void Take(const OscMessage& message) override;
@@ -47,4 +49,11 @@ private:
     const std::vector<BlockInstance*>* instances_ = nullptr;
     CommandQueue* commands_ = nullptr;
     void Post(const HostCommand& command);
+    // The commands posted by name, whose results are looked at on the next frames.
+    struct Posted {
+        CommandTicket ticket;
+        std::string name;
+    };
+    std::vector<Posted> posted_;
+    void NoteRefusals();
 };

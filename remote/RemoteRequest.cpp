@@ -299,6 +299,13 @@ RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& acces
     } else if (is({"api", "v1", "transport", "seek"})) {
         allow = "POST";
         route = Route(RemoteRouteKind::Seek);
+    } else if (is({"api", "v1", "commands"})) {
+        allow = "GET";
+        route = Route(RemoteRouteKind::Commands);
+    } else if (is({"api", "v1", "commands", "*"})) {
+        allow = "POST";
+        route = Route(RemoteRouteKind::Command);
+        route.text = s[3];
     } else if (is({"api", "v1", "cues", "go"})) {
         allow = "POST";
         route = Route(RemoteRouteKind::CueGo);
@@ -337,6 +344,12 @@ RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& acces
             if (time == root.end() || !time->is_number() || !std::isfinite(time->get<double>()) || time->get<double>() < 0.0)
                 return Refuse(400, "a seek's body is {\"time\": seconds}, 0 or more");
             route.time = time->get<double>();
+            break;
+        }
+        case RemoteRouteKind::Command: {
+            json root;
+            if (!ParseBody(request.body, &root, &why)) return Refuse(400, why);
+            route.body = request.body;
             break;
         }
         default: {

@@ -42,6 +42,8 @@ enum class RemoteRouteKind {
     CueGo,
     CueBack,
     FireCue,      // text: the cue's number
+    Commands,     // the list of every command and its arguments
+    Command,      // text: the command's name; body: its arguments
     WebSocket,
 };
 
@@ -53,6 +55,7 @@ struct RemoteRoute {
     int instance = -1;
     std::string property;
     std::string text;
+    std::string body;
     double time = 0.0;
 };
 

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "commands/CommandTable.h"
 #include "remote/BeastRequest.h"
 #include "remote/ControlPage.h"
 #include "remote/RemoteJson.h"
@@ -191,7 +192,7 @@ public:
                     Send(message);
                 }
             } else {
-                SendError(result.state == CommandResult::State::Refused ? result.reason : "the set was lost");
+                SendError(IsRefusal(result.state) ? result.reason : "the set was lost");
             }
             sets_.erase(sets_.begin() + static_cast<std::ptrdiff_t>(k));
         }
@@ -347,14 +348,15 @@ public:
         } else if (wait_ == Wait::Result) {
             const CommandResult result = server_.commands.Result(ticket_);
             if (result.state == CommandResult::State::Pending) return;
+            if (route_.kind == RemoteRouteKind::Command) return AnswerResult(result);
             // Answered from a state made after the command was applied, never one before.
             if (result.state == CommandResult::State::Done && result.frame > state.frame) return;
             if (result.state == CommandResult::State::Done) {
                 AnswerFromState(state);
             } else {
                 const bool value = route_.kind == RemoteRouteKind::SetProperty || route_.kind == RemoteRouteKind::SetLayer;
-                Answer(result.state == CommandResult::State::Refused ? (value ? 400 : 409) : 500,
-                       ErrorJson(result.state == CommandResult::State::Refused ? result.reason : "the command's result was lost"));
+                Answer(IsRefusal(result.state) ? (value ? 400 : 409) : 500,
+                       ErrorJson(IsRefusal(result.state) ? result.reason : "the command's result was lost"));
             }
         }
     }
@@ -394,7 +396,8 @@ private:
             case RemoteRouteKind::Seek:
             case RemoteRouteKind::CueGo:
             case RemoteRouteKind::CueBack:
-            case RemoteRouteKind::FireCue: return true;
+            case RemoteRouteKind::FireCue:
+            case RemoteRouteKind::Command: return true;
             default: return false;
         }
     }
@@ -440,6 +443,8 @@ private:
             case RemoteRouteKind::Page:
                 return Answer(200, std::string(reinterpret_cast<const char*>(ControlPageBytes), ControlPageSize),
                               "text/html; charset=utf-8");
+            // The table does not change while Tavrin runs: answered without waiting for a frame.
+            case RemoteRouteKind::Commands: return Answer(200, CommandListingJson());
             case RemoteRouteKind::WebSocket: {
                 if (server_.socketsNow >= RemoteServer::kMostSockets ||
                     server_.SocketsFrom(address_) >= RemoteServer::kMostSocketsFromOneAddress) {
@@ -497,10 +502,37 @@ private:
                 command = Commands::Plain(CommandKind::FireCue);
                 command.text = route_.text;
                 break;
+            case RemoteRouteKind::Command: {
+                std::string why;
+                if (!CommandFromJson(route_.text, route_.body, &command, &why))
+                    return Answer(FindCommand(route_.text) && FindCommand(route_.text)->read ? 400 : 404, ErrorJson(why));
+                break;
+            }
             default: return Answer(500, ErrorJson("not a change"));
         }
         ticket_ = server_.commands.Post(command, CommandSender::Remote);
         StartWait(Wait::Result);
+    }
+
+    // A command posted by name answers with its own result: 200 with its data,
+    // 400 for a wrong argument, 403 for a path it may not name, 409 refused.
+    void AnswerResult(const CommandResult& result) {
+        using State = CommandResult::State;
+        switch (result.state) {
+            case State::Done: {
+                std::string body = "{\"done\":true";
+                if (!result.reason.empty()) {
+                    body += ",\"said\":";
+                    AppendJsonString(result.reason, &body);
+                }
+                if (!result.data.empty()) body += ",\"data\":" + result.data;
+                return Answer(200, body + "}");
+            }
+            case State::Invalid: return Answer(400, ErrorJson(result.reason));
+            case State::Forbidden: return Answer(403, ErrorJson(result.reason));
+            case State::Refused: return Answer(409, ErrorJson(result.reason));
+            default: return Answer(500, ErrorJson("the command's result was lost"));
+        }
     }
 
     void AnswerFromState(const RemoteState& state) {

@@ -132,7 +132,7 @@ TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
         const CommandTicket ticket = h.Post(c.command);
         host.ApplyCommands();
         const CommandResult result = host.commands.Result(ticket);
-        EXPECT_EQ(result.state, CommandResult::State::Refused) << CommandName(c.command.kind);
+        EXPECT_TRUE(IsRefusal(result.state)) << CommandName(c.command.kind);
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         // Nothing moved.
         ASSERT_EQ(host.instances.size(), 1u) << CommandName(c.command.kind);
@@ -156,7 +156,7 @@ TEST(Commands, WhatAnEarlierCommandTookAwayIsRefusedLater) {
     host.ApplyCommands();
     EXPECT_TRUE(IsDone(host, add));
     EXPECT_TRUE(IsDone(host, remove));
-    EXPECT_EQ(host.commands.Result(set).state, CommandResult::State::Refused);
+    EXPECT_TRUE(IsRefusal(host.commands.Result(set).state));
     ASSERT_EQ(host.instances.size(), 1u);
 
     const CommandTicket unload = h.Post(Commands::Path(CommandKind::UnloadLibrary, library));

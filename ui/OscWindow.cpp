@@ -44,6 +44,7 @@ void OscWindow::Draw(bool* open, OscInput& osc, const std::function<bool(int)>& 
         }
     }
     ImGui::TextDisabled("/tavrin/<instance>/<property id>, /tavrin/<instance>/layer, /tavrin/transport/play|pause|time|rate");
+    ImGui::TextDisabled("/tavrin/command/<name> \"{JSON arguments}\"");
     ImGui::Text("Messages applied: %llu", static_cast<unsigned long long>(osc.applied));
     if (OscReceiver* receiver = osc.Receiver()) {
         const OscReceiverCounters counters = receiver->Counters();
@@ -51,5 +52,10 @@ void OscWindow::Draw(bool* open, OscInput& osc, const std::function<bool(int)>& 
         DropLines("Malformed packets", counters.malformed);
     }
     DropLines("Messages dropped", osc.dropped);
+    if (!osc.commandRefusal.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, kProblem);
+        ImGui::TextWrapped("Last command refused: %s", osc.commandRefusal.c_str());
+        ImGui::PopStyleColor();
+    }
     ImGui::End();
 }

@@ -73,13 +73,20 @@ rows = [int(m.group(1)) for m in (re.match(r"0,(\d+): \((\d+),(\d+),(\d+)", l) f
         and 28 <= int(m.group(2)) <= 45 and 60 <= int(m.group(3)) <= 80 and 100 <= int(m.group(4)) <= 125]
 print(rows[-1] - 4 if rows else "")'
 }
-y=$(lowest_button)
-[ -n "$y" ] || fail "no button found in the instance windows' column"
+# The windows settle over a few frames once the fault line is in (a loaded
+# machine draws them slowly): the button is looked for again before each
+# click, and clicked only where two looks agree. A click that lands on a
+# window's title bar folds it; the next look finds that bar and opens it again.
 t=$SECONDS
 until [ "$(client_pixel 1500 100)" = "0 0 0" ]; do
-  ((SECONDS - t > 20)) && fail "clicking the instance window's Unload Library (at 24, $y) did not take the crashed block away"
+  ((SECONDS - t > 40)) && fail "clicking the instance window's Unload Library (at 24, ${y:-none}) did not take the crashed block away"
+  y=$(lowest_button)
+  [ -n "$y" ] || continue
+  sleep 0.3
+  [ "$(lowest_button)" = "$y" ] || continue
   xdotool mousemove $((CX + 24)) $((CY + y))
-  sleep 0.1; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1; sleep 0.5
+  sleep 0.1; xdotool mousedown 1; sleep 0.1; xdotool mouseup 1
+  pixel_turns 1500 100 is "0 0 0" 3 || true
 done
 import -window root "$shots/crash-unloaded.png"
 echo "the crashed instance's window's Unload Library took the block away"

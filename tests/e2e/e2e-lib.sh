@@ -99,13 +99,13 @@ near_colour() {
   awk -v a="$1" -v b="$2" 'BEGIN{split(a,x," "); split(b,y," "); for(i=1;i<=3;i++){d=x[i]-y[i]; if(d<-3||d>3) exit 1}}'
 }
 # Whether within 10 s a client pixel comes near "r g b" (is) or leaves it
-# (is-not): pixel_turns X Y is|is-not "r g b". REPLY holds the last colour.
+# (is-not): pixel_turns X Y is|is-not "r g b" [SECONDS]. REPLY holds the last colour.
 pixel_turns() {
   local t=$SECONDS
   while :; do
     REPLY=$(client_pixel "$1" "$2")
     if near_colour "$REPLY" "$4"; then [ "$3" = is ] && return 0; else [ "$3" = is-not ] && return 0; fi
-    ((SECONDS - t > 10)) && return 1
+    ((SECONDS - t > ${5:-10})) && return 1
     sleep 0.1
   done
 }

@@ -1,0 +1,256 @@
+// The commands that set what drives one instance (its image inputs, waves,
+// sound mappings and DMX), each from the entry a session keeps for it, and
+// the commands that start and stop what listens and what renders. A change
+// to an instance's inputs is one step to undo.
+#include <nlohmann/json.hpp>
+
+#include "app/HostApp.h"
+#include "audio/AudioMapping.h"
+#include "automation/InstanceAutomation.h"
+#include "block/BlockInstance.h"
+#include "dmx/DmxUniverseId.h"
+#include "inputs/InstanceInputs.h"
+#include "inputs/InstanceSerials.h"
+#include "inputs/SavedInputs.h"
+#include "offline/RenderSettings.h"
+#include "platform/Utf8Files.h"
+#include "properties/ExposedProperty.h"
+#include "remote/RemoteControl.h"
+#include "ui/HostUi.h"
+#include "ui/EditTracker.h"
+
+namespace {
+using json = nlohmann::json;
+
+CommandResult Result(CommandResult::State state, std::string reason = std::string()) {
+    CommandResult r;
+    r.state = state;
+    r.reason = std::move(reason);
+    return r;
+}
+CommandResult Done() { return Result(CommandResult::State::Done); }
+CommandResult Invalid(std::string reason) { return Result(CommandResult::State::Invalid, std::move(reason)); }
+CommandResult Refused(std::string reason) { return Result(CommandResult::State::Refused, std::move(reason)); }
+
+// The command's entry read as one member of an instance's session entry:
+// {"images": [entry]}, {"automation": [entry]}, {"audio": [entry]}, {"dmx": entry}.
+bool ReadEntry(const std::string& text, const char* member, bool list, const std::string& folder, SavedInputs* saved,
+               std::string* why) {
+    json entry;
+    try {
+        entry = json::parse(text);
+    } catch (const json::exception&) {
+        *why = "the entry is not JSON";
+        return false;
+    }
+    json wrapped = json::object();
+    wrapped[member] = list ? json::array({entry}) : entry;
+    if (!ReadSavedInputs(wrapped, folder, saved, why)) {
+        // The session reader's words, said of a command.
+        const std::string from = "the session's ";
+        if (why->compare(0, from.size(), from) == 0) *why = "the " + why->substr(from.size());
+        const std::string tail = " is not what a session holds";
+        const std::size_t at = why->rfind(tail);
+        if (at != std::string::npos) why->replace(at, tail.size(), " is not one Tavrin reads");
+        return false;
+    }
+    return true;
+}
+
+std::string NoProperty(const std::string& id, const char* kind) {
+    return "the instance has no " + std::string(kind) + " with the id \"" + id.substr(0, 64) + "\"";
+}
+}  // namespace
+
+std::string HostApp::CommandFolder(const HostCommand& c) const {
+    if ((c.sender == CommandSender::Remote || c.sender == CommandSender::Osc) && !remoteFilesFolder.empty())
+        return remoteFilesFolder;
+    return SessionFile().empty() ? std::string() : FolderOf(SessionFile());
+}
+
+CommandResult HostApp::ApplyInputCommand(const HostCommand& c, BlockInstance& instance) {
+    if (!instance.inputs) return Refused("the instance keeps no inputs");
+    InstanceInputs& own = *instance.inputs;
+    const std::uint64_t serial = own.serial;
+    const std::vector<BlockInstance*>* all = &instances;
+    std::string why;
+    SavedInputs saved;
+    switch (c.kind) {
+        case CommandKind::SetImageInput: {
+            if (!ReadEntry(c.text, "images", true, CommandFolder(c), &saved, &why)) return Invalid(why);
+            SavedImageInput& input = saved.images.front();
+            VornalExposedProperty* property = PropertyWithId(instance, input.propertyId);
+            if (!property || property->GetType() != TypeCode(ExposedPropertyType::Image))
+                return Invalid(NoProperty(input.propertyId, "image property"));
+            ImageSourceSettings& s = input.settings;
+            // The input names the instance it follows by its number in the tiles.
+            if (s.kind == ImageSourceKind::Instance) {
+                if (s.instancePlace < 0 || static_cast<std::size_t>(s.instancePlace) >= instances.size() ||
+                    !instances[static_cast<std::size_t>(s.instancePlace)]->inputs)
+                    return Invalid("no instance is numbered " + std::to_string(s.instancePlace) + " for the input to show");
+                s.instanceSerial = instances[static_cast<std::size_t>(s.instancePlace)]->inputs->serial;
+            }
+            const ImageInput* kept = own.images.Find(input.propertyId);
+            const ImageSourceSettings before = kept ? kept->settings : ImageSourceSettings();
+            own.images.For(input.propertyId).settings = s;
+            const std::string id = input.propertyId;
+            history.Record(InstanceStep(all, serial, property->name + " source", before, s,
+                                        [id](BlockInstance& target, const ImageSourceSettings& settings) {
+                                            if (target.inputs) target.inputs->images.For(id).settings = settings;
+                                        }));
+            return Done();
+        }
+        case CommandKind::SetAutomation:
+        case CommandKind::RemoveAutomation: {
+            std::string id = c.id;
+            AutomationSettings after;
+            if (c.kind == CommandKind::SetAutomation) {
+                if (!ReadEntry(c.text, "automation", true, CommandFolder(c), &saved, &why)) return Invalid(why);
+                id = saved.automation.front().propertyId;
+                after = saved.automation.front().settings;
+            }
+            VornalExposedProperty* property = PropertyWithId(instance, id);
+            if (!property || !CanAutomate(*property)) return Invalid(NoProperty(id, "number or colour"));
+            const AutomationSettings* kept = own.automation.Find(id);
+            if (c.kind == CommandKind::RemoveAutomation && !kept) return Refused("the property \"" + id + "\" has no automation");
+            const AutomationSettings before = kept ? *kept : AutomationSettings();
+            const bool had = kept != nullptr, has = c.kind == CommandKind::SetAutomation;
+            const auto give = [id](BlockInstance& target, bool on, const AutomationSettings& settings) {
+                if (!target.inputs) return;
+                if (on) target.inputs->automation.Set(id, settings);
+                else target.inputs->automation.Remove(id);
+            };
+            give(instance, has, after);
+            UndoStep step;
+            step.instance = serial;
+            step.name = property->name + " automation";
+            step.undo = [all, serial, give, had, before] {
+                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, had, before);
+            };
+            step.redo = [all, serial, give, has, after] {
+                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, has, after);
+            };
+            history.Record(std::move(step));
+            return Done();
+        }
+        case CommandKind::SetAudioMapping:
+        case CommandKind::RemoveAudioMapping: {
+            std::string id = c.id;
+            AudioMappingSettings after;
+            if (c.kind == CommandKind::SetAudioMapping) {
+                if (!ReadEntry(c.text, "audio", true, CommandFolder(c), &saved, &why)) return Invalid(why);
+                id = saved.audio.front().propertyId;
+                after = saved.audio.front().settings;
+            }
+            VornalExposedProperty* property = PropertyWithId(instance, id);
+            if (!property || !CanDriveByAudio(*property)) return Invalid(NoProperty(id, "number or colour"));
+            const AudioMappingSettings* kept = own.audio.Find(id);
+            if (c.kind == CommandKind::RemoveAudioMapping && !kept) return Refused("the property \"" + id + "\" has no sound mapping");
+            const AudioMappingSettings before = kept ? *kept : AudioMappingSettings();
+            const bool had = kept != nullptr, has = c.kind == CommandKind::SetAudioMapping;
+            const auto give = [id](BlockInstance& target, bool on, const AudioMappingSettings& settings) {
+                if (!target.inputs) return;
+                if (on) target.inputs->audio.Set(id, settings);
+                else target.inputs->audio.Remove(id);
+            };
+            give(instance, has, after);
+            UndoStep step;
+            step.instance = serial;
+            step.name = property->name + " sound mapping";
+            step.undo = [all, serial, give, had, before] {
+                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, had, before);
+            };
+            step.redo = [all, serial, give, has, after] {
+                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, has, after);
+            };
+            history.Record(std::move(step));
+            return Done();
+        }
+        case CommandKind::SetDmx: {
+            // Members left out keep what the instance has: a new start address leaves DMX control as it was.
+            json given;
+            try {
+                given = json::parse(c.text);
+            } catch (const json::exception&) {
+                return Invalid("the entry is not JSON");
+            }
+            if (!given.is_object()) return Invalid("\"dmx\" is an object");
+            SavedInputs now;
+            now.hasDmx = true;
+            now.dmx = own.dmx;
+            json entry = json::object();
+            WriteSavedInputs(now, &entry);
+            json merged = entry.contains("dmx") && entry["dmx"].is_object() ? entry["dmx"] : json::object();
+            for (auto it = given.begin(); it != given.end(); ++it) merged[it.key()] = it.value();
+            if (!ReadEntry(merged.dump(), "dmx", false, CommandFolder(c), &saved, &why)) return Invalid(why);
+            if (saved.dmx.hasUniverse && !inputs.dmx.Running(saved.dmx.universe) && !inputs.dmx.Start(saved.dmx.universe))
+                return Refused(inputs.dmx.error);
+            const DmxInstanceSettings before = own.dmx;
+            DmxInstanceSettings after = saved.dmx;
+            after.frameNumber = 0;
+            own.dmx = after;
+            history.Record(InstanceStep(all, serial, "DMX", before, after, [](BlockInstance& target, const DmxInstanceSettings& s) {
+                if (!target.inputs) return;
+                target.inputs->dmx = s;
+                target.inputs->dmx.frameNumber = 0;
+            }));
+            return Done();
+        }
+        case CommandKind::SaveFrame: {
+            if (!renderer || !blockOutput) return Refused("there is no Direct3D device to read the frame from");
+            if (c.path.empty()) return Invalid("a frame is saved to a path");
+            for (std::size_t k = 0; k < instances.size(); ++k)
+                if (instances[k] == &instance) captureInstance = static_cast<int>(k);
+            pendingCapture = Capture::Png;
+            capturePath = c.path;
+            CommandResult r = Done();
+            r.data = json{{"path", c.path}}.dump();
+            return r;
+        }
+        default: return Refused(std::string("\"") + CommandName(c.kind) + "\" names no instance");
+    }
+}
+
+CommandResult HostApp::ApplyConnectionCommand(const HostCommand& c) {
+    switch (c.kind) {
+        case CommandKind::StartRender: {
+            RenderSettings settings;
+            std::string why;
+            if (!RenderSettingsFromJson(c.text, &settings, &why)) return Invalid(why);
+            if (!c.path.empty()) settings.folder = c.path;
+            if (!StartRender(settings, &why)) return Refused("the render cannot start: " + why);
+            CommandResult r = Done();
+            r.data = json{{"folder", settings.folder}, {"frames", settings.frames}}.dump();
+            return r;
+        }
+        case CommandKind::StartOsc:
+            if (!inputs.osc.Start(static_cast<int>(c.numbers[0]))) return Refused(inputs.osc.error);
+            return Done();
+        case CommandKind::StopOsc: inputs.osc.Stop(); return Done();
+        case CommandKind::StartDmx:
+        case CommandKind::StopDmx: {
+            DmxUniverseId id;
+            if (!ParseDmxUniverse(c.id, &id)) return Invalid("\"" + c.id.substr(0, 32) + "\" is not a DMX universe (artnet:U or sacn:U)");
+            if (c.kind == CommandKind::StopDmx) {
+                if (!inputs.dmx.Running(id)) return Refused(DmxUniverseText(id) + " is not running");
+                inputs.dmx.Stop(id);
+                return Done();
+            }
+            if (inputs.dmx.Running(id)) return Done();
+            if (!inputs.StartUniverse(id, instances)) return Refused(inputs.dmx.error);
+            return Done();
+        }
+        case CommandKind::StartRemote: {
+            const std::string token = c.flag || !IsLoopbackAddress(c.text) ? MakeRemoteToken() : std::string();
+            if (remote.Running()) return Refused("the remote control is running: stop it first");
+            if (!remote.Start(c.text, static_cast<int>(c.numbers[0]), token)) return Refused(remote.error);
+            if (!token.empty() && ui) ui->showRemote = true;
+            return Done();
+        }
+        case CommandKind::StopRemote:
+            if (!remote.Running()) return Refused("the remote control is not running");
+            remote.Stop();
+            return Done();
+        default: return Refused(std::string("\"") + CommandName(c.kind) + "\" cannot be applied here");
+    }
+}
