@@ -53,7 +53,6 @@ bool HostApp::Init(HWND mainWindow) {
     ui = new HostUi();
     ui->Init(window, renderer->device, renderer->context);
     ui->loadBlock = [this] { ChooseBlockFile(window); };
-    ui->startUniverse = [this](const DmxUniverseId& id) { return StartDmx(id); };
     auto postForInstance = [this](CommandKind kind) {
         return [this, kind](BlockInstance* instance) {
             Post(Commands::Instance(kind, SerialOf(*instance)), CommandSender::Window);
@@ -70,7 +69,6 @@ bool HostApp::Init(HWND mainWindow) {
     ui->unloadLibrary = postForLibrary(CommandKind::UnloadLibrary, false);
     // Reloaded without the values the user changed.
     ui->reloadWithoutValues = postForLibrary(CommandKind::ReloadLibrary, false);
-    ui->startOsc = [this](int port) { return StartOsc(port); };
     ui->edits.history = &history;
     ui->edits.all = &instances;
     ui->properties.edits = &ui->edits;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/HostApp.h"
+#include "inputs/InstanceSerials.h"
 #include "block/BlockInstance.h"
 #include "block/ValuePump.h"
 #include "gfx/D3D11Renderer.h"
@@ -49,10 +50,11 @@ void HostApp::DrawUi() {
         const std::string path = AskForFile(window, true, "PNG Images (*.png)\0*.png\0All Files (*.*)\0*.*\0",
                                             "Save Frame as PNG", OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                                             "png");
-        if (!path.empty()) {
-            pendingCapture = Capture::Png;
-            captureInstance = menuInstance;
-            capturePath = path;
+        if (!path.empty() && menuInstance >= 0 && static_cast<std::size_t>(menuInstance) < instances.size()) {
+            HostCommand save = Commands::Instance(CommandKind::SaveFrame, SerialOf(*instances[static_cast<std::size_t>(menuInstance)]));
+            save.path = path;
+            save.tell = true;
+            Post(save, CommandSender::Window);
         }
     }
 
@@ -78,28 +80,17 @@ void HostApp::DrawUi() {
                                               ui->removeInstance, ui->unloadLibrary, ui->reloadWithoutValues);
         }
     }
-    if (panels) ui->DrawToolWindows(window, instances, inputs, timings);
+    if (panels) ui->DrawToolWindows(window, instances, inputs, timings, commands);
     if (panels && ui->showTransport) ui->transport.Draw(&ui->showTransport, transport, shownTime, instances, timecode, commands);
     if (panels && ui->showCues)
         ui->cues.Draw(&ui->showCues, cues, instances, !transport.Playing() && !timecode.Chasing() && !render, cueTrigger, commands);
     if (panels && ui->showAudio) ui->audio.Draw(&ui->showAudio, window, inputs, shownTime, commands);
     if (panels && ui->showOutputs) ui->outputs.Draw(&ui->showOutputs, outputs, instances, commands);
-    if (panels && ui->showRemote)
-        ui->remote.Draw(&ui->showRemote, remote,
-                        [this](const std::string& address, int port, const std::string& token) {
-                            return StartRemote(address, port, token);
-                        });
+    if (panels && ui->showRemote) ui->remote.Draw(&ui->showRemote, remote, commands);
     // A running render's window shows even with the panels hidden: its Cancel must stay in reach.
     if (ui->showRender || render) {
         ui->showRender = true;
-        ui->renderWindow.Draw(
-            &ui->showRender, window, render, renderOutcome,
-            [this](const RenderSettings& settings) {
-                std::string error;
-                StartRender(settings, &error);
-                return error;
-            },
-            [this] { Post(Commands::Plain(CommandKind::CancelRender), CommandSender::Window); });
+        ui->renderWindow.Draw(&ui->showRender, window, render, renderOutcome, commands);
     }
 
     ui->edits.EndFrame();

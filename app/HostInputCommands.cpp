@@ -230,7 +230,11 @@ CommandResult HostApp::ApplyConnectionCommand(const HostCommand& c) {
         case CommandKind::StartDmx:
         case CommandKind::StopDmx: {
             DmxUniverseId id;
-            if (!ParseDmxUniverse(c.id, &id)) return Invalid("\"" + c.id.substr(0, 32) + "\" is not a DMX universe (artnet:U or sacn:U)");
+            if (!ParseDmxUniverse(c.id, &id)) {
+                // Said where the DMX window shows its problems too.
+                inputs.dmx.error = "There is no such universe: Art-Net port-addresses run from 0 to 32767, sACN universes from 1 to 63999.";
+                return Invalid("\"" + c.id.substr(0, 32) + "\" is not a DMX universe (artnet:U or sacn:U). " + inputs.dmx.error);
+            }
             if (c.kind == CommandKind::StopDmx) {
                 if (!inputs.dmx.Running(id)) return Refused(DmxUniverseText(id) + " is not running");
                 inputs.dmx.Stop(id);
@@ -241,10 +245,11 @@ CommandResult HostApp::ApplyConnectionCommand(const HostCommand& c) {
             return Done();
         }
         case CommandKind::StartRemote: {
-            const std::string token = c.flag || !IsLoopbackAddress(c.text) ? MakeRemoteToken() : std::string();
+            // A token given (the Remote window's), one made when asked for; off loopback one is made anyway.
+            const std::string token = !c.id.empty() ? c.id : c.flag ? MakeRemoteToken() : std::string();
             if (remote.Running()) return Refused("the remote control is running: stop it first");
             if (!remote.Start(c.text, static_cast<int>(c.numbers[0]), token)) return Refused(remote.error);
-            if (!token.empty() && ui) ui->showRemote = true;
+            if (!remote.Token().empty() && ui) ui->showRemote = true;
             return Done();
         }
         case CommandKind::StopRemote:

@@ -120,12 +120,26 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     g_host->Libraries().SetWatch(options.watch);
     // Asked for on the command line, DMX drives every instance from the start.
     g_host->inputs.dmx.controlDefault = !options.dmx.empty();
-    for (const DmxUniverseId& id : options.dmx) g_host->StartDmx(id);
-    if (options.oscPort) g_host->StartOsc(options.oscPort);
+    // Started by the first frame, as any sender's commands; a port that cannot be bound is told in a box.
+    const auto post = [](HostCommand command) {
+        command.tell = true;
+        g_host->Post(command, CommandSender::CommandLine);
+    };
+    for (const DmxUniverseId& id : options.dmx) {
+        HostCommand start = Commands::Plain(CommandKind::StartDmx);
+        start.id = DmxUniverseText(id);
+        post(start);
+    }
+    if (options.oscPort) post(Commands::Number(CommandKind::StartOsc, options.oscPort));
     if ((options.audio.live || !options.audio.file.empty()) && !g_host->inputs.audio.Open(options.audio))
         ShowMessage(g_host->window, "Tavrin could not open the sound for --audio:\n\n" + g_host->inputs.audio.error);
     g_host->remoteFilesFolder = options.remoteFiles;
-    if (options.httpPort) g_host->StartRemote(options.httpAddress, options.httpPort, options.httpToken);
+    if (options.httpPort) {
+        HostCommand start = Commands::Number(CommandKind::StartRemote, options.httpPort);
+        start.text = options.httpAddress;
+        start.id = options.httpToken;
+        post(start);
+    }
     // A run that did not end normally left its set-up behind: offer it back.
     Autosave autosave;
     std::string leftBehind;

@@ -502,16 +502,18 @@ bool CommandFromJson(const std::string& name, const std::string& argumentsText, 
 }
 
 std::string CommandListingJson() {
-    json commands = json::array();
+    // In the order a reader expects: a command's name before its arguments.
+    using ordered = nlohmann::ordered_json;
+    ordered commands = ordered::array();
     for (const CommandEntry& entry : Rows()) {
         if (!entry.read) continue;
-        json arguments = json::array();
+        ordered arguments = ordered::array();
         for (const CommandArgument& argument : entry.arguments) {
-            json a = {{"name", argument.name}, {"type", ArgumentTypeName(argument.type)}, {"required", argument.required}};
+            ordered a = {{"name", argument.name}, {"type", ArgumentTypeName(argument.type)}, {"required", argument.required}};
             if (argument.file) a["file"] = true;
             arguments.push_back(a);
         }
         commands.push_back({{"name", entry.name}, {"arguments", arguments}, {"undo", entry.undoStep}});
     }
-    return json{{"commands", commands}}.dump();
+    return ordered{{"commands", commands}}.dump();
 }

@@ -66,7 +66,7 @@ enum class CommandKind {
     StopOsc,
     StartDmx,           // id: the universe ("artnet:1")
     StopDmx,            // id: the universe
-    StartRemote,        // text: the address; numbers[0]: the port; flag: with a new token
+    StartRemote,        // text: the address; numbers[0]: the port; id: the token ("" none); flag: make one
     StopRemote,
 };
 

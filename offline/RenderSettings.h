@@ -54,3 +54,5 @@ std::string RenderSettingsProblem(const RenderSettings& settings);
 // "alpha", "width", "height"}) as settings; false with why. Whether they can
 // be rendered is RenderSettingsProblem's to say.
 bool RenderSettingsFromJson(const std::string& text, RenderSettings* settings, std::string* why);
+// The settings as those arguments, every member written.
+std::string RenderSettingsToJson(const RenderSettings& settings);

@@ -73,3 +73,13 @@ bool RenderSettingsFromJson(const std::string& text, RenderSettings* settings, s
     *settings = s;
     return true;
 }
+
+std::string RenderSettingsToJson(const RenderSettings& s) {
+    const nlohmann::json settings = {{"folder", s.folder},         {"frames", s.frames},
+                                     {"fps", s.fps},               {"start", s.start},
+                                     {"startFrame", s.startFrame}, {"preroll", s.preroll},
+                                     {"format", s.format == RenderFormat::Hap ? "hap" : "png"},
+                                     {"alpha", s.alpha},           {"width", s.width},
+                                     {"height", s.height}};
+    return settings.dump();
+}

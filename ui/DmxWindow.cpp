@@ -4,11 +4,13 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "commands/CommandQueue.h"
 #include "dmx/DmxMapping.h"
 #include "dmx/DmxReceiver.h"
 #include "imgui.h"
 #include "ui/ToolWindow.h"
 #include "inputs/HostInputs.h"
+#include "inputs/InstanceSerials.h"
 
 namespace {
 const ImVec4 kWarning(1.0f, 0.6f, 0.3f, 1.0f);
@@ -31,10 +33,28 @@ void PropertyChannels(const BlockInstance& instance, int startAddress) {
             ImGui::Text("%s: channels %lld-%lld%s", p->name.c_str(), first, last, DmxSixteenBit(*p) ? " (16-bit)" : "");
     }
 }
+// An instance's patch as its session entry keeps it, posted as one command.
+void PostPatch(CommandQueue& commands, std::uint64_t serial, const DmxInstanceSettings& s) {
+    HostCommand c;
+    c.kind = CommandKind::SetDmx;
+    c.instance = serial;
+    c.text = std::string("{\"control\":") + (s.control ? "true" : "false") +
+             ",\"startAddress\":" + std::to_string(s.startAddress) +
+             (s.hasUniverse ? ",\"universe\":\"" + DmxUniverseText(s.universe) + "\"" : std::string()) + "}";
+    commands.Post(c, CommandSender::Window);
+}
+
+void PostUniverse(CommandQueue& commands, CommandKind kind, const std::string& universe) {
+    HostCommand c;
+    c.kind = kind;
+    c.id = universe;
+    c.tell = true;
+    commands.Post(c, CommandSender::Window);
+}
 }  // namespace
 
-void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
-                     const std::function<bool(const DmxUniverseId&)>& startUniverse) {
+void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, const HostInputs& inputs,
+                     CommandQueue& commands) {
     if (!BeginToolWindow("DMX", open, ImVec2(820, 30), ImVec2(0, 0), ImVec2(640, 640))) {
         ImGui::End();
         return;
@@ -43,15 +63,15 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, H
     const int universes = dmx ? static_cast<int>(dmx->Universes().size()) : 0;
     for (std::size_t k = 0; k < instances.size(); ++k) {
         if (!instances[k]->inputs) continue;
-        DmxInstanceSettings& s = instances[k]->inputs->dmx;
+        DmxInstanceSettings s = instances[k]->inputs->dmx;
+        bool changed = false;
         ImGui::PushID(static_cast<int>(k));
         ImGui::Text("Instance %d: %s", static_cast<int>(k), FileName(instances[k]->owner->path));
-        // Any change takes the universe's newest frame again at once.
-        if (ImGui::Checkbox("DMX control", &s.control)) s.frameNumber = 0;
+        if (ImGui::Checkbox("DMX control", &s.control)) changed = true;
         ImGui::SetNextItemWidth(120);
         if (ImGui::InputInt("Start address", &s.startAddress)) {
             s.startAddress = s.startAddress < 1 ? 1 : s.startAddress > kDmxSlots ? kDmxSlots : s.startAddress;
-            s.frameNumber = 0;
+            changed = true;
         }
         if (universes > 0 || s.hasUniverse) {
             // A universe that was stopped stays this instance's until another is chosen.
@@ -64,7 +84,7 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, H
                     if (ImGui::Selectable(DmxUniverseName(id).c_str(), s.hasUniverse && s.universe == id)) {
                         s.hasUniverse = true;
                         s.universe = id;
-                        s.frameNumber = 0;
+                        changed = true;
                     }
                 }
                 ImGui::EndCombo();
@@ -72,6 +92,7 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, H
         } else {
             ImGui::TextUnformatted("Universe: none is received yet (start one below)");
         }
+        if (changed) PostPatch(commands, SerialOf(*instances[k]), s);
         PropertyChannels(*instances[k], s.startAddress);
         ImGui::Separator();
         ImGui::PopID();
@@ -101,10 +122,7 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, H
             ImGui::TreePop();
         }
         ImGui::PopID();
-        if (stop) {
-            inputs.dmx.Stop(view.id);
-            break;  // the list just changed
-        }
+        if (stop) PostUniverse(commands, CommandKind::StopDmx, DmxUniverseText(view.id));
     }
     for (DmxProtocol protocol : {DmxProtocol::ArtNet, DmxProtocol::Sacn}) {
         if (!dmx) break;
@@ -125,15 +143,9 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, H
     ImGui::InputInt("##universe", &newUniverse_);
     ImGui::SameLine();
     if (ImGui::Button("Start")) {
-        DmxUniverseId id;
         char text[32];
         std::snprintf(text, sizeof text, "%s:%d", newProtocol_ == 0 ? "artnet" : "sacn", newUniverse_);
-        if (ParseDmxUniverse(text, &id)) {
-            if (startUniverse) startUniverse(id);
-        } else {
-            inputs.dmx.error =
-                "There is no such universe: Art-Net port-addresses run from 0 to 32767, sACN universes from 1 to 63999.";
-        }
+        PostUniverse(commands, CommandKind::StartDmx, text);
     }
     ImGui::End();
 }

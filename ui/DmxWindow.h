@@ -3,19 +3,18 @@
 // receives (sources, packet rate, what was dropped, the 512 values).
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "dmx/DmxUniverseId.h"
 
 class BlockInstance;
+class CommandQueue;
 class HostInputs;
 
 class DmxWindow {
 public:
-    // `startUniverse` starts the universe the Start line names.
-    void Draw(bool* open, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
-              const std::function<bool(const DmxUniverseId&)>& startUniverse);
+    // Every change (an instance's patch, a universe started or stopped) is posted to `commands`.
+    void Draw(bool* open, const std::vector<BlockInstance*>& instances, const HostInputs& inputs, CommandQueue& commands);
 
 private:
     int newProtocol_ = 0;  // the Start line: 0 Art-Net, 1 sACN

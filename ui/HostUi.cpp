@@ -107,11 +107,11 @@ void HostUi::BeginFrame(bool canDraw) {
 }
 
 void HostUi::DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
-                             FrameTimings& frameTimings) {
+                             FrameTimings& frameTimings, CommandQueue& commands) {
     if (showBlockLog) blockLog.Draw(TheBlockLog(), &showBlockLog, glyphs, owner);
-    if (showDmx) dmx.Draw(&showDmx, instances, inputs, startUniverse);
+    if (showDmx) dmx.Draw(&showDmx, instances, inputs, commands);
     if (showTimings) timings.Draw(&showTimings, frameTimings, instances);
-    if (showOsc) osc.Draw(&showOsc, inputs.osc, startOsc);
+    if (showOsc) osc.Draw(&showOsc, inputs.osc, commands);
     automation.Draw(instances, edits);
     audioMapping.Draw(instances, inputs.audio, edits);
 }

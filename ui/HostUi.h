@@ -80,8 +80,6 @@ public:
 
     // What the windows ask of the host: set once by the host.
     std::function<void()> loadBlock;
-    std::function<bool(const DmxUniverseId&)> startUniverse;
-    std::function<bool(int)> startOsc;
     std::function<void(BlockInstance*)> removeInstance, resetValues;
     std::function<void(BlockModule*)> addInstance, unloadLibrary, reloadWithoutValues;
 
@@ -112,7 +110,7 @@ public:
     // The View menu's windows that are open: Block Log, DMX, OSC, Timings;
     // and the Automation window when a row opened it.
     void DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& instances, HostInputs& inputs,
-                         FrameTimings& frameTimings);
+                         FrameTimings& frameTimings, CommandQueue& commands);
     void EndFrame();
     void DrawInto(ID3D11DeviceContext* context, ID3D11RenderTargetView* backBufferRtv);
 

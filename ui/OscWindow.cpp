@@ -1,5 +1,6 @@
 #include "ui/OscWindow.h"
 
+#include "commands/CommandQueue.h"
 #include "imgui.h"
 #include "ui/ToolWindow.h"
 #include "osc/OscInput.h"
@@ -20,7 +21,7 @@ void DropLines(const char* heading, const OscDropList& list) {
 }
 }  // namespace
 
-void OscWindow::Draw(bool* open, OscInput& osc, const std::function<bool(int)>& start) {
+void OscWindow::Draw(bool* open, const OscInput& osc, CommandQueue& commands) {
     if (!BeginToolWindow("OSC", open, ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 200), ImVec2(0.5f, 0), ImVec2(0, 0),
                          ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
@@ -29,14 +30,18 @@ void OscWindow::Draw(bool* open, OscInput& osc, const std::function<bool(int)>& 
     if (osc.Listening()) {
         ImGui::Text("Listening on UDP port %d", osc.Port());
         ImGui::SameLine();
-        if (ImGui::Button("Stop")) osc.Stop();
+        if (ImGui::Button("Stop")) commands.Post(Commands::Plain(CommandKind::StopOsc), CommandSender::Window);
     } else {
         ImGui::SetNextItemWidth(120);
         ImGui::InputInt("UDP port", &port_);
         if (port_ < 1) port_ = 1;
         if (port_ > 65535) port_ = 65535;
         ImGui::SameLine();
-        if (ImGui::Button("Start") && start) start(port_);
+        if (ImGui::Button("Start")) {
+            HostCommand start = Commands::Number(CommandKind::StartOsc, port_);
+            start.tell = true;
+            commands.Post(start, CommandSender::Window);
+        }
         if (!osc.error.empty()) {
             ImGui::PushStyleColor(ImGuiCol_Text, kProblem);
             ImGui::TextUnformatted(osc.error.c_str());

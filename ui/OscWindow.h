@@ -2,14 +2,13 @@
 // the last few packets and messages dropped, each with why.
 #pragma once
 
-#include <functional>
-
+class CommandQueue;
 class OscInput;
 
 class OscWindow {
 public:
-    // `start` listens on a port (and says why not in the input's error).
-    void Draw(bool* open, OscInput& osc, const std::function<bool(int)>& start);
+    // Start and Stop are posted to `commands`; why a start failed is the input's error.
+    void Draw(bool* open, const OscInput& osc, CommandQueue& commands);
 
 private:
     int port_ = 9000;

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "commands/CommandQueue.h"
 #include "imgui.h"
 #include "ui/ToolWindow.h"
 #include "platform/TextConversion.h"
@@ -12,7 +13,7 @@ namespace {
 const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
 }
 
-void RemoteWindow::Draw(bool* open, RemoteControl& remote, const Start& start) {
+void RemoteWindow::Draw(bool* open, const RemoteControl& remote, CommandQueue& commands) {
     if (!BeginToolWindow("Remote", open, ImVec2(ImGui::GetIO().DisplaySize.x * 0.5f, 300), ImVec2(0.5f, 0), ImVec2(0, 0),
                          ImGuiWindowFlags_AlwaysAutoResize)) {
         ImGui::End();
@@ -21,7 +22,7 @@ void RemoteWindow::Draw(bool* open, RemoteControl& remote, const Start& start) {
     if (remote.Running()) {
         ImGui::Text("Serving on %s port %d", remote.Address().c_str(), remote.Port());
         ImGui::SameLine();
-        if (ImGui::Button("Stop")) remote.Stop();
+        if (ImGui::Button("Stop")) commands.Post(Commands::Plain(CommandKind::StopRemote), CommandSender::Window);
         const std::string link = remote.PageLink();
         ImGui::Text("Control page: %s", link.c_str());
         if (ImGui::Button("Copy Link")) ImGui::SetClipboardText(link.c_str());
@@ -47,7 +48,13 @@ void RemoteWindow::Draw(bool* open, RemoteControl& remote, const Start& start) {
         if (port_ < 1) port_ = 1;
         if (port_ > 65535) port_ = 65535;
         ImGui::SameLine();
-        if (ImGui::Button("Start") && start) start(address_, port_, token_);
+        if (ImGui::Button("Start")) {
+            HostCommand start = Commands::Number(CommandKind::StartRemote, port_);
+            start.text = address_;
+            start.id = token_;
+            start.tell = true;
+            commands.Post(start, CommandSender::Window);
+        }
         ImGui::SetNextItemWidth(300);
         ImGui::InputText("Token", token_, sizeof token_);
         ImGui::TextDisabled("127.0.0.1 serves this machine alone. Any other address needs a token: one is made when none is given.");

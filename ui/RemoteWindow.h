@@ -2,15 +2,15 @@
 // control page's link (with its token) to copy or open, and what was asked.
 #pragma once
 
-#include <functional>
 #include <string>
 
+class CommandQueue;
 class RemoteControl;
 
 class RemoteWindow {
 public:
-    using Start = std::function<bool(const std::string& address, int port, const std::string& token)>;
-    void Draw(bool* open, RemoteControl& remote, const Start& start);
+    // Start and Stop are posted to `commands`; why a start failed is the control's error.
+    void Draw(bool* open, const RemoteControl& remote, CommandQueue& commands);
 
 private:
     char address_[64] = "127.0.0.1";

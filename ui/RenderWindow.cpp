@@ -9,8 +9,18 @@
 #include "platform/FileDialog.h"
 
 void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, const std::string& outcome,
-                        const std::function<std::string(const RenderSettings&)>& start,
-                        const std::function<void()>& cancel) {
+                        CommandQueue& commands) {
+    const auto cancel = [&commands] { commands.Post(Commands::Plain(CommandKind::CancelRender), CommandSender::Window); };
+    if (startTicket_) {
+        const CommandResult result = commands.Result(startTicket_);
+        if (result.state != CommandResult::State::Pending) {
+            startTicket_ = 0;
+            // "the render cannot start: …" reads as the line's "Cannot render: …".
+            const std::string lead = "the render cannot start: ";
+            startProblem_ = IsRefusal(result.state) ? result.reason : std::string();
+            if (startProblem_.compare(0, lead.size(), lead) == 0) startProblem_.erase(0, lead.size());
+        }
+    }
     if (!filled_) {
         filled_ = true;
         const std::string documents = DocumentsFolder();
@@ -72,7 +82,10 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
         RenderSettings wanted = settings_;
         wanted.folder = folder_;
         if (!sizeOwn_) wanted.width = wanted.height = 0;
-        startProblem_ = start(wanted);
+        HostCommand start = Commands::Plain(CommandKind::StartRender);
+        start.text = RenderSettingsToJson(wanted);
+        startTicket_ = commands.Post(start, CommandSender::Window);
+        startProblem_.clear();
     }
     // Wrapped at the window's own width: it sizes itself to what it holds.
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 520);

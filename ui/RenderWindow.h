@@ -2,21 +2,20 @@
 // bar, the frame, the time left) with Cancel, then what it came to.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <windows.h>
 
+#include "commands/CommandQueue.h"
 #include "offline/RenderSettings.h"
 
 class OfflineRender;
 
 class RenderWindow {
 public:
-    // `start` begins a render and returns why it could not (empty when it
-    // did); `cancel` stops the running one after its frame.
-    void Draw(bool* open, HWND owner, const OfflineRender* running, const std::string& outcome,
-              const std::function<std::string(const RenderSettings&)>& start, const std::function<void()>& cancel);
+    // Render and Cancel are posted to `commands`; why a render could not
+    // start is read back from its result and shown under the button.
+    void Draw(bool* open, HWND owner, const OfflineRender* running, const std::string& outcome, CommandQueue& commands);
 
 private:
     RenderSettings settings_;
@@ -25,4 +24,5 @@ private:
     bool sizeOwn_ = false;  // a size of its own instead of the current output size
     char folder_[1024] = "";
     std::string startProblem_;
+    CommandTicket startTicket_ = 0;  // the render asked for, until its result is read
 };
