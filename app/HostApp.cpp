@@ -24,6 +24,7 @@ const float kFaultTileColour[4] = {0.45f, 0.05f, 0.05f, 1.0f};
 HostApp::HostApp() {
     // Libraries opened isolated run in tavrin-blockhost.exe.
     BlockModule::startIsolated = &BlockProxy::StartBound;
+    cues.drivers = &inputs;
 }
 
 HostApp::~HostApp() {
@@ -75,7 +76,7 @@ bool HostApp::Init(HWND mainWindow) {
     ui->instanceWindows.edits = &ui->edits;
     ui->instanceWindows.automation = &ui->automation;
     ui->instanceWindows.audioMapping = &ui->audioMapping;
-    ui->instanceWindows.soundOpen = &ui->soundOpen;
+    ui->instanceWindows.inputs = &inputs;
     outputs.UseDevice(renderer->device);
     outputs.commandsTo = window;
     // Esc on an output window closes it by the same road as the Outputs window's Close.

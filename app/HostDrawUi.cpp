@@ -59,7 +59,6 @@ void HostApp::DrawUi() {
     }
 
     const bool panels = !ui->tiles.panelsHidden;
-    ui->soundOpen = inputs.audio.Active();
     float propertiesHeight = 0.0f;
     if (panels)
         propertiesHeight = ui->properties.Draw(&outputWidth, &outputHeight, renderer, deviceLossLine, modules, ui->glyphs, ui->loadBlock,

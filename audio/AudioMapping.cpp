@@ -169,15 +169,9 @@ void InstanceAudio::Apply(const std::vector<VornalExposedProperty*>& properties,
             low = ranged ? f.rangeMin : 0.0;
             high = ranged ? f.rangeMax : 1.0;
         }
-        double value = AudioMappedValue(low, high, s.gain, e.smoothed);
-        const double lo = t.colour ? 0.0 : f.rangeMin, hi = t.colour ? 1.0 : f.rangeMax;
-        if (lo <= hi) value = value < lo ? lo : value > hi ? hi : value;
-        const auto v = static_cast<float>(value);
-        float* values = f.Values();
-        if (s.component >= 0) {
-            if (s.component < f.valueCount) values[s.component] = v;
-        } else {
-            for (int k = 0; k < f.valueCount; ++k) values[k] = v;
-        }
+        // Kept inside the property's range (a colour's 0 to 1) by the one writer every input uses.
+        const double value = AudioMappedValue(low, high, s.gain, e.smoothed);
+        if (s.component >= 0) WriteNumbers(f, &value, 1, RangeRule::Clamp, s.component);
+        else WriteNumberToAll(f, value, RangeRule::Clamp);
     }
 }

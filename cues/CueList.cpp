@@ -8,6 +8,7 @@
 #include "block/SavedValues.h"
 #include "inputs/InstanceInputs.h"
 #include "inputs/InstanceSerials.h"
+#include "inputs/PropertyDrivers.h"
 #include "properties/ExposedProperty.h"
 #include "properties/PropertyValues.h"
 
@@ -61,8 +62,9 @@ bool NumbersOfText(VornalExposedProperty& p, const std::string& text, double* ou
     return true;
 }
 
-bool Automated(const BlockInstance& instance, const VornalExposedProperty& p) {
-    return instance.inputs && instance.inputs->automation.Automates(p);
+bool Driven(const HostInputs* drivers, const BlockInstance& instance, const VornalExposedProperty& p) {
+    if (drivers) return DriverOf(*drivers, instance, p) != PropertyDriver::None;
+    return instance.inputs && !instance.inputs->automation.All().empty() && instance.inputs->automation.Automates(p);
 }
 
 std::string LayerName(const BlockInstance& instance) {
@@ -131,7 +133,7 @@ void CueList::Start(const Cue& cue, double fired, const std::vector<BlockInstanc
         }
         std::size_t place = 0;
         VornalExposedProperty* p = PropertyOf(*instance, v.property, &place);
-        if (!p || WhyNotWritable(*p) || Automated(*instance, *p)) continue;
+        if (!p || WhyNotWritable(*p) || Driven(drivers, *instance, *p)) continue;
         const int count = FadingCount(*p);
         if (count == 0) {
             WriteValueOrEntryName(*p, v.text);
@@ -186,7 +188,7 @@ void CueList::StartTimed(int upTo, const std::vector<BlockInstance*>& instances)
         }
         std::size_t place = 0;
         if (VornalExposedProperty* p = PropertyOf(*instance, entry.first.second, &place))
-            if (!WhyNotWritable(*p) && !Automated(*instance, *p)) WriteValueText(*p, entry.second);
+            if (!WhyNotWritable(*p) && !Driven(drivers, *instance, *p)) WriteValueText(*p, entry.second);
     }
     for (int j = 0; j <= upTo; ++j) {
         const Cue& cue = cues_[static_cast<std::size_t>(timed_[static_cast<std::size_t>(j)])];
@@ -196,7 +198,7 @@ void CueList::StartTimed(int upTo, const std::vector<BlockInstance*>& instances)
             if (!instance || v.layer) continue;
             std::size_t place = 0;
             VornalExposedProperty* p = PropertyOf(*instance, v.property, &place);
-            if (!p || FadingCount(*p) == 0 || WhyNotWritable(*p) || Automated(*instance, *p)) continue;
+            if (!p || FadingCount(*p) == 0 || WhyNotWritable(*p) || Driven(drivers, *instance, *p)) continue;
             Target* t = TargetFor(v.instance, p);
             t->serial = v.instance;
             t->property = p;
@@ -327,7 +329,7 @@ void CueList::Apply(const std::vector<BlockInstance*>& instances, double time) {
             const float* v = static_cast<const VornalExposedPropertyFloat&>(p).Values();
             for (int i = 0; i < t.count && same; ++i) same = v[i] == t.written[i];
         }
-        if (!same || (instance->inputs && !instance->inputs->automation.All().empty() && Automated(*instance, p))) {
+        if (!same || Driven(drivers, *instance, p)) {
             t.over = true;  // something else changed it: its value stands
             continue;
         }

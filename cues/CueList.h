@@ -23,12 +23,17 @@
 #include "cues/Cue.h"
 
 class BlockInstance;
+class HostInputs;
 class VornalExposedProperty;
 
 enum class CueRecordScope { All, Instance, Changed };
 
 class CueList {
 public:
+    // What drives properties every frame (DMX, OSC, automation, sound): a
+    // cue fades none of those, and a fade stops where one takes over. Null:
+    // only automated properties are left alone.
+    const HostInputs* drivers = nullptr;
     static constexpr int kMostValuesPerProperty = 16;
 
     const std::vector<Cue>& Cues() const { return cues_; }

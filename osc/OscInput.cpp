@@ -57,6 +57,32 @@ void OscInput::Post(const HostCommand& command) {
     if (commands_) commands_->Post(command, CommandSender::Osc);
 }
 
+void OscInput::NoteWrite(const VornalExposedProperty& property) {
+    const double now = SteadySeconds();
+    // A stream to one property keeps one slot fresh instead of filling the ring.
+    if (written_ > 0) {
+        Write& newest = writes_[(written_ - 1) % kKeptWrites];
+        if (newest.property == &property) {
+            newest.at = now;
+            return;
+        }
+    }
+    writes_[written_ % kKeptWrites] = {&property, now};
+    ++written_;
+}
+
+bool OscInput::DroveRecently(const VornalExposedProperty& property) const {
+    if (written_ == 0) return false;
+    const double now = SteadySeconds();
+    if (now - writes_[(written_ - 1) % kKeptWrites].at > kDrivesForSeconds) return false;
+    const std::uint64_t kept = written_ < kKeptWrites ? written_ : kKeptWrites;
+    for (std::uint64_t k = 0; k < kept; ++k) {
+        const Write& w = writes_[(written_ - 1 - k) % kKeptWrites];
+        if (w.property == &property && now - w.at <= kDrivesForSeconds) return true;
+    }
+    return false;
+}
+
 void OscInput::NoteRefusals() {
     if (!commands_) return;
     std::size_t kept = 0;
@@ -165,6 +191,7 @@ void OscInput::Take(const OscMessage& m) {
                 reason = ApplyOscLayer(*instance.layerProperty, m);
             } else if (VornalExposedProperty* p = FindProperty(instance, target.id, target.idLength)) {
                 reason = ApplyOscValue(*p, m);
+                if (!reason) NoteWrite(*p);
             } else {
                 reason = "the instance has no property with that id";
             }

@@ -14,6 +14,7 @@
 #include "osc/OscReceiver.h"
 
 class BlockInstance;
+class VornalExposedProperty;
 
 class OscInput : private OscMessageSink {
 public:
@@ -43,6 +44,13 @@ public:
     // The last /tavrin/command/… that was refused, and why ("" while none was).
     std::string commandRefusal;
 
+    // A property OSC set counts as driven by OSC for this long after the last
+    // message: a fader moved on a desk sends a stream, which a cue must not
+    // fade against; a value sent once (to record it in a cue) is the
+    // property's own half a second later.
+    static constexpr double kDrivesForSeconds = 0.5;
+    bool DroveRecently(const VornalExposedProperty& property) const;
+
 private:
     void Take(const OscMessage& message) override;
     OscReceiver* receiver_ = nullptr;
@@ -56,4 +64,13 @@ private:
     };
     std::vector<Posted> posted_;
     void NoteRefusals();
+    // The properties OSC set last, newest at (written_ - 1) % kKeptWrites; no allocation.
+    static constexpr int kKeptWrites = 32;
+    struct Write {
+        const VornalExposedProperty* property = nullptr;
+        double at = 0.0;
+    };
+    Write writes_[kKeptWrites];
+    std::uint64_t written_ = 0;
+    void NoteWrite(const VornalExposedProperty& property);
 };

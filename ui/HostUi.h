@@ -70,7 +70,6 @@ public:
     OutputsWindow outputs;
     AutomationWindow automation;
     AudioMappingWindow audioMapping;
-    bool soundOpen = false;  // set by the host each frame
     // Where the windows' edits become undo steps; its history is the host's.
     EditTracker edits;
     RenderWindow renderWindow;

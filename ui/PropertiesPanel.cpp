@@ -222,7 +222,7 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
         context.edits = edits;
         context.automation = automation;
         context.audioMapping = audioMapping;
-        context.soundOpen = soundOpen && *soundOpen;
+        context.inputs = inputs;
         DrawInstanceEditors(instance, context);
     }
     const float height = FittedWindowHeight();

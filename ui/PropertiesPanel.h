@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class HostInputs;
 class BlockInstance;
 class AudioMappingWindow;
 class AutomationWindow;
@@ -42,7 +43,7 @@ public:
     EditTracker* edits = nullptr;
     AutomationWindow* automation = nullptr;
     AudioMappingWindow* audioMapping = nullptr;
-    const bool* soundOpen = nullptr;  // whether a sound drives the rows mapped to it
+    const HostInputs* inputs = nullptr;  // what drives rows besides their editors
     // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.

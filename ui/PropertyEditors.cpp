@@ -10,6 +10,7 @@
 #include "block/SavedValues.h"
 #include "imgui.h"
 #include "inputs/InstanceInputs.h"
+#include "inputs/PropertyDrivers.h"
 #include "osc/OscAddress.h"
 #include "properties/ExposedProperty.h"
 #include "properties/FloatLists.h"
@@ -145,18 +146,18 @@ void DrawPropertyRow(BlockInstance& instance, VornalExposedProperty& p, EditorCo
         DrawWidget(instance, p, label, context);
         return;
     }
-    // An automation or the sound sets the value every frame: the row shows it and takes no drags.
-    const AudioMappingSettings* sound = instance.inputs ? instance.inputs->audio.Find(p.id) : nullptr;
-    const bool byAudio = context.soundOpen && sound && sound->on && CanDriveByAudio(p);
-    const bool automated = !byAudio && instance.inputs && instance.inputs->automation.Automates(p);
+    // A wave or the sound sets the value every frame: the row shows it and takes no drags.
+    // DMX and OSC set it when a frame or a message comes: the row says so and stays editable.
+    const PropertyDriver driver = context.inputs ? DriverOf(*context.inputs, instance, p) : PropertyDriver::None;
+    const bool held = DriverHoldsValue(driver);
     const ValueSnapshot before = TakeSnapshot(p);
     ImGui::BeginGroup();
-    if (automated || byAudio) ImGui::BeginDisabled();
+    if (held) ImGui::BeginDisabled();
     DrawWidget(instance, p, label, context);
-    if (automated || byAudio) {
-        ImGui::EndDisabled();
+    if (held) ImGui::EndDisabled();
+    if (driver != PropertyDriver::None) {
         ImGui::SameLine();
-        ImGui::TextDisabled(byAudio ? "(driven by audio)" : "(automated)");
+        ImGui::TextDisabled("(driven by %s)", PropertyDriverName(driver));
     }
     ImGui::EndGroup();
     if (context.edits) context.edits->TrackProperty(instance, p, before, ImGui::IsItemActive());

@@ -9,6 +9,7 @@
 class AudioMappingWindow;
 class AutomationWindow;
 class BlockInstance;
+class HostInputs;
 class EditTracker;
 class GlyphCoverage;
 class VornalExposedProperty;
@@ -35,7 +36,8 @@ struct EditorContext {
     EditTracker* edits = nullptr;             // where a person's changes become undo steps
     AutomationWindow* automation = nullptr;  // what "Automate.." opens
     AudioMappingWindow* audioMapping = nullptr;  // what "Drive by Audio.." opens
-    bool soundOpen = false;  // a sound is open: its mappings that are on drive their rows
+    // What drives rows besides the editor, named on each row it drives; null: nothing does.
+    const HostInputs* inputs = nullptr;
 };
 
 // The widgets of one instance window, editing the property objects the next
