@@ -77,6 +77,7 @@ bool HostApp::Init(HWND mainWindow) {
     ui->instanceWindows.automation = &ui->automation;
     ui->instanceWindows.audioMapping = &ui->audioMapping;
     ui->instanceWindows.inputs = &inputs;
+    ui->instanceWindows.commands = &commands;
     outputs.UseDevice(renderer->device);
     outputs.commandsTo = window;
     // Esc on an output window closes it by the same road as the Outputs window's Close.

@@ -94,7 +94,8 @@ CommandResult HostApp::ApplyInputCommand(const HostCommand& c, BlockInstance& in
             const ImageSourceSettings before = kept ? kept->settings : ImageSourceSettings();
             own.images.For(input.propertyId).settings = s;
             const std::string id = input.propertyId;
-            history.Record(InstanceStep(all, serial, property->name + " source", before, s,
+            if (c.undoStep)
+                history.Record(InstanceStep(all, serial, property->name + " source", before, s,
                                         [id](BlockInstance& target, const ImageSourceSettings& settings) {
                                             if (target.inputs) target.inputs->images.For(id).settings = settings;
                                         }));
@@ -130,7 +131,7 @@ CommandResult HostApp::ApplyInputCommand(const HostCommand& c, BlockInstance& in
             step.redo = [all, serial, give, has, after] {
                 if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, has, after);
             };
-            history.Record(std::move(step));
+            if (c.undoStep) history.Record(std::move(step));
             return Done();
         }
         case CommandKind::SetAudioMapping:
@@ -156,14 +157,14 @@ CommandResult HostApp::ApplyInputCommand(const HostCommand& c, BlockInstance& in
             give(instance, has, after);
             UndoStep step;
             step.instance = serial;
-            step.name = property->name + " sound mapping";
+            step.name = property->name + " audio";
             step.undo = [all, serial, give, had, before] {
                 if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, had, before);
             };
             step.redo = [all, serial, give, has, after] {
                 if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, has, after);
             };
-            history.Record(std::move(step));
+            if (c.undoStep) history.Record(std::move(step));
             return Done();
         }
         case CommandKind::SetDmx: {
@@ -189,7 +190,8 @@ CommandResult HostApp::ApplyInputCommand(const HostCommand& c, BlockInstance& in
             DmxInstanceSettings after = saved.dmx;
             after.frameNumber = 0;
             own.dmx = after;
-            history.Record(InstanceStep(all, serial, "DMX", before, after, [](BlockInstance& target, const DmxInstanceSettings& s) {
+            if (c.undoStep)
+                history.Record(InstanceStep(all, serial, "DMX", before, after, [](BlockInstance& target, const DmxInstanceSettings& s) {
                 if (!target.inputs) return;
                 target.inputs->dmx = s;
                 target.inputs->dmx.frameNumber = 0;

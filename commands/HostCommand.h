@@ -88,6 +88,9 @@ struct HostCommand {
     bool flag = false;
     // Tell the person what the result says (a refusal, or what was skipped) in a message box.
     bool tell = false;
+    // Whether applying it records its own step to undo; false when the sender
+    // records the step (a window's drag is one step, however many changes it posts).
+    bool undoStep = true;
 };
 
 // What became of a command. A refused one changed nothing and says why:

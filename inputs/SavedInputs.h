@@ -53,6 +53,12 @@ void RestoreInputs(const SavedInputs& saved, InstanceInputs* inputs);
 // Their JSON, which needs no device or window (SavedInputsJson.cpp).
 // Adds the inputs' members to an instance entry.
 void WriteSavedInputs(const SavedInputs& saved, nlohmann::json* entry);
+// One entry as a session keeps it inside "images", "automation" or "audio",
+// as JSON text: what a command that sets it carries. An image input that
+// shows another instance names it by `instancePlace`.
+std::string ImageInputEntryText(const SavedImageInput& input);
+std::string AutomationEntryText(const PropertyAutomation& automation);
+std::string AudioEntryText(const PropertyAudio& audio);
 // Reads them from an instance entry; false with `error` naming what is wrong.
 bool ReadSavedInputs(const nlohmann::json& entry, const std::string& sessionFolder, SavedInputs* saved,
                      std::string* error);

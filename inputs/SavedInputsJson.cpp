@@ -144,6 +144,10 @@ bool ReadImageInput(const json& entry, const std::string& sessionFolder, SavedIm
 }
 }  // namespace
 
+std::string ImageInputEntryText(const SavedImageInput& input) { return ImageInputJson(input).dump(); }
+std::string AutomationEntryText(const PropertyAutomation& automation) { return AutomationJson(automation).dump(); }
+std::string AudioEntryText(const PropertyAudio& audio) { return AudioJson(audio).dump(); }
+
 void WriteSavedInputs(const SavedInputs& saved, json* entry) {
     if (!saved.images.empty()) {
         json images = json::array();

@@ -8,9 +8,11 @@
 #include "block/BlockInstance.h"
 #include "imgui.h"
 #include "inputs/InstanceInputs.h"
+#include "inputs/SavedInputs.h"
 #include "properties/ExposedProperty.h"
 #include "undo/UndoHistory.h"
 #include "ui/EditTracker.h"
+#include "ui/InputCommands.h"
 
 namespace {
 // A property's mapping, or none: what an undo step gives back.
@@ -132,7 +134,8 @@ void EditNumbers(AudioMappingSettings& s) {
 }
 }  // namespace
 
-void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits) {
+void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits,
+                              CommandQueue& commands) {
     BlockInstance* instance = nullptr;
     VornalExposedProperty* property =
         window_.Begin(all, &instance, [](const VornalExposedProperty& p) { return CanDriveByAudio(p); });
@@ -148,17 +151,16 @@ void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const Audi
     // Opened on a property sound does not drive yet: it does from the first change.
     AudioMappingSettings s = before.has ? before.settings : AudioMappingSettings();
     if (!before.has) s.on = false;
-    if (EditChoices(s, f) || (!before.has && s.on)) {
-        const MaybeMapping after{true, s};
-        Give(audio, id, after);
-        if (edits.history) edits.history->Record(MappingStep(instances, serial, id, name, before, after));
-    }
+    // A choice is a step of its own; typed and dragged numbers are one step per drag (below).
+    if (EditChoices(s, f) || (!before.has && s.on))
+        PostInputChange(commands, CommandKind::SetAudioMapping, serial, AudioEntryText({id, s}), true);
     ImGui::BeginGroup();
-    AudioMappingSettings typed = before.has ? *audio.Find(id) : s;
+    // From what the choices above made of it this frame: a choice and a number in one frame both count.
+    AudioMappingSettings typed = s;
     const AudioMappingSettings untouched = typed;
     EditNumbers(typed);
     ImGui::EndGroup();
-    if (!(typed == untouched)) audio.Set(id, typed);
+    if (!(typed == untouched)) PostInputChange(commands, CommandKind::SetAudioMapping, serial, AudioEntryText({id, typed}), false);
     edits.Track(this, ImGui::IsItemActive(), [&] {
         InstanceAudio* target = &audio;
         const MaybeMapping start = Kept(audio, id);
@@ -169,10 +171,7 @@ void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const Audi
             return true;
         });
     });
-    if (before.has && ImGui::Button("Remove")) {
-        Give(audio, id, MaybeMapping());
-        if (edits.history) edits.history->Record(MappingStep(instances, serial, id, name, before, MaybeMapping()));
-    }
+    if (before.has && ImGui::Button("Remove")) PostInputChange(commands, CommandKind::RemoveAudioMapping, serial, "", true, id);
     // What the sound gives now, and the value it makes.
     if (const AudioMappingSettings* kept = audio.Find(id)) {
         const double source = sound.Active() ? AudioSourceValue(sound.Features(), kept->source) : 0.0;

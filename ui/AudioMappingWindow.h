@@ -10,6 +10,7 @@
 
 class AudioInput;
 class BlockInstance;
+class CommandQueue;
 class EditTracker;
 class VornalExposedProperty;
 
@@ -19,7 +20,7 @@ public:
         window_.Open(instance, number, property, label);
     }
     // Closes by itself when the instance or property is gone.
-    void Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits);
+    void Draw(const std::vector<BlockInstance*>& all, const AudioInput& sound, EditTracker& edits, CommandQueue& commands);
 
 private:
     PropertyWindow window_{"Drive by Audio", 160.0f};

@@ -7,8 +7,10 @@
 #include "block/BlockInstance.h"
 #include "imgui.h"
 #include "inputs/InstanceInputs.h"
+#include "inputs/SavedInputs.h"
 #include "properties/ExposedProperty.h"
 #include "ui/EditTracker.h"
+#include "ui/InputCommands.h"
 
 namespace {
 // The widgets, editing `s`.
@@ -54,7 +56,7 @@ void EditSettings(AutomationSettings& s, const VornalExposedPropertyFloat& f) {
 }
 }  // namespace
 
-void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker& edits) {
+void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker& edits, CommandQueue& commands) {
     BlockInstance* instance = nullptr;
     VornalExposedProperty* property = window_.Begin(all, &instance, [](const VornalExposedProperty& p) { return CanAutomate(p); });
     if (!property) return;
@@ -68,7 +70,8 @@ void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker&
     ImGui::BeginGroup();
     EditSettings(s, f);
     ImGui::EndGroup();
-    if (s != before) automation.Set(propertyId, s);
+    if (s != before)
+        PostInputChange(commands, CommandKind::SetAutomation, windowSerial, AutomationEntryText({propertyId, s}), false);
     const std::vector<BlockInstance*>* instances = &all;
     edits.Track(this, ImGui::IsItemActive(), [&] {
         const std::uint64_t serial = windowSerial;

@@ -7,6 +7,7 @@
 #include "ui/PropertyWindow.h"
 
 class BlockInstance;
+class CommandQueue;
 class EditTracker;
 class VornalExposedProperty;
 
@@ -16,7 +17,7 @@ public:
         window_.Open(instance, number, property, label);
     }
     // Closes by itself when the instance or property is gone.
-    void Draw(const std::vector<BlockInstance*>& all, EditTracker& edits);
+    void Draw(const std::vector<BlockInstance*>& all, EditTracker& edits, CommandQueue& commands);
 
 private:
     PropertyWindow window_{"Automation", 120.0f};

@@ -38,6 +38,7 @@ void PostPatch(CommandQueue& commands, std::uint64_t serial, const DmxInstanceSe
     HostCommand c;
     c.kind = CommandKind::SetDmx;
     c.instance = serial;
+    c.undoStep = false;  // a patch typed in is not undone, as before it was a command
     c.text = std::string("{\"control\":") + (s.control ? "true" : "false") +
              ",\"startAddress\":" + std::to_string(s.startAddress) +
              (s.hasUniverse ? ",\"universe\":\"" + DmxUniverseText(s.universe) + "\"" : std::string()) + "}";

@@ -95,12 +95,14 @@ void EditTracker::Finish() {
     if (finish_ && history && finish_(&step)) history->Record(std::move(step));
     pending_ = nullptr;
     finish_ = nullptr;
+    ending_ = false;
 }
 
 void EditTracker::EndFrame() {
     if (pending_ && !seen_) {
         pending_ = nullptr;
         finish_ = nullptr;
+        ending_ = false;
     }
     seen_ = false;
 }

@@ -66,7 +66,14 @@ public:
         }
         if (pending_ != key) return;
         seen_ = true;
-        if (!active) Finish();
+        if (active) {
+            ending_ = false;
+            return;
+        }
+        // Finished a frame after the widgets let go: what they posted as
+        // commands is applied by then, at that frame's start.
+        if (ending_) Finish();
+        else ending_ = true;
     }
     // A property row of `instance`.
     void TrackProperty(BlockInstance& instance, VornalExposedProperty& property, const ValueSnapshot& before, bool active);
@@ -80,5 +87,6 @@ private:
     void Finish();
     const void* pending_ = nullptr;
     bool seen_ = false;
+    bool ending_ = false;
     std::function<bool(UndoStep*)> finish_;
 };

@@ -112,8 +112,8 @@ void HostUi::DrawToolWindows(HWND owner, const std::vector<BlockInstance*>& inst
     if (showDmx) dmx.Draw(&showDmx, instances, inputs, commands);
     if (showTimings) timings.Draw(&showTimings, frameTimings, instances);
     if (showOsc) osc.Draw(&showOsc, inputs.osc, commands);
-    automation.Draw(instances, edits);
-    audioMapping.Draw(instances, inputs.audio, edits);
+    automation.Draw(instances, edits, commands);
+    audioMapping.Draw(instances, inputs.audio, edits, commands);
 }
 
 void HostUi::EndFrame() { ImGui::Render(); }

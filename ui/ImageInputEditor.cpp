@@ -11,7 +11,9 @@
 #include "properties/ExposedProperty.h"
 #include "sources/ImageSource.h"
 #include "sources/ImageSourceKinds.h"
+#include "inputs/SavedInputs.h"
 #include "ui/EditTracker.h"
+#include "ui/InputCommands.h"
 
 namespace {
 const ImVec4 kProblem(1.0f, 0.6f, 0.3f, 1.0f);
@@ -66,27 +68,38 @@ void TrackImageInput(BlockInstance& instance, const VornalExposedProperty& prope
 }
 }  // namespace
 
+namespace {
+// The settings as a command carries them: an instance shown by its place.
+void PostImageInput(CommandQueue& commands, const BlockInstance& instance, const std::string& propertyId,
+                    ImageSourceSettings settings, const std::vector<BlockInstance*>* all) {
+    if (settings.kind == ImageSourceKind::Instance) {
+        settings.instancePlace = -1;
+        for (std::size_t k = 0; all && k < all->size(); ++k)
+            if (SerialOf(*(*all)[k]) == settings.instanceSerial) settings.instancePlace = static_cast<int>(k);
+    }
+    PostInputChange(commands, CommandKind::SetImageInput, instance.inputs->serial,
+                    ImageInputEntryText({propertyId, settings}), false);
+}
+}  // namespace
+
 void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property,
-                    const std::vector<BlockInstance*>* all, EditTracker* edits) {
+                    const std::vector<BlockInstance*>* all, EditTracker* edits, CommandQueue* commands) {
     ImGui::Text("Exposed Image: %s", property.name.c_str());
     if (!instance.inputs) return;
     ImageInputs& images = instance.inputs->images;
     ImageInput* input = images.Find(property.id);
     ImGui::PushID(property.id.c_str());
     ImGui::Indent();
-    // Edited in place (a copy would copy the path every frame); a property
-    // gets an input the first time the user picks something for it.
+    // Edited in a copy kept from frame to frame (its strings keep their room,
+    // so a settled frame allocates nothing); a change is posted, and a
+    // property gets an input the first time the user picks something for it.
+    static const ImageSourceSettings kNone;
+    static ImageSourceSettings editing;
+    const ImageSourceSettings& now = input ? input->settings : kNone;  // both lvalues: no copy
+    editing = now;
     ImGui::BeginGroup();
-    if (input) {
-        EditSettings(input->settings, all);
-    } else {
-        ImageSourceSettings fresh;
-        EditSettings(fresh, all);
-        if (fresh != ImageSourceSettings()) {
-            input = &images.For(property.id);
-            input->settings = fresh;
-        }
-    }
+    EditSettings(editing, all);
+    if (commands && editing != now) PostImageInput(*commands, instance, property.id, editing, all);
     ImGui::EndGroup();
     if (edits && all) TrackImageInput(instance, property, all, *edits, ImGui::IsItemActive());
     if (input && input->source) {

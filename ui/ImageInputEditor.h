@@ -6,10 +6,13 @@
 #include <vector>
 
 class BlockInstance;
+class CommandQueue;
 class EditTracker;
 class VornalExposedProperty;
 
 // `all`: every instance, in creation order, for "Another instance". A
-// change of source or setting is an undo step in `edits`.
+// change of source or setting is posted to `commands` (none: nothing
+// changes) and is an undo step in `edits`.
 void DrawImageInput(BlockInstance& instance, const VornalExposedProperty& property,
-                    const std::vector<BlockInstance*>* all, EditTracker* edits = nullptr);
+                    const std::vector<BlockInstance*>* all, EditTracker* edits = nullptr,
+                    CommandQueue* commands = nullptr);

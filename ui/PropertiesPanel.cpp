@@ -223,6 +223,7 @@ float InstanceWindows::Draw(int index, BlockInstance& instance, float y, GlyphCo
         context.automation = automation;
         context.audioMapping = audioMapping;
         context.inputs = inputs;
+        context.commands = commands;
         DrawInstanceEditors(instance, context);
     }
     const float height = FittedWindowHeight();

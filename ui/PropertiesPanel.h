@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class CommandQueue;
 class HostInputs;
 class BlockInstance;
 class AudioMappingWindow;
@@ -44,6 +45,7 @@ public:
     AutomationWindow* automation = nullptr;
     AudioMappingWindow* audioMapping = nullptr;
     const HostInputs* inputs = nullptr;  // what drives rows besides their editors
+    CommandQueue* commands = nullptr;    // where image inputs' changes are posted
     // Instance `index`'s window, placed at `y` when it first shows; its height.
     // A right-click on its title offers "Reset All to the Block's Values" and
     // "Remove Instance", which ask `resetValues` and `removeInstance`.

@@ -102,7 +102,7 @@ void DrawWidget(BlockInstance& instance, VornalExposedProperty& p, const char* l
         case ExposedPropertyType::Colour: EditColour(static_cast<Float&>(p), label); break;
         case ExposedPropertyType::Int: EditInt(static_cast<Int&>(p), label); break;
         case ExposedPropertyType::String: EditString(static_cast<String&>(p), label); break;
-        case ExposedPropertyType::Image: DrawImageInput(instance, p, context.all, context.edits); break;
+        case ExposedPropertyType::Image: DrawImageInput(instance, p, context.all, context.edits, context.commands); break;
         case ExposedPropertyType::Resource:
         case ExposedPropertyType::Enum: EditList(static_cast<Int&>(p)); break;
         case ExposedPropertyType::PosQuat: EditPosQuat(static_cast<Float&>(p), label); break;

@@ -9,6 +9,7 @@
 class AudioMappingWindow;
 class AutomationWindow;
 class BlockInstance;
+class CommandQueue;
 class HostInputs;
 class EditTracker;
 class GlyphCoverage;
@@ -38,6 +39,8 @@ struct EditorContext {
     AudioMappingWindow* audioMapping = nullptr;  // what "Drive by Audio.." opens
     // What drives rows besides the editor, named on each row it drives; null: nothing does.
     const HostInputs* inputs = nullptr;
+    // Where an image input's change is posted; null: the row shows its input and changes nothing.
+    CommandQueue* commands = nullptr;
 };
 
 // The widgets of one instance window, editing the property objects the next
