@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "remote/RemoteControl.h"
 #include "ui/HostUi.h"
+#include "ui/ViewWindows.h"
 #include "platform/Console.h"
 #include "platform/FileDialog.h"
 
@@ -26,8 +27,10 @@ Session HostApp::CurrentSession() const {
     }
     if (ui) {
         c.hasWindows = true;
-        for (const char* title : HostUi::kViewWindows)
-            if (*ui->WindowShown(title)) c.windows.push_back(title);
+        for (std::size_t k = 0; k < kViewWindowRowCount; ++k) {
+            const ViewWindowRow& row = kViewWindowRows[k];
+            if (row.inViewMenu && ui->*row.shown) c.windows.push_back(row.title);
+        }
     }
     return session;
 }
@@ -39,10 +42,12 @@ std::string HostApp::OpenConnections(const SessionConnections& c) {
     if (renderOnly) return std::string();
     std::string skipped;
     if (c.hasWindows && ui)
-        for (const char* title : HostUi::kViewWindows) {
+        for (std::size_t k = 0; k < kViewWindowRowCount; ++k) {
+            const ViewWindowRow& row = kViewWindowRows[k];
+            if (!row.inViewMenu) continue;
             bool open = false;
-            for (const std::string& name : c.windows) open = open || name == title;
-            *ui->WindowShown(title) = open;
+            for (const std::string& name : c.windows) open = open || name == row.title;
+            ui->*row.shown = open;
         }
     if (c.hasOsc && !(inputs.osc.Listening() && inputs.osc.Port() == c.oscPort) && !inputs.osc.Start(c.oscPort))
         skipped += "\nOSC: " + inputs.osc.error;

@@ -13,6 +13,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ModalLoop.h"
 #include "app/resource.h"
+#include "app/ViewMenu.h"
 #include "loading/BlockFileCopy.h"
 #include "block/BlockGuard.h"
 #include "block/BlockLog.h"
@@ -187,7 +188,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         BlockGuard::Uninstall();
         return 2;
     }
-    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDC_TAVRIN));
+    HACCEL accelerators = MakeAccelerators(instance, IDC_TAVRIN);
 
     // Poll: at most one message, then one frame, so the frame rate is bound
     // only by the frame itself. The iteration that takes WM_QUIT renders once more.

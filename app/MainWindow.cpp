@@ -8,7 +8,9 @@
 #include "platform/ModalLoop.h"
 #include "app/Session.h"
 #include "app/resource.h"
+#include "app/ViewMenu.h"
 #include "ui/HostUi.h"
+#include "ui/ViewWindows.h"
 #include "block/BlockGuard.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
@@ -47,6 +49,12 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
     HWND window = CreateWindowExW(0, g_windowClass, g_windowTitle, WS_OVERLAPPEDWINDOW, 0, 30, 1920, 1110,
                                   nullptr, nullptr, instance, nullptr);
     if (!window) return false;
+    // The View menu is the one with "Tiles in Free Area"; its windows come from their rows.
+    HMENU bar = GetMenu(window);
+    for (int k = 0; bar && k < GetMenuItemCount(bar); ++k) {
+        HMENU sub = GetSubMenu(bar, k);
+        if (sub && GetMenuState(sub, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND) != static_cast<UINT>(-1)) AddViewWindowItems(sub);
+    }
     ShowWindow(window, showCommand);
     UpdateWindow(window);
 
@@ -95,15 +103,7 @@ void FillBlockMenu(HMENU menu) {
 void FillViewMenu(HMENU menu) {
     if (!g_host->ui) return;
     const HostUi& ui = *g_host->ui;
-    CheckMenuItem(menu, IDM_TIMINGS, MF_BYCOMMAND | (ui.showTimings ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_BLOCK_LOG, MF_BYCOMMAND | (ui.showBlockLog ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_DMX, MF_BYCOMMAND | (ui.showDmx ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_TRANSPORT, MF_BYCOMMAND | (ui.showTransport ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_OSC, MF_BYCOMMAND | (ui.showOsc ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_CUES, MF_BYCOMMAND | (ui.showCues ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_REMOTE, MF_BYCOMMAND | (ui.showRemote ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_AUDIO, MF_BYCOMMAND | (ui.showAudio ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, IDM_OUTPUTS, MF_BYCOMMAND | (ui.showOutputs ? MF_CHECKED : MF_UNCHECKED));
+    CheckViewWindowItems(menu, ui);
     CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (g_host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
 }
 
@@ -204,7 +204,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         // The Block menu is the one with the watch item.
         if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_WATCH, MF_BYCOMMAND) != static_cast<UINT>(-1))
             FillBlockMenu(reinterpret_cast<HMENU>(wParam));
-        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_TIMINGS, MF_BYCOMMAND) != static_cast<UINT>(-1))
+        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND) != static_cast<UINT>(-1))
             FillViewMenu(reinterpret_cast<HMENU>(wParam));
         if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_UNDO, MF_BYCOMMAND) != static_cast<UINT>(-1))
             FillEditMenu(reinterpret_cast<HMENU>(wParam));
@@ -222,18 +222,16 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
                 PostFromMenu(Commands::Path(CommandKind::ReloadLibrary, g_host->modules[index]->path, true), true);
             return 0;
         }
+        if (const ViewWindowRow* row = ViewWindowOfMenuId(LOWORD(wParam))) {
+            if (g_host && g_host->ui) PostToggleWindow(row->title, g_host->ui->*row->shown);
+            return 0;
+        }
         switch (LOWORD(wParam)) {
         case IDM_SAVE_SESSION:
             if (g_host) g_host->ChooseSessionToSave(window);
             return 0;
         case IDM_OPEN_SESSION:
             if (g_host) g_host->ChooseSessionToOpen(window);
-            return 0;
-        case IDM_TIMINGS:
-            if (g_host && g_host->ui) PostToggleWindow("Timings", g_host->ui->showTimings);
-            return 0;
-        case IDM_DMX:
-            if (g_host && g_host->ui) PostToggleWindow("DMX", g_host->ui->showDmx);
             return 0;
         case IDM_RENDER_TO_FILES:
             if (g_host && g_host->ui) PostFromMenu(Commands::ShowWindow("Render to Files", true));
@@ -244,33 +242,12 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         case IDM_REDO:
             if (g_host) PostFromMenu(Commands::Plain(CommandKind::Redo));
             return 0;
-        case IDM_OSC:
-            if (g_host && g_host->ui) PostToggleWindow("OSC", g_host->ui->showOsc);
-            return 0;
-        case IDM_CUES:
-            if (g_host && g_host->ui) PostToggleWindow("Cues", g_host->ui->showCues);
-            return 0;
-        case IDM_REMOTE:
-            if (g_host && g_host->ui) PostToggleWindow("Remote", g_host->ui->showRemote);
-            return 0;
-        case IDM_AUDIO:
-            if (g_host && g_host->ui) PostToggleWindow("Audio", g_host->ui->showAudio);
-            return 0;
-        case IDM_OUTPUTS:
-            if (g_host && g_host->ui) PostToggleWindow("Outputs", g_host->ui->showOutputs);
-            return 0;
-        case IDM_TRANSPORT:
-            if (g_host && g_host->ui) PostToggleWindow("Transport", g_host->ui->showTransport);
-            return 0;
         case IDM_TILES_IN_FREE_AREA:
             if (g_host) {
                 HostCommand layout = Commands::Plain(CommandKind::SetTileLayout);
                 layout.flag = !g_host->tilesInFreeArea;
                 PostFromMenu(layout);
             }
-            return 0;
-        case IDM_BLOCK_LOG:
-            if (g_host && g_host->ui) PostToggleWindow("Block Log", g_host->ui->showBlockLog);
             return 0;
         case IDM_WATCH:
             if (g_host) {

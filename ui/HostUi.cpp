@@ -10,16 +10,11 @@
 #include "imgui_internal.h"
 #include "inputs/HostInputs.h"
 #include "platform/Stalls.h"
-
-const char* const HostUi::kViewWindows[HostUi::kViewWindowCount] = {
-    "Timings", "Block Log", "DMX", "Transport", "OSC", "Cues", "Remote", "Audio", "Outputs"};
+#include "ui/ViewWindows.h"
 
 bool* HostUi::WindowShown(const std::string& title) {
-    bool* const flags[kViewWindowCount] = {&showTimings, &showBlockLog, &showDmx,    &showTransport, &showOsc,
-                                           &showCues,    &showRemote,   &showAudio,  &showOutputs};
-    for (int i = 0; i < kViewWindowCount; ++i)
-        if (title == kViewWindows[i]) return flags[i];
-    return title == "Render to Files" ? &showRender : nullptr;
+    const ViewWindowRow* row = FindViewWindow(title.c_str());
+    return row ? &(this->*row->shown) : nullptr;
 }
 
 extern LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

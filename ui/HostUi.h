@@ -50,10 +50,7 @@ public:
     bool showAudio = false;
     bool showOutputs = false;
     bool showRender = false;  // File > "Render to Files.."
-    // The View menu's windows by their titles, in the menu's order: one row each.
-    static constexpr int kViewWindowCount = 9;
-    static const char* const kViewWindows[kViewWindowCount];
-    // A window's shown flag by its title (the View menu's, and "Render to Files"), or null.
+    // A window's shown flag by its title (a row of ui/ViewWindows), or null.
     bool* WindowShown(const std::string& title);
 
     TileView tiles;
