@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -236,6 +237,31 @@ bool IsAllowedMethod(const std::string& method, const std::string& allow) {
 }
 }  // namespace
 
+// Every path, one row each: its methods, what a GET and what another method
+// asks for, and which segments name an instance, a property or a text.
+const RemoteRouteRow kRemoteRoutes[] = {
+    {"/", "GET", RemoteRouteKind::Page, RemoteRouteKind::Refused},
+    {"/api/v1/state", "GET", RemoteRouteKind::State, RemoteRouteKind::Refused},
+    {"/api/v1/ws", "GET", RemoteRouteKind::WebSocket, RemoteRouteKind::Refused},
+    {"/api/v1/instances/*/properties/*", "GET, PUT", RemoteRouteKind::GetProperty, RemoteRouteKind::SetProperty, 3, 5},
+    {"/api/v1/instances/*/layer", "PUT", RemoteRouteKind::Refused, RemoteRouteKind::SetLayer, 3},
+    {"/api/v1/transport/play", "POST", RemoteRouteKind::Refused, RemoteRouteKind::Play},
+    {"/api/v1/transport/pause", "POST", RemoteRouteKind::Refused, RemoteRouteKind::Pause},
+    {"/api/v1/transport/seek", "POST", RemoteRouteKind::Refused, RemoteRouteKind::Seek},
+    {"/api/v1/commands", "GET", RemoteRouteKind::Commands, RemoteRouteKind::Refused},
+    {"/api/v1/commands/*", "POST", RemoteRouteKind::Refused, RemoteRouteKind::Command, -1, -1, 3},
+    {"/api/v1/cues/go", "POST", RemoteRouteKind::Refused, RemoteRouteKind::CueGo},
+    {"/api/v1/cues/back", "POST", RemoteRouteKind::Refused, RemoteRouteKind::CueBack},
+    {"/api/v1/cues/*/go", "POST", RemoteRouteKind::Refused, RemoteRouteKind::FireCue, -1, -1, 3},
+};
+const std::size_t kRemoteRouteCount = sizeof kRemoteRoutes / sizeof kRemoteRoutes[0];
+
+bool RemoteRouteChanges(RemoteRouteKind kind) {
+    for (const RemoteRouteRow& row : kRemoteRoutes)
+        if (row.change == kind && kind != RemoteRouteKind::Refused) return true;
+    return false;
+}
+
 RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& access) {
     if (request.hostCount > 1) return Refuse(400, "a request has one Host header, not more");
     if (access.loopback && !IsLoopbackHost(request.host, access.port))
@@ -255,71 +281,43 @@ RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& acces
     bool broken = false;
     const std::vector<std::string> s = Segments(path, &broken);
     if (broken) return Refuse(400, "the path has a broken %-escape");
-    const auto is = [&](std::initializer_list<const char*> parts) {
-        if (s.size() != parts.size()) return false;
-        std::size_t k = 0;
-        for (const char* part : parts) {
-            if (part[0] != '*' && s[k] != part) return false;
-            ++k;
-        }
-        return true;
-    };
     const std::string& method = request.method;
     const bool get = method == "GET";
 
-    RemoteRoute route;
-    std::string allow;
-    if (path == "/") {
-        allow = "GET";
-        route = Route(RemoteRouteKind::Page);
-    } else if (is({"api", "v1", "state"})) {
-        allow = "GET";
-        route = Route(RemoteRouteKind::State);
-    } else if (is({"api", "v1", "ws"})) {
-        allow = "GET";
-        if (get && !request.upgrade) return Refuse(426, "this path is a WebSocket: it takes an upgrade");
-        route = Route(RemoteRouteKind::WebSocket);
-    } else if (is({"api", "v1", "instances", "*", "properties", "*"})) {
-        allow = "GET, PUT";
-        route = Route(method == "PUT" ? RemoteRouteKind::SetProperty : RemoteRouteKind::GetProperty);
-        route.instance = InstanceNumber(s[3]);
-        route.property = s[5];
-        if (route.instance < 0) return Refuse(404, "no instance is numbered \"" + s[3].substr(0, 32) + "\"");
-    } else if (is({"api", "v1", "instances", "*", "layer"})) {
-        allow = "PUT";
-        route = Route(RemoteRouteKind::SetLayer);
-        route.instance = InstanceNumber(s[3]);
-        if (route.instance < 0) return Refuse(404, "no instance is numbered \"" + s[3].substr(0, 32) + "\"");
-    } else if (is({"api", "v1", "transport", "play"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::Play);
-    } else if (is({"api", "v1", "transport", "pause"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::Pause);
-    } else if (is({"api", "v1", "transport", "seek"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::Seek);
-    } else if (is({"api", "v1", "commands"})) {
-        allow = "GET";
-        route = Route(RemoteRouteKind::Commands);
-    } else if (is({"api", "v1", "commands", "*"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::Command);
-        route.text = s[3];
-    } else if (is({"api", "v1", "cues", "go"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::CueGo);
-    } else if (is({"api", "v1", "cues", "back"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::CueBack);
-    } else if (is({"api", "v1", "cues", "*", "go"})) {
-        allow = "POST";
-        route = Route(RemoteRouteKind::FireCue);
-        if (InstanceNumber(s[3]) < 1) return Refuse(404, "cues are numbered from 1");
-        route.text = s[3];
-    } else {
-        return Refuse(404, "no such path: the API is under /api/v1/ (GET /api/v1/state lists everything)");
+    // The path's row: the first whose segments match ("*" any one).
+    const auto matches = [&](const char* pattern) {
+        if (std::strcmp(pattern, "/") == 0) return path == "/";
+        std::size_t k = 0;
+        for (const char* at = pattern + 1;; ++k) {
+            const char* end = std::strchr(at, '/');
+            const std::size_t length = end ? static_cast<std::size_t>(end - at) : std::strlen(at);
+            if (k >= s.size()) return false;
+            if (!(length == 1 && at[0] == '*') && s[k].compare(0, std::string::npos, at, length) != 0) return false;
+            if (!end) break;
+            at = end + 1;
+        }
+        return k + 1 == s.size();
+    };
+    const RemoteRouteRow* row = nullptr;
+    for (const RemoteRouteRow& r : kRemoteRoutes)
+        if (matches(r.path)) {
+            row = &r;
+            break;
+        }
+    if (!row) return Refuse(404, "no such path: the API is under /api/v1/ (GET /api/v1/state lists everything)");
+    const std::string allow = row->allow;
+    RemoteRoute route = Route(method == "GET" ? row->get : row->change);
+    if (route.kind == RemoteRouteKind::Refused) route.kind = row->get != RemoteRouteKind::Refused ? row->get : row->change;
+    if (row->instanceSegment >= 0) {
+        route.instance = InstanceNumber(s[static_cast<std::size_t>(row->instanceSegment)]);
+        if (route.instance < 0)
+            return Refuse(404, "no instance is numbered \"" + s[static_cast<std::size_t>(row->instanceSegment)].substr(0, 32) + "\"");
     }
+    if (row->propertySegment >= 0) route.property = s[static_cast<std::size_t>(row->propertySegment)];
+    if (row->textSegment >= 0) route.text = s[static_cast<std::size_t>(row->textSegment)];
+    if (route.kind == RemoteRouteKind::FireCue && InstanceNumber(route.text) < 1) return Refuse(404, "cues are numbered from 1");
+    if (route.kind == RemoteRouteKind::WebSocket && get && !request.upgrade)
+        return Refuse(426, "this path is a WebSocket: it takes an upgrade");
 
     if (!IsAllowedMethod(method, allow)) return Refuse(405, "this path takes " + allow, allow);
     const bool changing = !get;

@@ -59,6 +59,21 @@ struct RemoteRoute {
     double time = 0.0;
 };
 
+// A path the remote control answers, as one row: "*" is any one segment.
+struct RemoteRouteRow {
+    const char* path;
+    const char* allow;       // the methods it takes, ", "-joined
+    RemoteRouteKind get;     // what a GET asks for (Refused: none)
+    RemoteRouteKind change;  // what its other method asks for (Refused: none)
+    int instanceSegment = -1;  // the segment holding an instance's number (from 0 after the first "/")
+    int propertySegment = -1;  // … a property's id
+    int textSegment = -1;      // … the route's text (a cue's number, a command's name)
+};
+extern const RemoteRouteRow kRemoteRoutes[];
+extern const std::size_t kRemoteRouteCount;
+// Whether the route changes the host: a command is posted and its result answered.
+bool RemoteRouteChanges(RemoteRouteKind kind);
+
 RemoteRoute RouteRequest(const RemoteRequest& request, const RemoteAccess& access);
 
 // A body's "value" as the text a command carries: a text as it is, a number,

@@ -387,20 +387,7 @@ private:
         --server_.openNow;
     }
 
-    bool IsSet() const {
-        switch (route_.kind) {
-            case RemoteRouteKind::SetProperty:
-            case RemoteRouteKind::SetLayer:
-            case RemoteRouteKind::Play:
-            case RemoteRouteKind::Pause:
-            case RemoteRouteKind::Seek:
-            case RemoteRouteKind::CueGo:
-            case RemoteRouteKind::CueBack:
-            case RemoteRouteKind::FireCue:
-            case RemoteRouteKind::Command: return true;
-            default: return false;
-        }
-    }
+    bool IsSet() const { return RemoteRouteChanges(route_.kind); }
 
     void Read() {
         parser_.emplace();
