@@ -17,7 +17,6 @@
 #include "sources/SourceWorkers.h"
 #include "ui/HostUi.h"
 
-HostApp* g_host = nullptr;
 
 const float kFaultTileColour[4] = {0.45f, 0.05f, 0.05f, 1.0f};
 

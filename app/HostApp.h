@@ -288,4 +288,3 @@ private:
 // What the tile of a stopped block shows: one flat colour, never its last frame.
 extern const float kFaultTileColour[4];
 
-extern HostApp* g_host;

@@ -65,18 +65,18 @@ int JoinMoviesFromCommandLine(const StartupOptions& options) {
 }
 
 // Every block must have loaded: a render of fewer than asked for is no result.
-bool StartCommandLineRender(const RenderSettings& settings) {
+bool StartCommandLineRender(HostApp* host, const RenderSettings& settings) {
     std::string error;
-    if (!g_host || !g_host->renderer) error = "there is no Direct3D device";
+    if (!host || !host->renderer) error = "there is no Direct3D device";
     else if (MessagesSentToConsole() > 0) error = "not every block or session given could be opened";
-    else if (!g_host->StartRender(settings, &error)) error = error.empty() ? std::string("it could not start") : error;
+    else if (!host->StartRender(settings, &error)) error = error.empty() ? std::string("it could not start") : error;
     if (!error.empty()) {
         WriteConsoleLine("Tavrin: cannot render: " + error + ".");
         return false;
     }
-    g_host->renderFinished = [](bool written) {
+    host->renderFinished = [host](bool written) {
         g_exitCode = written ? 0 : 1;
-        PostMessageW(g_host->window, WM_CLOSE, 0, 0);
+        PostMessageW(host->window, WM_CLOSE, 0, 0);
     };
     return true;
 }
@@ -106,7 +106,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         ShowMessage(nullptr, "Tavrin cannot write the block log to " + options.logFile + ".");
     RemoveOldBlockCopies();
     RegisterMainWindowClass(instance);
-    if (!CreateMainWindow(instance, showCommand)) {
+    HostApp* host = nullptr;
+    // The window's procedure reaches the host through the window: it lets go before the host is gone.
+    const auto endHost = [&host] {
+        if (!host) return;
+        if (host->window && IsWindow(host->window)) AttachHost(host->window, nullptr);
+        delete host;
+        host = nullptr;
+    };
+    if (!CreateMainWindow(instance, showCommand, &host)) {
         // A plain start without a window ends quietly; a render job must not report success.
         if (!options.render) return 0;
         WriteConsoleLine("Tavrin: cannot render: no window could be made (Tavrin needs a display: on a machine "
@@ -116,15 +124,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A GPU reset cannot be caused on a machine without a GPU: the tests
     // have the device report itself removed at its Nth check instead.
     if (const char* checks = std::getenv("TAVRIN_TEST_DEVICE_LOSS"))
-        if (g_host->renderer) g_host->renderer->InjectRemoval(DXGI_ERROR_DEVICE_HUNG, static_cast<unsigned>(std::atoi(checks)));
-    g_host->renderOnly = options.render;
-    g_host->Libraries().SetWatch(options.watch);
+        if (host->renderer) host->renderer->InjectRemoval(DXGI_ERROR_DEVICE_HUNG, static_cast<unsigned>(std::atoi(checks)));
+    host->renderOnly = options.render;
+    host->Libraries().SetWatch(options.watch);
     // Asked for on the command line, DMX drives every instance from the start.
-    g_host->inputs.dmx.controlDefault = !options.dmx.empty();
+    host->inputs.dmx.controlDefault = !options.dmx.empty();
     // Started by the first frame, as any sender's commands; a port that cannot be bound is told in a box.
-    const auto post = [](HostCommand command) {
+    const auto post = [host](HostCommand command) {
         command.tell = true;
-        g_host->Post(command, CommandSender::CommandLine);
+        host->Post(command, CommandSender::CommandLine);
     };
     for (const DmxUniverseId& id : options.dmx) {
         HostCommand start = Commands::Plain(CommandKind::StartDmx);
@@ -132,9 +140,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         post(start);
     }
     if (options.oscPort) post(Commands::Number(CommandKind::StartOsc, options.oscPort));
-    if ((options.audio.live || !options.audio.file.empty()) && !g_host->inputs.audio.Open(options.audio))
-        ShowMessage(g_host->window, "Tavrin could not open the sound for --audio:\n\n" + g_host->inputs.audio.error);
-    g_host->remoteFilesFolder = options.remoteFiles;
+    if ((options.audio.live || !options.audio.file.empty()) && !host->inputs.audio.Open(options.audio))
+        ShowMessage(host->window, "Tavrin could not open the sound for --audio:\n\n" + host->inputs.audio.error);
+    host->remoteFilesFolder = options.remoteFiles;
     if (options.httpPort) {
         HostCommand start = Commands::Number(CommandKind::StartRemote, options.httpPort);
         start.text = options.httpAddress;
@@ -144,46 +152,45 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     // A run that did not end normally left its set-up behind: offer it back.
     Autosave autosave;
     std::string leftBehind;
-    if (g_host->renderer && !options.render && Autosave::FindLeftBehind(&leftBehind)) {
+    if (host->renderer && !options.render && Autosave::FindLeftBehind(&leftBehind)) {
         int answer = IDNO;
         {
-            ModalLoop modal(g_host->window);
-            answer = MessageBoxW(g_host->window,
+            ModalLoop modal(host->window);
+            answer = MessageBoxW(host->window,
                                        L"Tavrin did not end normally the last time. Restore the blocks, values and "
                                        L"inputs it had open?\n\nYes restores them; No starts empty.",
                                        L"Tavrin", MB_YESNO | MB_ICONQUESTION);
         }
         if (answer == IDYES) {
             std::string message;
-            g_host->OpenSession(leftBehind, false, &message);
-            if (!message.empty()) ShowMessage(g_host->window, message);
+            host->OpenSession(leftBehind, false, &message);
+            if (!message.empty()) ShowMessage(host->window, message);
         }
     }
     Autosave::ForgetLeftBehind();
-    if (g_host->renderer) autosave.Start();
-    if (g_host->renderer) LoadStartupBlocks(options.blockPaths, options.isolateFrom, options.imageFile);
+    if (host->renderer) autosave.Start();
+    if (host->renderer) LoadStartupBlocks(host, options.blockPaths, options.isolateFrom, options.imageFile);
     // After the sessions given: the command line's outputs join theirs.
-    if (g_host->renderer && !options.outputs.empty() && !options.render) {
-        std::vector<OutputSettings> outputs = g_host->outputs.Settings();
+    if (host->renderer && !options.outputs.empty() && !options.render) {
+        std::vector<OutputSettings> outputs = host->outputs.Settings();
         for (const OutputTarget& target : options.outputs) outputs.push_back(OutputFromTarget(target));
         HostCommand command;
         command.kind = CommandKind::SetOutputs;
         command.text = OutputsToText(outputs);
         command.tell = true;
-        g_host->Post(command, CommandSender::CommandLine);
+        host->Post(command, CommandSender::CommandLine);
     }
     // After the sessions given, so the command line's chase is the one that holds.
     if (!options.timecodeSource.empty() && !options.render) {
-        TimecodeSettings chase = g_host->timecode.Settings();
+        TimecodeSettings chase = host->timecode.Settings();
         chase.source = options.timecodeSource;
         if (!options.timecodeOffset.empty()) ParseTimecode(options.timecodeOffset.c_str(), &chase.chase.offset);
         HostCommand command = TimecodeCommand(chase);
         command.tell = true;
-        g_host->Post(command, CommandSender::CommandLine);
+        host->Post(command, CommandSender::CommandLine);
     }
-    if (options.render && !StartCommandLineRender(options.renderSettings)) {
-        delete g_host;
-        g_host = nullptr;
+    if (options.render && !StartCommandLineRender(host, options.renderSettings)) {
+        endHost();
         autosave.EndCleanly();
         BlockGuard::Uninstall();
         return 2;
@@ -203,20 +210,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
             }
         }
         // A render's last frame is the block's last: the window closes with no live frame after it.
-        if (g_host->RunsFrames()) g_host->RenderFrame();
+        if (host->RunsFrames()) host->RenderFrame();
         const std::uint64_t nowMs = GetTickCount64();
-        autosave.Tick(*g_host, nowMs);
+        autosave.Tick(*host, nowMs);
         KeepOwnerInFrontAfterModal(nowMs);
-        if (!options.frameCountFile.empty() && g_host->frameCount % 30 == 0) {
+        if (!options.frameCountFile.empty() && host->frameCount % 30 == 0) {
             std::string ignored;
-            WriteFileWhole(options.frameCountFile, std::to_string(g_host->frameCount) + "\n", &ignored);
+            WriteFileWhole(options.frameCountFile, std::to_string(host->frameCount) + "\n", &ignored);
         }
     }
 
-    if (g_host) {
-        delete g_host;
-        g_host = nullptr;
-    }
+    endHost();
     autosave.EndCleanly();
     BlockGuard::Uninstall();
     if (g_deviceFailed) return 1;

@@ -44,7 +44,11 @@ void RegisterMainWindowClass(HINSTANCE instance) {
     RegisterClassExW(&wc);
 }
 
-bool CreateMainWindow(HINSTANCE instance, int showCommand) {
+HostApp* HostOfWindow(HWND window) { return reinterpret_cast<HostApp*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
+
+void AttachHost(HWND window, HostApp* host) { SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host)); }
+
+bool CreateMainWindow(HINSTANCE instance, int showCommand, HostApp** made) {
     g_instance = instance;
     HWND window = CreateWindowExW(0, g_windowClass, g_windowTitle, WS_OVERLAPPEDWINDOW, 0, 30, 1920, 1110,
                                   nullptr, nullptr, instance, nullptr);
@@ -58,14 +62,16 @@ bool CreateMainWindow(HINSTANCE instance, int showCommand) {
     ShowWindow(window, showCommand);
     UpdateWindow(window);
 
-    g_host = new HostApp();
-    g_host->showMessages = true;
-    g_host->Init(window);
-    if (!g_host->renderer) {
+    HostApp* host = new HostApp();
+    *made = host;
+    AttachHost(window, host);
+    host->showMessages = true;
+    host->Init(window);
+    if (!host->renderer) {
         // Without a device the window could only stay black: say why and close.
         ShowMessage(window,
                     "Tavrin could not create a Direct3D 11 device (feature level 11_0) for this window.\n\n" +
-                        (g_host->deviceError.empty() ? std::string("No graphics adapter was found.") : g_host->deviceError),
+                        (host->deviceError.empty() ? std::string("No graphics adapter was found.") : host->deviceError),
                     MB_ICONERROR);
         g_deviceFailed = true;
         DestroyWindow(window);
@@ -83,34 +89,34 @@ static std::string MenuLabel(const char* verb, const std::string& path) {
 
 // The Block menu as it opens: the check marks, then a "Reload" and an "Unload" item
 // for each library.
-void FillBlockMenu(HMENU menu) {
-    CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (g_host->Libraries().Watching() ? MF_CHECKED : MF_UNCHECKED));
+void FillBlockMenu(HostApp* host, HMENU menu) {
+    CheckMenuItem(menu, IDM_WATCH, MF_BYCOMMAND | (host->Libraries().Watching() ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, IDM_WRITE_DUMPS, MF_BYCOMMAND | (BlockGuard::WritesDumps() ? MF_CHECKED : MF_UNCHECKED));
     bool restoringFault = false;
-    for (const BlockModule* module : g_host->modules) restoringFault = restoringFault || module->faultedRestoring;
+    for (const BlockModule* module : host->modules) restoringFault = restoringFault || module->faultedRestoring;
     EnableMenuItem(menu, IDM_RELOAD_WITHOUT_VALUES, MF_BYCOMMAND | (restoringFault ? MF_ENABLED : MF_GRAYED));
     while (GetMenuItemCount(menu) > 4) DeleteMenu(menu, 4, MF_BYPOSITION);
-    if (g_host->modules.empty()) return;
+    if (host->modules.empty()) return;
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i)
-        AppendMenuW(menu, MF_STRING, IDM_RELOAD_FIRST + i, Utf8ToWide(MenuLabel("Reload ", g_host->modules[i]->path)).c_str());
+    for (std::size_t i = 0; i < host->modules.size() && i <= IDM_RELOAD_LAST - IDM_RELOAD_FIRST; ++i)
+        AppendMenuW(menu, MF_STRING, IDM_RELOAD_FIRST + i, Utf8ToWide(MenuLabel("Reload ", host->modules[i]->path)).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    for (std::size_t i = 0; i < g_host->modules.size() && i <= IDM_UNLOAD_LAST - IDM_UNLOAD_FIRST; ++i)
-        AppendMenuW(menu, MF_STRING, IDM_UNLOAD_FIRST + i, Utf8ToWide(MenuLabel("Unload ", g_host->modules[i]->path)).c_str());
+    for (std::size_t i = 0; i < host->modules.size() && i <= IDM_UNLOAD_LAST - IDM_UNLOAD_FIRST; ++i)
+        AppendMenuW(menu, MF_STRING, IDM_UNLOAD_FIRST + i, Utf8ToWide(MenuLabel("Unload ", host->modules[i]->path)).c_str());
 }
 
 // The View menu's check marks: which windows are open.
-void FillViewMenu(HMENU menu) {
-    if (!g_host->ui) return;
-    const HostUi& ui = *g_host->ui;
+void FillViewMenu(HostApp* host, HMENU menu) {
+    if (!host->ui) return;
+    const HostUi& ui = *host->ui;
     CheckViewWindowItems(menu, ui);
-    CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (g_host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND | (host->tilesInFreeArea ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // The Edit menu names the step each item would take, and greys what has none.
-void FillEditMenu(HMENU menu) {
-    const UndoStep* undo = g_host->history.NextUndo();
-    const UndoStep* redo = g_host->history.NextRedo();
+void FillEditMenu(HostApp* host, HMENU menu) {
+    const UndoStep* undo = host->history.NextUndo();
+    const UndoStep* redo = host->history.NextRedo();
     const std::wstring undoLabel = undo ? L"&Undo " + Utf8ToWide(undo->name) + L"\tCtrl+Z" : L"&Undo\tCtrl+Z";
     const std::wstring redoLabel = redo ? L"&Redo " + Utf8ToWide(redo->name) + L"\tCtrl+Y" : L"&Redo\tCtrl+Y";
     ModifyMenuW(menu, IDM_UNDO, MF_BYCOMMAND | MF_STRING | (undo ? MF_ENABLED : MF_GRAYED), IDM_UNDO, undoLabel.c_str());
@@ -135,38 +141,41 @@ std::string FullPath(const std::string& path) {
 }
 }  // namespace
 
-void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom, const std::string& imageFile) {
+void LoadStartupBlocks(HostApp* host, const std::vector<std::string>& paths, std::size_t isolateFrom,
+                       const std::string& imageFile) {
     // Each as File > "Open QVB.." would load it; one that fails is named, and the rest still load.
     // Posted as commands and applied at once, before the first frame, so the picture finds the instances.
-    const std::size_t firstNew = g_host->instances.size();
+    const std::size_t firstNew = host->instances.size();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         // A session joins what is loaded; a block is one more instance.
         HostCommand load = IsSessionPath(path) ? Commands::Path(CommandKind::OpenSession, path, false)
                                                : Commands::Path(CommandKind::LoadLibrary, path, i >= isolateFrom);
         load.tell = true;
-        g_host->Post(load, CommandSender::CommandLine);
+        host->Post(load, CommandSender::CommandLine);
     }
-    g_host->ApplyCommands();
+    host->ApplyCommands();
     if (imageFile.empty()) return;
     // A relative path is the caller's: taken against the folder Tavrin started in.
     const std::string picture = FullPath(imageFile);
-    for (std::size_t i = firstNew; i < g_host->instances.size(); ++i) FeedPicture(*g_host->instances[i], picture);
+    for (std::size_t i = firstNew; i < host->instances.size(); ++i) FeedPicture(*host->instances[i], picture);
 }
 
 namespace {
 // What a menu item or accelerator changes goes by the command road; a
 // refusal it should hear of comes back as a message box.
-void PostFromMenu(HostCommand command, bool tell = false) {
+void PostFromMenu(HostApp* host, HostCommand command, bool tell = false) {
     command.tell = tell;
-    g_host->Post(command, CommandSender::Window);
+    host->Post(command, CommandSender::Window);
 }
 
-void PostToggleWindow(const char* name, bool shown) { PostFromMenu(Commands::ShowWindow(name, !shown)); }
+void PostToggleWindow(HostApp* host, const char* name, bool shown) { PostFromMenu(host, Commands::ShowWindow(name, !shown)); }
 }  // namespace
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g_host && g_host->ui ? g_host->ui->HandleWindowMessage(window, message, wParam, lParam)
+    // Null until the host is made, and after it is gone.
+    HostApp* const host = HostOfWindow(window);
+    if (host && host->ui ? host->ui->HandleWindowMessage(window, message, wParam, lParam)
                              : HostUi::HandleWindowMessageWithoutUi(window, message, wParam, lParam))
         return 1;
     switch (message) {
@@ -176,9 +185,9 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SIZE: {
         RECT client = {};
         GetClientRect(window, &client);
-        if (g_host) {
+        if (host) {
             const LONG w = client.right - client.left, h = client.bottom - client.top;
-            g_host->Resize(static_cast<int>(w < 0 ? -w : w), static_cast<int>(h < 0 ? -h : h));
+            host->Resize(static_cast<int>(w < 0 ? -w : w), static_cast<int>(h < 0 ? -h : h));
         }
         return 0;
     }
@@ -189,81 +198,81 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_LBUTTONDBLCLK:
-        if (g_host && g_host->ui)
-            g_host->ui->tiles.NoteDoubleClick(static_cast<float>(static_cast<short>(LOWORD(lParam))),
+        if (host && host->ui)
+            host->ui->tiles.NoteDoubleClick(static_cast<float>(static_cast<short>(LOWORD(lParam))),
                                               static_cast<float>(static_cast<short>(HIWORD(lParam))));
         return 0;
     case WM_DISPLAYCHANGE:
         // A monitor came or went: the outputs on one that went move to the primary.
-        if (g_host) g_host->Post(Commands::Plain(CommandKind::ListMonitors), CommandSender::Window);
+        if (host) host->Post(Commands::Plain(CommandKind::ListMonitors), CommandSender::Window);
         return 0;
     case WM_EXITMENULOOP:
         HostUi::ReadAltAgain();
         return 0;
     case WM_INITMENUPOPUP:
         // The Block menu is the one with the watch item.
-        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_WATCH, MF_BYCOMMAND) != static_cast<UINT>(-1))
-            FillBlockMenu(reinterpret_cast<HMENU>(wParam));
-        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND) != static_cast<UINT>(-1))
-            FillViewMenu(reinterpret_cast<HMENU>(wParam));
-        if (g_host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_UNDO, MF_BYCOMMAND) != static_cast<UINT>(-1))
-            FillEditMenu(reinterpret_cast<HMENU>(wParam));
+        if (host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_WATCH, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            FillBlockMenu(host, reinterpret_cast<HMENU>(wParam));
+        if (host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_TILES_IN_FREE_AREA, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            FillViewMenu(host, reinterpret_cast<HMENU>(wParam));
+        if (host && GetMenuState(reinterpret_cast<HMENU>(wParam), IDM_UNDO, MF_BYCOMMAND) != static_cast<UINT>(-1))
+            FillEditMenu(host, reinterpret_cast<HMENU>(wParam));
         return 0;
     case WM_COMMAND:
-        if (g_host && LOWORD(wParam) >= IDM_UNLOAD_FIRST && LOWORD(wParam) <= IDM_UNLOAD_LAST) {
+        if (host && LOWORD(wParam) >= IDM_UNLOAD_FIRST && LOWORD(wParam) <= IDM_UNLOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_UNLOAD_FIRST;
-            if (index < g_host->modules.size())
-                PostFromMenu(Commands::Path(CommandKind::UnloadLibrary, g_host->modules[index]->path));
+            if (index < host->modules.size())
+                PostFromMenu(host, Commands::Path(CommandKind::UnloadLibrary, host->modules[index]->path));
             return 0;
         }
-        if (g_host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
+        if (host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_RELOAD_FIRST;
-            if (index < g_host->modules.size())
-                PostFromMenu(Commands::Path(CommandKind::ReloadLibrary, g_host->modules[index]->path, true), true);
+            if (index < host->modules.size())
+                PostFromMenu(host, Commands::Path(CommandKind::ReloadLibrary, host->modules[index]->path, true), true);
             return 0;
         }
         if (const ViewWindowRow* row = ViewWindowOfMenuId(LOWORD(wParam))) {
-            if (g_host && g_host->ui) PostToggleWindow(row->title, g_host->ui->*row->shown);
+            if (host && host->ui) PostToggleWindow(host, row->title, host->ui->*row->shown);
             return 0;
         }
         switch (LOWORD(wParam)) {
         case IDM_SAVE_SESSION:
-            if (g_host) g_host->ChooseSessionToSave(window);
+            if (host) host->ChooseSessionToSave(window);
             return 0;
         case IDM_OPEN_SESSION:
-            if (g_host) g_host->ChooseSessionToOpen(window);
+            if (host) host->ChooseSessionToOpen(window);
             return 0;
         case IDM_RENDER_TO_FILES:
-            if (g_host && g_host->ui) PostFromMenu(Commands::ShowWindow("Render to Files", true));
+            if (host && host->ui) PostFromMenu(host, Commands::ShowWindow("Render to Files", true));
             return 0;
         case IDM_UNDO:
-            if (g_host) PostFromMenu(Commands::Plain(CommandKind::Undo));
+            if (host) PostFromMenu(host, Commands::Plain(CommandKind::Undo));
             return 0;
         case IDM_REDO:
-            if (g_host) PostFromMenu(Commands::Plain(CommandKind::Redo));
+            if (host) PostFromMenu(host, Commands::Plain(CommandKind::Redo));
             return 0;
         case IDM_TILES_IN_FREE_AREA:
-            if (g_host) {
+            if (host) {
                 HostCommand layout = Commands::Plain(CommandKind::SetTileLayout);
-                layout.flag = !g_host->tilesInFreeArea;
-                PostFromMenu(layout);
+                layout.flag = !host->tilesInFreeArea;
+                PostFromMenu(host, layout);
             }
             return 0;
         case IDM_WATCH:
-            if (g_host) {
+            if (host) {
                 HostCommand watch = Commands::Plain(CommandKind::SetWatch);
-                watch.flag = !g_host->Libraries().Watching();
-                PostFromMenu(watch);
+                watch.flag = !host->Libraries().Watching();
+                PostFromMenu(host, watch);
             }
             return 0;
         case IDM_RELOAD_WITHOUT_VALUES:
-            if (g_host) PostFromMenu(Commands::Plain(CommandKind::ReloadFaultedWithoutValues));
+            if (host) PostFromMenu(host, Commands::Plain(CommandKind::ReloadFaultedWithoutValues));
             return 0;
         case IDM_WRITE_DUMPS:
             BlockGuard::SetWriteDumps(!BlockGuard::WritesDumps());
             return 0;
         case IDM_RELOAD_ALL:
-            if (g_host) PostFromMenu(Commands::Plain(CommandKind::ReloadAll), true);
+            if (host) PostFromMenu(host, Commands::Plain(CommandKind::ReloadAll), true);
             return 0;
         case IDM_ABOUT:
             {
@@ -275,10 +284,10 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             DestroyWindow(window);
             return 0;
         case IDM_OPEN_BLOCK:
-            if (g_host) g_host->ChooseBlockFile(window);
+            if (host) host->ChooseBlockFile(window);
             return 0;
         case IDM_OPEN_BLOCK_ISOLATED:
-            if (g_host) g_host->ChooseBlockFile(window, true);
+            if (host) host->ChooseBlockFile(window, true);
             return 0;
         default:
             return DefWindowProcW(window, WM_COMMAND, wParam, lParam);

@@ -6,13 +6,20 @@
 
 #include <windows.h>
 
+class HostApp;
+
 void RegisterMainWindowClass(HINSTANCE instance);
-bool CreateMainWindow(HINSTANCE instance, int showCommand);
+// The window and its host (in `*made`, also when no device could be made); false when no window could be made.
+bool CreateMainWindow(HINSTANCE instance, int showCommand, HostApp** made);
+// The host a window's procedure reaches, kept in the window itself; null before it is attached.
+HostApp* HostOfWindow(HWND window);
+void AttachHost(HWND window, HostApp* host);
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Loads the blocks named at start-up; each one that fails is named in a message box.
 // Paths from `isolateFrom` on run each library in a process of its own.
 // With `imageFile`, every image input of the instances loaded here shows that picture.
-void LoadStartupBlocks(const std::vector<std::string>& paths, std::size_t isolateFrom, const std::string& imageFile);
+void LoadStartupBlocks(HostApp* host, const std::vector<std::string>& paths, std::size_t isolateFrom,
+                       const std::string& imageFile);
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 extern wchar_t g_windowTitle[100];

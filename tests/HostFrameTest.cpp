@@ -230,16 +230,17 @@ struct ShutdownSnapshot {
          rendererAlive = false, uiGone = false;
 };
 ShutdownSnapshot g_snapshot;
+const HostApp* g_shuttingDown = nullptr;  // the host the release hook looks at
 void TakeShutdownSnapshot() {
     if (g_snapshot.taken) return;
     g_snapshot.taken = true;
-    g_snapshot.instancesGone = g_host->instances.empty();
+    g_snapshot.instancesGone = g_shuttingDown->instances.empty();
     g_snapshot.moduleListsEmpty = true;
-    for (BlockModule* m : g_host->modules) g_snapshot.moduleListsEmpty &= m->instances.empty();
-    g_snapshot.timerGone = g_host->gpuTimer == nullptr;
-    g_snapshot.targetsAlive = g_host->blockOutput && g_host->blockOutput->texture && g_host->imageSource &&
-                              g_host->imageSource->texture;
-    g_snapshot.rendererAlive = g_host->renderer && g_host->renderer->device;
+    for (BlockModule* m : g_shuttingDown->modules) g_snapshot.moduleListsEmpty &= m->instances.empty();
+    g_snapshot.timerGone = g_shuttingDown->gpuTimer == nullptr;
+    g_snapshot.targetsAlive = g_shuttingDown->blockOutput && g_shuttingDown->blockOutput->texture && g_shuttingDown->imageSource &&
+                              g_shuttingDown->imageSource->texture;
+    g_snapshot.rendererAlive = g_shuttingDown->renderer && g_shuttingDown->renderer->device;
     g_snapshot.uiGone = ImGui::GetCurrentContext() == nullptr;
 }
 }  // namespace
@@ -252,6 +253,7 @@ TEST_F(HostFrame, ShutdownGoesUiInstancesTimerModulesTargetsRenderer) {
     recorder.SetReleaseHook(&TakeShutdownSnapshot);
     recorder.ClearLog();
     HostApp& h = host();
+    g_shuttingDown = &h;
     h.Shutdown();
     recorder.SetReleaseHook(nullptr);
     EXPECT_EQ(recorder.Log(), (Log{"MorvaneRelease"}));
@@ -271,7 +273,6 @@ TEST_F(HostFrame, ShutdownGoesUiInstancesTimerModulesTargetsRenderer) {
 TEST(HostWithoutDevice, InitKeepsTheReasonAndFramesDoNothing) {
     // A swap chain needs a window: without one the device cannot be made.
     HostApp host;
-    g_host = &host;
     EXPECT_TRUE(host.Init(nullptr));
     EXPECT_EQ(host.renderer, nullptr);
     EXPECT_EQ(host.deviceError.rfind("Using adapter: ", 0), 0u) << host.deviceError;
@@ -279,7 +280,6 @@ TEST(HostWithoutDevice, InitKeepsTheReasonAndFramesDoNothing) {
     EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
     host.RenderFrame();
     host.Shutdown();
-    g_host = nullptr;
 }
 
 TEST(HostShutdown, ReleasesEveryDeviceReferenceEvenAfterTheBackBufferViewIsGone) {
@@ -332,7 +332,6 @@ TEST(HostStartedMinimised, MakesItsTargetsAtTheFirstNonEmptySizeAndNeverHandsOut
     recorder.AddProperty(Spec("input", "image"));
     HWND window = CreateTestWindow(0, 0);
     HostApp host;
-    g_host = &host;
     host.Init(window);
     ASSERT_NE(host.renderer, nullptr);
     EXPECT_TRUE(host.imageSource == nullptr && host.blockOutput == nullptr);
@@ -363,7 +362,6 @@ TEST(HostStartedMinimised, MakesItsTargetsAtTheFirstNonEmptySizeAndNeverHandsOut
     EXPECT_EQ(feeds[0].find("0000000000000000"), std::string::npos) << feeds[0];
     EXPECT_EQ(Calls(recorder.Log(), "MorvaneRenderFrameToRenderTarget"), (Log{"MorvaneRenderFrameToRenderTarget ptr ptr"}));
     host.Shutdown();
-    g_host = nullptr;
     DestroyWindow(window);
 }
 

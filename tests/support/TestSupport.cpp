@@ -45,7 +45,6 @@ std::uint32_t PackRgba(float r, float g, float b, float a) {
 TestHost::TestHost(int width, int height) {
     window_ = CreateTestWindow(width, height);
     host_ = new HostApp();
-    g_host = host_;
     host_->Init(window_);
     // What one test left in imgui.ini (window places, table widths) must not reach the next.
     if (ImGui::GetCurrentContext()) ImGui::GetIO().IniFilename = nullptr;
@@ -57,7 +56,6 @@ void TestHost::Destroy() {
     if (host_) {
         delete host_;
         host_ = nullptr;
-        g_host = nullptr;
     }
     if (window_) {
         DestroyWindow(window_);

@@ -24,7 +24,7 @@ std::uint32_t PackRgba(float r, float g, float b, float a);
 // The threads this process has now (Toolhelp).
 int ProcessThreadCount();
 
-// A host on a real device in a window of its own, reachable through g_host.
+// A host on a real device in a window of its own.
 class TestHost {
 public:
     explicit TestHost(int width = 640, int height = 480);
