@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cwchar>
 
 #include <windows.h>
 #include <shellapi.h>
@@ -15,191 +14,272 @@
 
 namespace {
 // Seconds between 0.1 s and a day; anything else is not a hang limit.
-bool ParseHangLimit(const wchar_t* text, double* seconds) {
-    wchar_t* end = nullptr;
-    const double value = std::wcstod(text, &end);
-    if (end == text || *end != L'\0' || !(value >= 0.1 && value <= 86400.0)) return false;
+bool ParseHangLimit(const std::string& text, double* seconds) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(value >= 0.1 && value <= 86400.0)) return false;
     *seconds = value;
     return true;
 }
 
-bool ParseNumber(const wchar_t* text, double* value) {
-    wchar_t* end = nullptr;
-    const double read = std::wcstod(text, &end);
-    if (end == text || *end != L'\0' || !std::isfinite(read)) return false;
+bool ParseNumber(const std::string& text, double* value) {
+    char* end = nullptr;
+    const double read = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(read)) return false;
     *value = read;
     return true;
+}
+
+// What the parse remembers across options: a start given two ways is refused.
+struct ParseState {
+    bool startGiven = false;
+    bool startFrameGiven = false;
+};
+
+// An option's own part of the parse: `argument` is null for a switch, and
+// for an option that takes one but came last. False with the problem line.
+using TakeOption = bool (*)(StartupOptions& o, ParseState& state, const std::string* argument, std::string* problem);
+
+struct OptionRow {
+    const char* name;
+    const char* argument;  // as the usage line shows it; null for a switch
+    const char* usage;     // its usage line after the name (null: told on another row's line)
+    TakeOption take;
+};
+
+bool Fail(std::string* problem, std::string text) {
+    *problem = std::move(text);
+    return false;
+}
+
+bool TakeNumber(const std::string* a, double* value, const char* name, std::string* problem) {
+    if (!a || !ParseNumber(*a, value)) return Fail(problem, std::string(name) + " takes a number.");
+    return true;
+}
+
+// One row per option, in the usage text's order.
+const OptionRow kOptions[] = {
+    {"--isolate", nullptr, "the blocks after it run each in a process of its own",
+     [](StartupOptions& o, ParseState&, const std::string*, std::string*) {
+         if (o.isolateFrom > o.blockPaths.size()) o.isolateFrom = o.blockPaths.size();
+         return true;
+     }},
+    {"--watch", nullptr, "reload every library when its file is rebuilt",
+     [](StartupOptions& o, ParseState&, const std::string*, std::string*) { return o.watch = true; }},
+    {"--image", "FILE", "the picture (or video) every image input is fed",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a) return Fail(p, "--image takes the picture to feed every image input of the blocks loaded.");
+         o.imageFile = *a;
+         return true;
+     }},
+    {"--dmx", "artnet:U | sacn:U", "listen to a DMX universe (as often as wanted)",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         DmxUniverseId id;
+         if (!a || !ParseDmxUniverse(*a, &id))
+             return Fail(p, "--dmx takes artnet:U (a port-address from 0 to 32767) or sacn:U (a universe from 1 to 63999), "
+                            "for example --dmx artnet:1.");
+         o.dmx.push_back(id);
+         return true;
+     }},
+    {"--osc", "PORT", "listen for OSC on a UDP port",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         double port = 0.0;
+         if (!a || !ParseNumber(*a, &port) || !(port >= 1.0 && port <= 65535.0) || port != static_cast<int>(port))
+             return Fail(p, "--osc takes the UDP port to listen on, from 1 to 65535, for example --osc 9000.");
+         o.oscPort = static_cast<int>(port);
+         return true;
+     }},
+    {"--audio", "FILE | device:NAME", "the sound audio mappings follow: a sound file played with the clock, or a capture device",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a || a->empty())
+             return Fail(p, "--audio takes a sound file, or device:NAME for a capture device (device: for the default one), "
+                            "for example --audio song.wav.");
+         if (a->compare(0, 7, "device:") == 0) {
+             o.audio.live = true;
+             o.audio.device = a->substr(7);
+         } else {
+             o.audio.file = *a;
+         }
+         return true;
+     }},
+    {"--output", "WHAT@MONITOR",
+     "an output window: an instance (0, 1, ..), tiles or testcard on a monitor\n"
+     "                        numbered from 1 (as often as wanted)",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         OutputTarget target;
+         std::string why;
+         if (!a || !ParseOutputTarget(*a, &target, &why))
+             return Fail(p, "--output takes WHAT@MONITOR: an instance's number (from 0), tiles or testcard, and a monitor's "
+                            "number as View > Outputs lists them (from 1), for example --output 0@2.");
+         o.outputs.push_back(target);
+         return true;
+     }},
+    {"--http", "[ADDRESS:]PORT", "serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a || !ParseListenAddress(*a, &o.httpAddress, &o.httpPort))
+             return Fail(p, "--http takes the TCP port to serve the remote control on, or ADDRESS:PORT, for example "
+                            "--http 8080 or --http 0.0.0.0:8080.");
+         return true;
+     }},
+    {"--http-token", "TOKEN", "the token every remote request must carry (made when not given off loopback)",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a || a->size() < 8 || a->size() > 256 || a->find_first_of(" \t\r\n&#%?+") != std::string::npos)
+             return Fail(p, "--http-token takes the token remote clients must give: 8 to 256 characters, no spaces and "
+                            "none of & # % ? +.");
+         o.httpToken = *a;
+         return true;
+     }},
+    {"--remote-files", "DIR", "commands from the remote control and OSC may name files inside DIR (none without)",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a || a->empty() || KindOfPath(*a) != PathKind::Folder)
+             return Fail(p, "--remote-files takes the folder whose files the remote control and OSC may name: an existing "
+                            "folder, for example --remote-files C:\\show.");
+         o.remoteFiles = *a;
+         return true;
+     }},
+    {"--timecode", "artnet | ltc | ltc:DEVICE", "the clock chases Art-Net timecode or LTC",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         TimecodeSourceKind kind;
+         std::string device, reason;
+         if (!a || a->empty() || !ReadTimecodeSource(*a, &kind, &device, &reason))
+             return Fail(p, "--timecode takes artnet, ltc (the default capture device) or ltc:DEVICE, for example "
+                            "--timecode artnet.");
+         o.timecodeSource = *a;
+         return true;
+     }},
+    {"--timecode-offset", "HH:MM:SS:FF", "the timecode that is the clock's 0",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         TimecodeLabel offset;
+         if (!a || !ParseTimecode(a->c_str(), &offset))
+             return Fail(p, "--timecode-offset takes HH:MM:SS:FF, for example --timecode-offset 01:00:00:00.");
+         o.timecodeOffset = *a;
+         return true;
+     }},
+    {"--log", "FILE", "append every block log line to FILE",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a) return Fail(p, "--log takes the file to append the block log to.");
+         o.logFile = *a;
+         return true;
+     }},
+    {"--hang-limit", "S", "seconds a block may take before it is stopped (0.1 to 86400)",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a || !ParseHangLimit(*a, &o.hangLimitSeconds))
+             return Fail(p, "--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +
+                                FormatSeconds(o.hangLimitSeconds) + " s.");
+         return true;
+     }},
+    {"--no-guard", nullptr, "no crash guard",
+     [](StartupOptions& o, ParseState&, const std::string*, std::string*) {
+         o.guard = false;
+         return true;
+     }},
+    {"--no-dumps", nullptr, "faults write no minidump",
+     [](StartupOptions& o, ParseState&, const std::string*, std::string*) {
+         o.writeDumps = false;
+         return true;
+     }},
+    {"--frame-count", "FILE", "write the number of frames drawn to FILE every 30 frames",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a) return Fail(p, "--frame-count takes the file to write the number of frames drawn to.");
+         o.frameCountFile = *a;
+         return true;
+     }},
+    {"--render",
+     "FOLDER --frames N --fps F [--start T | --start-frame N] [--preroll S]\n"
+     "                 [--format png|hap] [--alpha] [--size WxH]",
+     "\n                        render the blocks or session to files, then exit (--start-frame: a chunk\n"
+     "                        of a longer render, its files numbered from N; --preroll: seconds rendered\n"
+     "                        before the first frame and not written)",
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         o.render = true;
+         if (!a) return Fail(p, "--render takes the folder to write the frames into.");
+         o.renderSettings.folder = *a;
+         return true;
+     }},
+    {"--frames", "N", nullptr,
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         double v = 0.0;
+         if (!TakeNumber(a, &v, "--frames", p)) return false;
+         o.renderSettings.frames = v >= 1.0 && v <= 1e7 && v == static_cast<int>(v) ? static_cast<int>(v) : -1;
+         return true;
+     }},
+    {"--fps", "F", nullptr,
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         return TakeNumber(a, &o.renderSettings.fps, "--fps", p);
+     }},
+    {"--start", "T", nullptr,
+     [](StartupOptions& o, ParseState& state, const std::string* a, std::string* p) {
+         if (!TakeNumber(a, &o.renderSettings.start, "--start", p)) return false;
+         state.startGiven = true;
+         return true;
+     }},
+    {"--start-frame", "N", nullptr,
+     [](StartupOptions& o, ParseState& state, const std::string* a, std::string* p) {
+         double v = 0.0;
+         if (!TakeNumber(a, &v, "--start-frame", p)) return false;
+         o.renderSettings.startFrame = v >= 0.0 && v <= 1e9 && v == std::floor(v) ? static_cast<long long>(v) : -1;
+         state.startFrameGiven = true;
+         return true;
+     }},
+    {"--preroll", "S", nullptr,
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         double v = 0.0;
+         if (!TakeNumber(a, &v, "--preroll", p)) return false;
+         o.renderSettings.preroll = v >= 0.0 && v <= 3600.0 ? v : -1.0;
+         return true;
+     }},
+    {"--format", "png|hap", nullptr,
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (a && *a == "png") o.renderSettings.format = RenderFormat::Png;
+         else if (a && *a == "hap") o.renderSettings.format = RenderFormat::Hap;
+         else return Fail(p, "--format takes png or hap.");
+         return true;
+     }},
+    {"--alpha", nullptr, nullptr,
+     [](StartupOptions& o, ParseState&, const std::string*, std::string*) { return o.renderSettings.alpha = true; }},
+    {"--size", "WxH", nullptr,
+     [](StartupOptions& o, ParseState&, const std::string* a, std::string* p) {
+         if (!a || !ParseRenderSize(*a, &o.renderSettings.width, &o.renderSettings.height))
+             return Fail(p, "--size takes WIDTHxHEIGHT, each from 1 to 16384, for example 1920x1080.");
+         return true;
+     }},
+};
+
+const OptionRow* FindOption(const std::string& name) {
+    for (const OptionRow& row : kOptions)
+        if (name == row.name) return &row;
+    return nullptr;
 }
 }  // namespace
 
 StartupOptions ParseCommandLine(const wchar_t* commandLine) {
     StartupOptions options;
-    bool startGiven = false, startFrameGiven = false;
+    ParseState state;
     if (!commandLine || !*commandLine) return options;
     int count = 0;
     wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
     if (!arguments) return options;
     for (int i = 1; i < count; ++i) {
-        const wchar_t* argument = arguments[i];
-        if (std::wcscmp(argument, L"--no-guard") == 0) {
-            options.guard = false;
-        } else if (std::wcscmp(argument, L"--no-dumps") == 0) {
-            options.writeDumps = false;
-        } else if (std::wcscmp(argument, L"--isolate") == 0) {
-            if (options.isolateFrom > options.blockPaths.size()) options.isolateFrom = options.blockPaths.size();
-        } else if (std::wcscmp(argument, L"--watch") == 0) {
-            options.watch = true;
-        } else if (std::wcscmp(argument, L"--log") == 0) {
-            if (i + 1 < count)
-                options.logFile = WideToUtf8(arguments[++i]);
-            else
-                options.problems.push_back("--log takes the file to append the block log to.");
-        } else if (std::wcscmp(argument, L"--image") == 0) {
-            if (i + 1 < count)
-                options.imageFile = WideToUtf8(arguments[++i]);
-            else
-                options.problems.push_back("--image takes the picture to feed every image input of the blocks loaded.");
-        } else if (std::wcscmp(argument, L"--join-movies") == 0) {
+        const std::string argument = WideToUtf8(arguments[i]);
+        if (argument == "--join-movies") {
             // Every argument after it is a movie: the output, then the inputs in order.
             options.joinMovies = true;
             if (i + 1 < count) options.joinedMovie = WideToUtf8(arguments[++i]);
             while (i + 1 < count) options.moviesToJoin.push_back(WideToUtf8(arguments[++i]));
             if (options.moviesToJoin.empty())
                 options.problems.push_back("--join-movies takes the movie to write, then the HAP movies to join in order.");
-        } else if (std::wcscmp(argument, L"--render") == 0) {
-            options.render = true;
-            if (i + 1 < count) options.renderSettings.folder = WideToUtf8(arguments[++i]);
-            else options.problems.push_back("--render takes the folder to write the frames into.");
-        } else if (std::wcscmp(argument, L"--frames") == 0 || std::wcscmp(argument, L"--fps") == 0 ||
-                   std::wcscmp(argument, L"--start") == 0 || std::wcscmp(argument, L"--start-frame") == 0 ||
-                   std::wcscmp(argument, L"--preroll") == 0) {
-            const std::string name = WideToUtf8(argument);
-            double value = 0.0;
-            if (i + 1 >= count || !ParseNumber(arguments[i + 1], &value))
-                options.problems.push_back(name + " takes a number.");
-            else if (name == "--frames")
-                options.renderSettings.frames = value >= 1.0 && value <= 1e7 && value == static_cast<int>(value)
-                                                    ? static_cast<int>(value)
-                                                    : -1;
-            else if (name == "--fps")
-                options.renderSettings.fps = value;
-            else if (name == "--start-frame") {
-                options.renderSettings.startFrame =
-                    value >= 0.0 && value <= 1e9 && value == std::floor(value) ? static_cast<long long>(value) : -1;
-                startFrameGiven = true;
-            } else if (name == "--preroll")
-                options.renderSettings.preroll = value >= 0.0 && value <= 3600.0 ? value : -1.0;
-            else {
-                options.renderSettings.start = value;
-                startGiven = true;
-            }
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--format") == 0) {
-            const std::string format = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
-            if (format == "png") options.renderSettings.format = RenderFormat::Png;
-            else if (format == "hap") options.renderSettings.format = RenderFormat::Hap;
-            else options.problems.push_back("--format takes png or hap.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--alpha") == 0) {
-            options.renderSettings.alpha = true;
-        } else if (std::wcscmp(argument, L"--size") == 0) {
-            if (i + 1 >= count || !ParseRenderSize(WideToUtf8(arguments[i + 1]), &options.renderSettings.width,
-                                                   &options.renderSettings.height))
-                options.problems.push_back("--size takes WIDTHxHEIGHT, each from 1 to 16384, for example 1920x1080.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--frame-count") == 0) {
-            if (i + 1 < count)
-                options.frameCountFile = WideToUtf8(arguments[++i]);
-            else
-                options.problems.push_back("--frame-count takes the file to write the number of frames drawn to.");
-        } else if (std::wcscmp(argument, L"--dmx") == 0) {
-            DmxUniverseId id;
-            if (i + 1 < count && ParseDmxUniverse(WideToUtf8(arguments[i + 1]), &id))
-                options.dmx.push_back(id);
-            else
-                options.problems.push_back("--dmx takes artnet:U (a port-address from 0 to 32767) or sacn:U (a universe "
-                                           "from 1 to 63999), for example --dmx artnet:1.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--osc") == 0) {
-            double port = 0.0;
-            if (i + 1 < count && ParseNumber(arguments[i + 1], &port) && port >= 1.0 && port <= 65535.0 &&
-                port == static_cast<int>(port))
-                options.oscPort = static_cast<int>(port);
-            else
-                options.problems.push_back("--osc takes the UDP port to listen on, from 1 to 65535, for example --osc 9000.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--audio") == 0) {
-            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
-            if (text.compare(0, 7, "device:") == 0) {
-                options.audio.live = true;
-                options.audio.device = text.substr(7);
-            } else if (!text.empty()) {
-                options.audio.file = text;
-            } else {
-                options.problems.push_back("--audio takes a sound file, or device:NAME for a capture device (device: for the "
-                                           "default one), for example --audio song.wav.");
-            }
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--output") == 0) {
-            OutputTarget target;
-            std::string why;
-            if (i + 1 < count && ParseOutputTarget(WideToUtf8(arguments[i + 1]), &target, &why))
-                options.outputs.push_back(target);
-            else
-                options.problems.push_back("--output takes WHAT@MONITOR: an instance's number (from 0), tiles or testcard, "
-                                           "and a monitor's number as View > Outputs lists them (from 1), for example "
-                                           "--output 0@2.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--http") == 0) {
-            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
-            if (!ParseListenAddress(text, &options.httpAddress, &options.httpPort))
-                options.problems.push_back("--http takes the TCP port to serve the remote control on, or ADDRESS:PORT, "
-                                           "for example --http 8080 or --http 0.0.0.0:8080.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--http-token") == 0) {
-            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
-            if (text.size() >= 8 && text.size() <= 256 && text.find_first_of(" \t\r\n&#%?+") == std::string::npos)
-                options.httpToken = text;
-            else
-                options.problems.push_back("--http-token takes the token remote clients must give: 8 to 256 characters, "
-                                           "no spaces and none of & # % ? +.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--remote-files") == 0) {
-            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
-            if (!text.empty() && KindOfPath(text) == PathKind::Folder)
-                options.remoteFiles = text;
-            else
-                options.problems.push_back("--remote-files takes the folder whose files the remote control and OSC may "
-                                           "name: an existing folder, for example --remote-files C:\\show.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--timecode") == 0) {
-            TimecodeSourceKind kind;
-            std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string(), device, reason;
-            if (!text.empty() && ReadTimecodeSource(text, &kind, &device, &reason))
-                options.timecodeSource = text;
-            else
-                options.problems.push_back("--timecode takes artnet, ltc (the default capture device) or ltc:DEVICE, "
-                                           "for example --timecode artnet.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--timecode-offset") == 0) {
-            TimecodeLabel offset;
-            const std::string text = i + 1 < count ? WideToUtf8(arguments[i + 1]) : std::string();
-            if (ParseTimecode(text.c_str(), &offset))
-                options.timecodeOffset = text;
-            else
-                options.problems.push_back("--timecode-offset takes HH:MM:SS:FF, for example --timecode-offset 01:00:00:00.");
-            if (i + 1 < count) ++i;
-        } else if (std::wcscmp(argument, L"--hang-limit") == 0) {
-            if (i + 1 >= count || !ParseHangLimit(arguments[i + 1], &options.hangLimitSeconds))
-                options.problems.push_back("--hang-limit takes a number of seconds from 0.1 to 86400; the limit stays " +
-                                           FormatSeconds(options.hangLimitSeconds) + " s.");
-            if (i + 1 < count) ++i;
-        } else if (argument[0] == L'-' && argument[1] == L'-') {
+        } else if (const OptionRow* row = FindOption(argument)) {
+            // An option that takes an argument takes the next one, whatever it is.
+            std::string value, problem;
+            const bool given = row->argument && i + 1 < count;
+            if (given) value = WideToUtf8(arguments[++i]);
+            if (!row->take(options, state, row->argument && given ? &value : nullptr, &problem))
+                options.problems.push_back(problem);
+        } else if (argument.size() >= 2 && argument[0] == '-' && argument[1] == '-') {
             // Not a path: a block file never starts so, and a typo must not be loaded as one.
-            options.unknownOptions.push_back(WideToUtf8(argument));
-        } else {
-            std::string path = WideToUtf8(argument);
-            if (!path.empty()) options.blockPaths.push_back(path);
+            options.unknownOptions.push_back(argument);
+        } else if (!argument.empty()) {
+            options.blockPaths.push_back(argument);
         }
     }
     LocalFree(arguments);
@@ -208,7 +288,7 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
     if (!options.timecodeOffset.empty() && options.timecodeSource.empty())
         options.problems.push_back("--timecode-offset is the offset of a chase: give --timecode too.");
     // A chunk starts at a whole frame; a start time beside it would say a second place to start.
-    if (startGiven && startFrameGiven)
+    if (state.startGiven && state.startFrameGiven)
         options.problems.push_back("--start and --start-frame both say where the render starts: give one of them.");
     if (options.renderSettings.startFrame < 0)
         options.problems.push_back("--start-frame takes a whole number of frames from 0 to 1000000000.");
@@ -217,31 +297,15 @@ StartupOptions ParseCommandLine(const wchar_t* commandLine) {
 }
 
 std::string UsageText() {
-    return "Usage: tavrin.exe [options] [block.qvbdll | session.tavrin]...\n"
-           "  --isolate             the blocks after it run each in a process of its own\n"
-           "  --watch               reload every library when its file is rebuilt\n"
-           "  --image FILE          the picture (or video) every image input is fed\n"
-           "  --dmx artnet:U | sacn:U   listen to a DMX universe (as often as wanted)\n"
-           "  --osc PORT            listen for OSC on a UDP port\n"
-           "  --audio FILE | device:NAME   the sound audio mappings follow: a sound file played with the clock, or a capture device\n"
-           "  --output WHAT@MONITOR an output window: an instance (0, 1, ..), tiles or testcard on a monitor\n"
-           "                        numbered from 1 (as often as wanted)\n"
-           "  --http [ADDRESS:]PORT serve the remote control (HTTP, WebSocket, a page) on 127.0.0.1 or ADDRESS\n"
-           "  --http-token TOKEN    the token every remote request must carry (made when not given off loopback)\n"
-           "  --remote-files DIR    commands from the remote control and OSC may name files inside DIR (none without)\n"
-           "  --timecode artnet | ltc | ltc:DEVICE   the clock chases Art-Net timecode or LTC\n"
-           "  --timecode-offset HH:MM:SS:FF   the timecode that is the clock's 0\n"
-           "  --log FILE            append every block log line to FILE\n"
-           "  --hang-limit S        seconds a block may take before it is stopped (0.1 to 86400)\n"
-           "  --no-guard            no crash guard\n"
-           "  --no-dumps            faults write no minidump\n"
-           "  --frame-count FILE    write the number of frames drawn to FILE every 30 frames\n"
-           "  --render FOLDER --frames N --fps F [--start T | --start-frame N] [--preroll S]\n"
-           "                 [--format png|hap] [--alpha] [--size WxH]\n"
-           "                        render the blocks or session to files, then exit (--start-frame: a chunk\n"
-           "                        of a longer render, its files numbered from N; --preroll: seconds rendered\n"
-           "                        before the first frame and not written)\n"
-           "  --join-movies OUT.mov IN.mov...   join HAP movies of one size, rate and codec, then exit";
+    std::string text = "Usage: tavrin.exe [options] [block.qvbdll | session.tavrin]...\n";
+    for (const OptionRow& row : kOptions) {
+        if (!row.usage) continue;
+        std::string line = std::string("  ") + row.name + (row.argument ? std::string(" ") + row.argument : std::string());
+        // The name and its argument in a column of 22, or on their own when longer.
+        if (row.usage[0] != '\n') line += line.size() < 24 ? std::string(24 - line.size(), ' ') : std::string("   ");
+        text += line + row.usage + "\n";
+    }
+    return text + "  --join-movies OUT.mov IN.mov...   join HAP movies of one size, rate and codec, then exit";
 }
 
 std::string BlockLoadFailureText(const std::string& path, const std::string& reason) {
