@@ -31,6 +31,8 @@ struct RenderTarget;
 class GpuFrameTimer;
 class BlockModule;
 class BlockInstance;
+struct InstanceInputs;
+class VornalExposedProperty;
 class HostUi;
 class OfflineRender;
 struct RenderSettings;
@@ -182,6 +184,10 @@ public:
     CommandResult Apply(const HostCommand& command);
     // What drives one instance (its image inputs, waves, sound mappings, DMX) and its frame capture.
     CommandResult ApplyInputCommand(const HostCommand& command, BlockInstance& instance);
+    template <typename Container, typename Settings>
+    CommandResult SetOrRemoveEntry(Container InstanceInputs::*container, BlockInstance& instance,
+                                   const VornalExposedProperty& property, bool set, const Settings& after, bool undoStep,
+                                   const char* stepName, const char* noneText);
     // What listens (OSC, DMX, the remote control) and the offline render.
     CommandResult ApplyConnectionCommand(const HostCommand& command);
     // --remote-files DIR: the one folder whose files and folders commands

@@ -80,6 +80,11 @@ bool WriteLayerNameOrIndex(VornalExposedPropertyInt& layers, const std::string& 
     return true;
 }
 
+// The instance a sender from outside names by its number in the tiles, or null.
+BlockInstance* InstanceAtPlace(const std::vector<BlockInstance*>& all, int place) {
+    return place >= 0 && static_cast<std::size_t>(place) < all.size() ? all[static_cast<std::size_t>(place)] : nullptr;
+}
+
 // `reason` is read after `ok` was worked out: a failure's text is the one that call left.
 CommandResult DoneIf(bool ok, const std::string& reason) { return ok ? Done() : Refused(reason); }
 
@@ -126,9 +131,8 @@ CommandResult HostApp::Apply(const HostCommand& c) {
         case CommandKind::SetDmx:
         case CommandKind::SaveFrame:
             if (c.place >= 0) {
-                if (static_cast<std::size_t>(c.place) >= instances.size())
-                    return Invalid("no instance is numbered " + std::to_string(c.place));
-                instance = instances[static_cast<std::size_t>(c.place)];
+                instance = InstanceAtPlace(instances, c.place);
+                if (!instance) return Invalid("no instance is numbered " + std::to_string(c.place));
             } else {
                 instance = InstanceWithSerial(instances, c.instance);
                 if (!instance) return Refused("no instance has the serial " + std::to_string(c.instance));
@@ -245,9 +249,9 @@ CommandResult HostApp::Apply(const HostCommand& c) {
             else return Refused("a cue records \"all\" values, one \"instance\"'s or those \"changed\"");
             std::uint64_t serial = c.instance;
             if (scope == CueRecordScope::Instance && c.place >= 0) {
-                if (static_cast<std::size_t>(c.place) >= instances.size())
-                    return Invalid("no instance is numbered " + std::to_string(c.place));
-                serial = SerialOf(*instances[static_cast<std::size_t>(c.place)]);
+                const BlockInstance* at = InstanceAtPlace(instances, c.place);
+                if (!at) return Invalid("no instance is numbered " + std::to_string(c.place));
+                serial = SerialOf(*at);
             }
             if (scope == CueRecordScope::Instance && !InstanceWithSerial(instances, serial))
                 return Refused("no instance has the serial " + std::to_string(serial));

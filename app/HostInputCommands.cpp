@@ -62,6 +62,41 @@ std::string NoProperty(const std::string& id, const char* kind) {
 }
 }  // namespace
 
+// A property's entry in one of an instance's per-property containers (its
+// waves, its sound mappings) set or taken away, as one step to undo that
+// gives back what was there before, or that nothing was.
+template <typename Container, typename Settings>
+CommandResult HostApp::SetOrRemoveEntry(Container InstanceInputs::*container, BlockInstance& instance,
+                                        const VornalExposedProperty& property, bool set, const Settings& after,
+                                        bool undoStep, const char* stepName,
+                                        const char* noneText) {
+    const std::string id = property.id;
+    const Settings* kept = (instance.inputs->*container).Find(id);
+    if (!set && !kept) return Refused("the property \"" + id + "\" has no " + noneText);
+    const Settings before = kept ? *kept : Settings();
+    const bool had = kept != nullptr;
+    const auto give = [id, container](BlockInstance& target, bool on, const Settings& settings) {
+        if (!target.inputs) return;
+        if (on) (target.inputs->*container).Set(id, settings);
+        else (target.inputs->*container).Remove(id);
+    };
+    give(instance, set, after);
+    if (!undoStep) return Done();
+    const std::vector<BlockInstance*>* all = &instances;
+    const std::uint64_t serial = instance.inputs->serial;
+    UndoStep step;
+    step.instance = serial;
+    step.name = property.name + " " + stepName;
+    step.undo = [all, serial, give, had, before] {
+        if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, had, before);
+    };
+    step.redo = [all, serial, give, set, after] {
+        if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, set, after);
+    };
+    history.Record(std::move(step));
+    return Done();
+}
+
 std::string HostApp::CommandFolder(const HostCommand& c) const {
     if ((c.sender == CommandSender::Remote || c.sender == CommandSender::Osc) && !remoteFilesFolder.empty())
         return remoteFilesFolder;
@@ -105,67 +140,29 @@ CommandResult HostApp::ApplyInputCommand(const HostCommand& c, BlockInstance& in
         case CommandKind::RemoveAutomation: {
             std::string id = c.id;
             AutomationSettings after;
-            if (c.kind == CommandKind::SetAutomation) {
+            const bool set = c.kind == CommandKind::SetAutomation;
+            if (set) {
                 if (!ReadEntry(c.text, "automation", true, CommandFolder(c), &saved, &why)) return Invalid(why);
                 id = saved.automation.front().propertyId;
                 after = saved.automation.front().settings;
             }
             VornalExposedProperty* property = PropertyWithId(instance, id);
             if (!property || !CanAutomate(*property)) return Invalid(NoProperty(id, "number or colour"));
-            const AutomationSettings* kept = own.automation.Find(id);
-            if (c.kind == CommandKind::RemoveAutomation && !kept) return Refused("the property \"" + id + "\" has no automation");
-            const AutomationSettings before = kept ? *kept : AutomationSettings();
-            const bool had = kept != nullptr, has = c.kind == CommandKind::SetAutomation;
-            const auto give = [id](BlockInstance& target, bool on, const AutomationSettings& settings) {
-                if (!target.inputs) return;
-                if (on) target.inputs->automation.Set(id, settings);
-                else target.inputs->automation.Remove(id);
-            };
-            give(instance, has, after);
-            UndoStep step;
-            step.instance = serial;
-            step.name = property->name + " automation";
-            step.undo = [all, serial, give, had, before] {
-                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, had, before);
-            };
-            step.redo = [all, serial, give, has, after] {
-                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, has, after);
-            };
-            if (c.undoStep) history.Record(std::move(step));
-            return Done();
+            return SetOrRemoveEntry(&InstanceInputs::automation, instance, *property, set, after, c.undoStep, "automation", "automation");
         }
         case CommandKind::SetAudioMapping:
         case CommandKind::RemoveAudioMapping: {
             std::string id = c.id;
             AudioMappingSettings after;
-            if (c.kind == CommandKind::SetAudioMapping) {
+            const bool set = c.kind == CommandKind::SetAudioMapping;
+            if (set) {
                 if (!ReadEntry(c.text, "audio", true, CommandFolder(c), &saved, &why)) return Invalid(why);
                 id = saved.audio.front().propertyId;
                 after = saved.audio.front().settings;
             }
             VornalExposedProperty* property = PropertyWithId(instance, id);
             if (!property || !CanDriveByAudio(*property)) return Invalid(NoProperty(id, "number or colour"));
-            const AudioMappingSettings* kept = own.audio.Find(id);
-            if (c.kind == CommandKind::RemoveAudioMapping && !kept) return Refused("the property \"" + id + "\" has no sound mapping");
-            const AudioMappingSettings before = kept ? *kept : AudioMappingSettings();
-            const bool had = kept != nullptr, has = c.kind == CommandKind::SetAudioMapping;
-            const auto give = [id](BlockInstance& target, bool on, const AudioMappingSettings& settings) {
-                if (!target.inputs) return;
-                if (on) target.inputs->audio.Set(id, settings);
-                else target.inputs->audio.Remove(id);
-            };
-            give(instance, has, after);
-            UndoStep step;
-            step.instance = serial;
-            step.name = property->name + " audio";
-            step.undo = [all, serial, give, had, before] {
-                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, had, before);
-            };
-            step.redo = [all, serial, give, has, after] {
-                if (BlockInstance* target = InstanceWithSerial(*all, serial)) give(*target, has, after);
-            };
-            if (c.undoStep) history.Record(std::move(step));
-            return Done();
+            return SetOrRemoveEntry(&InstanceInputs::audio, instance, *property, set, after, c.undoStep, "audio", "sound mapping");
         }
         case CommandKind::SetDmx: {
             // Members left out keep what the instance has: a new start address leaves DMX control as it was.

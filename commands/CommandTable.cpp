@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/JsonArguments.h"
 #include "platform/SteadyClock.h"
 
 namespace {
@@ -32,42 +33,6 @@ bool Place(const json& a, HostCommand* c, std::string* why) {
         return false;
     }
     c->place = static_cast<int>(n);
-    return true;
-}
-
-// A property's value as a session keeps it: numbers are written with the
-// fewest digits that read back as the same double.
-std::string NumberText(double value) {
-    char text[40] = "0";
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
-
-bool ValueText(const json& value, std::string* text, std::string* why) {
-    if (value.is_string()) {
-        *text = value.get<std::string>();
-        return true;
-    }
-    if (value.is_number()) {
-        *text = NumberText(value.get<double>());
-        return true;
-    }
-    if (!value.is_array() || value.empty() || value.size() > 16) {
-        *why = "\"value\" is a text, a number or an array of 1 to 16 numbers";
-        return false;
-    }
-    text->clear();
-    for (const json& item : value) {
-        if (!item.is_number()) {
-            *why = "\"value\" as an array holds only numbers";
-            return false;
-        }
-        if (!text->empty()) *text += ", ";
-        *text += NumberText(item.get<double>());
-    }
     return true;
 }
 
@@ -109,7 +74,7 @@ bool PlaceAndProperty(const json& a, HostCommand* c, std::string* why) {
 bool ReadSetValue(const json& a, HostCommand* c, std::string* why) {
     if (!Place(a, c, why)) return false;
     c->id = Text(a, "property");
-    return ValueText(a.at("value"), &c->text, why);
+    return JsonValueText(a.at("value"), "value", &c->text, why);
 }
 
 bool ReadSetLayer(const json& a, HostCommand* c, std::string* why) {
@@ -394,26 +359,6 @@ bool HasType(const json& value, ArgumentType type) {
 constexpr std::size_t kLongestArgumentsText = 64 * 1024;
 constexpr int kDeepestArguments = 8;
 
-// How deep arrays and objects nest, outside strings: the parser is never
-// handed a tower of brackets.
-int NestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = ++depth > deepest ? depth : deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 }  // namespace
 
 const std::vector<CommandEntry>& CommandTable() { return Rows(); }
@@ -454,7 +399,7 @@ bool CommandFromJson(const std::string& name, const std::string& argumentsText, 
     }
     json arguments = json::object();
     if (argumentsText.find_first_not_of(" \t\r\n") != std::string::npos) {
-        if (argumentsText.size() > kLongestArgumentsText || NestingDepth(argumentsText) > kDeepestArguments) {
+        if (argumentsText.size() > kLongestArgumentsText || JsonNestingDepth(argumentsText) > kDeepestArguments) {
             *why = "the arguments are longer than 64 KiB or nest deeper than 8 levels";
             return false;
         }

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/JsonArguments.h"
+
 namespace {
 using json = nlohmann::json;
 
@@ -77,27 +79,6 @@ int InstanceNumber(const std::string& text) {
     return n;
 }
 
-// How deep arrays and objects nest, outside strings: a body a few levels deep
-// is all any request needs, and the parser is never handed a tower of brackets.
-int NestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = ++depth > deepest ? depth : deepest;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 constexpr int kDeepestBody = 8;
 
 // The body as a JSON object; an empty body is an empty object.
@@ -106,7 +87,7 @@ bool ParseBody(const std::string& body, json* out, std::string* why) {
         *out = json::object();
         return true;
     }
-    if (NestingDepth(body) > kDeepestBody) {
+    if (JsonNestingDepth(body) > kDeepestBody) {
         *why = "the body nests deeper than " + std::to_string(kDeepestBody) + " levels";
         return false;
     }
@@ -123,51 +104,7 @@ bool ParseBody(const std::string& body, json* out, std::string* why) {
     return true;
 }
 
-// The fewest digits that read back as the same double: the frame parses what
-// the client meant ("0.123"), not seventeen digits of it, which costs far more.
-std::string NumberText(double value) {
-    char text[40] = "0";
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
-}
-
-bool ValueText(const json& value, std::string* text, std::string* why) {
-    if (value.is_string()) {
-        *text = value.get<std::string>();
-        // A block reads a text up to its first NUL: the rest would be lost without a word.
-        if (text->find('\0') != std::string::npos) {
-            *why = "\"value\" holds a NUL character (\\u0000), which a block's text cannot";
-            return false;
-        }
-        return true;
-    }
-    if (value.is_number()) {
-        const double v = value.get<double>();
-        if (!std::isfinite(v)) {
-            *why = "\"value\" must be a finite number";
-            return false;
-        }
-        *text = NumberText(v);
-        return true;
-    }
-    if (value.is_array() && !value.empty() && value.size() <= 16) {
-        text->clear();
-        for (const json& item : value) {
-            if (!item.is_number() || !std::isfinite(item.get<double>())) {
-                *why = "\"value\" as an array holds only finite numbers";
-                return false;
-            }
-            if (!text->empty()) *text += ", ";
-            *text += NumberText(item.get<double>());
-        }
-        return true;
-    }
-    *why = "\"value\" must be a text, a number or an array of 1 to 16 numbers";
-    return false;
-}
+bool ValueText(const json& value, std::string* text, std::string* why) { return JsonValueText(value, "value", text, why); }
 
 std::vector<std::string> Segments(const std::string& path, bool* broken) {
     std::vector<std::string> parts;

@@ -9,7 +9,7 @@
 # Usage: fuzz.sh [TARGET|all] [SECONDS]
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc remote wav)
+targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc remote commands wav)
 what="${1:-all}"
 seconds="${2:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz.sh [TARGET|all] [SECONDS]" >&2; exit 2 ;; esac
@@ -32,7 +32,10 @@ cmake --build "$out" -- -j"$(nproc)" >"$out/build.log" 2>&1 || { cat "$out/build
 
 # The seeds, once: the video tests' clips and a HAP frame cut from each HAP movie.
 seeds="$out/seeds"
-if [ ! -f "$seeds/.made" ]; then
+# Made again when a target has no seeds yet (one added since they were made).
+missing_seeds=0
+for t in "${targets[@]}"; do [ -d "$seeds/$t" ] || missing_seeds=1; done
+if [ ! -f "$seeds/.made" ] || [ "$missing_seeds" = 1 ]; then
   rm -rf "$seeds" && mkdir -p "$seeds"
   clips="$out/clips"
   bash "$root/tests/data/make_video_fixtures.sh" "$clips" >/dev/null || exit 2

@@ -99,7 +99,7 @@ TEST(CommandTable, ArgumentsBecomeTheCommandOrSayWhatIsWrong) {
         {"set-value", R"({"instance": -1, "property": "speed", "value": 1})", "from 0"},
         {"set-value", R"({"instance": 0, "property": "speed", "value": 1, "fade": 2})", "takes no \"fade\""},
         {"set-value", R"({"instance": 0, "property": "a\u0000b", "value": 1})", "NUL"},
-        {"set-value", R"({"instance": 0, "property": "speed", "value": [1, "x"]})", "only numbers"},
+        {"set-value", R"({"instance": 0, "property": "speed", "value": [1, "x"]})", "only finite numbers"},
         {"load-library", R"({"path": 3})", "\"path\" is a text"},
         {"set-automation", R"({"instance": 0, "automation": []})", "\"automation\" is a object"},
         {"seek", R"([1])", "a JSON object"},

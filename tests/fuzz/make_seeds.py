@@ -121,6 +121,20 @@ def main():
     for name, data in requests.items():
         put("remote", name, data)
 
+    # Commands by name: the name, a NUL, then its JSON arguments.
+    commands = {
+        "set-value": b'{"instance": 0, "property": "level", "value": [0.25, 0.5]}',
+        "set-image-input": b'{"instance": 0, "input": {"property": "portal", "source": "pattern", "pattern": "bars"}}',
+        "set-automation": b'{"instance": 1, "automation": {"property": "level", "shape": "sine", "rate": 0.5}}',
+        "set-dmx": b'{"instance": 0, "dmx": {"startAddress": 17, "universe": "artnet:1"}}',
+        "render": b'{"folder": "out", "frames": 10, "fps": 25, "format": "hap", "size": 3}',
+        "record-cue": b'{"scope": "instance", "instance": 2, "name": "Bright"}',
+        "start-remote": b'{"port": 8080, "address": "0.0.0.0", "token": true}',
+        "save-frame": b'{"instance": 0, "path": "frame.png"}',
+    }
+    for name, arguments in commands.items():
+        put("commands", name, name.encode() + b"\0" + arguments)
+
     # sox's sounds, the first 16 KiB of each (a cut file whose sizes say more than it holds).
     audio = os.path.join(clips, "audio")
     for name in sorted(os.listdir(audio)) if os.path.isdir(audio) else []:
