@@ -7,7 +7,7 @@
 #include "app/HostApp.h"
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "cues/CueJson.h"
 #include "gfx/RenderTarget.h"
 #include "inputs/InstanceSerials.h"

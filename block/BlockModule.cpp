@@ -6,7 +6,7 @@
 
 #include "loading/BlockAnsiPath.h"
 #include "block/BlockInstance.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "block/BlockLog.h"
 #include "block/BlockLogCallbacks.h"
 #include "block/BoundedText.h"

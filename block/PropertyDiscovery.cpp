@@ -9,7 +9,7 @@
 #include "block/BlockModule.h"
 #include "block/BoundedText.h"
 #include "block/ListParsing.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "properties/PropertyTypeText.h"
 
 std::int64_t PropertyFloatTotal(int floatsPerElement, std::int32_t arrayCount) {

@@ -5,7 +5,7 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "inputs/InstanceInputs.h"
 #include "inputs/InstanceSerials.h"
 #include "inputs/PropertyDrivers.h"

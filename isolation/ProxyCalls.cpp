@@ -9,7 +9,7 @@
 
 #include "isolation/BlockProxy.h"
 #include "isolation/ProxyLimits.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "platform/TextConversion.h"
 
 PayloadWriter& BlockProxy::Begin() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "properties/ExposedProperty.h"
 
 namespace {

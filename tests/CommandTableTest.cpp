@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/HostApp.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "commands/CommandTable.h"
 #include "inputs/InstanceSerials.h"
 #include "platform/OutsidePaths.h"

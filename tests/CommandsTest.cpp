@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/HostApp.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "inputs/InstanceSerials.h"
 #include "tests/support/BlockTestHelpers.h"
 #include "tests/support/OscTestPackets.h"

@@ -15,7 +15,7 @@
 
 #include "app/HostApp.h"
 #include "app/Session.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "cues/CueJson.h"
 #include "cues/CueList.h"
 #include "inputs/InstanceSerials.h"

@@ -10,7 +10,7 @@
 
 #include "block/BlockGuard.h"
 #include "block/BlockLog.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "gfx/D3D11Renderer.h"
 #include "gfx/FrameMath.h"
 #include "imgui.h"

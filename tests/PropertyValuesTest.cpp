@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "properties/ExposedProperty.h"
 #include "properties/PropertyValues.h"
 

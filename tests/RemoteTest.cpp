@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "block/BlockInstance.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "cues/Cue.h"
 #include "properties/ExposedProperty.h"
 #include "remote/RemoteControl.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "properties/ExposedProperty.h"
 
 TEST(SavedValues, FloatsComeBackBitForBit) {

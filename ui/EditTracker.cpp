@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "block/BlockInstance.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "imgui.h"
 #include "inputs/InstanceInputs.h"
 

@@ -7,7 +7,7 @@
 #include "audio/AudioMapping.h"
 #include "automation/InstanceAutomation.h"
 #include "block/BlockInstance.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "imgui.h"
 #include "inputs/InstanceInputs.h"
 #include "inputs/PropertyDrivers.h"

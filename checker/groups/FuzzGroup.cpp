@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "checker/CheckSession.h"
 #include "checker/CheckTexts.h"
 #include "gfx/TextureReadback.h"

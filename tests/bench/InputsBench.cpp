@@ -42,7 +42,7 @@
 #include "platform/Utf8Files.h"
 #include "timecode/ArtTimecode.h"
 #include "cues/CueList.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "inputs/InstanceSerials.h"
 #include "properties/PropertyValues.h"
 #include "timecode/LtcSource.h"

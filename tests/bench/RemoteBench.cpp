@@ -22,7 +22,7 @@
 #include "tests/bench/BenchClock.h"
 #include "tests/bench/RemoteClients.h"
 #include "block/BlockInstance.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "commands/CommandQueue.h"
 #include "cues/Cue.h"
 #include "inputs/InstanceInputs.h"

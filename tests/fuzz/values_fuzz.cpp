@@ -9,7 +9,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "block/ListParsing.h"
-#include "block/SavedValues.h"
+#include "properties/PropertyText.h"
 #include "properties/ExposedProperty.h"
 #include "properties/PropertyTypeText.h"
 #include "properties/PropertyValues.h"
