@@ -197,3 +197,48 @@ TEST(OscInput, AFramesPacketsAreTakenWithoutAllocating) {
     EXPECT_EQ(ThisThreadAllocationCount() - before, 0);
     EXPECT_EQ(o.Text("mode"), "1");
 }
+
+TEST(OscInput, CommandsByNameArePostedAndTheLastRefusalIsKeptWithWhy) {
+    OscHost o;
+    HostApp& host = o.host();
+    // A good one is posted as the remote control's would be, its instance by number.
+    o.Send(Message("/tavrin/command/set-value", "s").Str("{\"instance\": 0, \"property\": \"level\", \"value\": 7.5}"));
+    o.Frame();
+    host.ApplyCommands();
+    EXPECT_EQ(o.Text("level"), "7.5");
+    EXPECT_EQ(host.inputs.osc.commandRefusal, "");
+
+    const struct {
+        OscTestPacket packet;
+        const char* dropped;  // what the drop list says ("" when it was posted)
+        const char* refusal;  // a part of the refusal kept
+    } cases[] = {
+        {Message("/tavrin/command/set-volume", "s").Str("{}"), "name or arguments", "set-volume: no command is named"},
+        {Message("/tavrin/command/seek", "s").Str("{\"time\": \"soon\"}"), "name or arguments", "\"time\" is a number"},
+        {Message("/tavrin/command/seek", "f").F32(1), "one string", ""},
+        {Message("/tavrin/command/", "s").Str("{}"), "no command after", ""},
+        // Taken apart, refused by the host when applied: kept on the next frame.
+        {Message("/tavrin/command/set-value", "s").Str("{\"instance\": 0, \"property\": \"loudness\", \"value\": 1}"), "",
+         "set-value: the instance has no property with the id \"loudness\""},
+        {Message("/tavrin/command/save-session", "s").Str("{\"path\": \"C:\\\\x.tavrin\"}"), "",
+         "save-session: commands that name files are not taken remotely"},
+    };
+    for (const auto& c : cases) {
+        host.inputs.osc.commandRefusal.clear();
+        const std::uint64_t before = host.inputs.osc.dropped.count;
+        o.Send(c.packet);
+        o.Frame();
+        host.ApplyCommands();
+        o.Frame();  // the results of what was posted are looked at on the next frame
+        const OscDropList& d = host.inputs.osc.dropped;
+        if (c.dropped[0]) {
+            ASSERT_EQ(d.count, before + 1) << c.dropped;
+            EXPECT_NE(std::string(d.notes[(d.count - 1) % kOscDropNotes].reason).find(c.dropped), std::string::npos)
+                << d.notes[(d.count - 1) % kOscDropNotes].reason;
+        } else {
+            EXPECT_EQ(d.count, before) << c.refusal;
+        }
+        EXPECT_NE(host.inputs.osc.commandRefusal.find(c.refusal), std::string::npos) << host.inputs.osc.commandRefusal;
+    }
+    EXPECT_EQ(o.Text("level"), "7.5") << "nothing refused changed it";
+}
