@@ -91,28 +91,8 @@ bool CanDriveByAudio(const VornalExposedProperty& p) {
     return type == TypeCode(ExposedPropertyType::Float) || type == TypeCode(ExposedPropertyType::Colour);
 }
 
-const AudioMappingSettings* InstanceAudio::Find(const std::string& propertyId) const {
-    for (const PropertyAudio& e : entries_)
-        if (e.propertyId == propertyId) return &e.settings;
-    return nullptr;
-}
-
 void InstanceAudio::Set(const std::string& propertyId, const AudioMappingSettings& settings) {
-    for (PropertyAudio& e : entries_)
-        if (e.propertyId == propertyId) {
-            e.settings = settings;
-            e.factorsFor = -1.0;
-            return;
-        }
-    entries_.push_back({propertyId, settings, 0.0});
-    resolved_ = false;
-}
-
-void InstanceAudio::Remove(const std::string& propertyId) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const PropertyAudio& e) { return e.propertyId == propertyId; }),
-                   entries_.end());
-    resolved_ = false;
+    PerPropertyEntries<PropertyAudio>::Set(propertyId, settings).factorsFor = -1.0;
 }
 
 void InstanceAudio::ResetSmoothing() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "properties/PerPropertyEntries.h"
+
 #include "audio/AudioAnalysis.h"
 
 class VornalExposedProperty;
@@ -53,15 +55,10 @@ struct PropertyAudio {
 };
 
 // An instance's audio-driven properties, by id, and the frame step that writes them.
-class InstanceAudio {
+class InstanceAudio : public PerPropertyEntries<PropertyAudio> {
 public:
-    const AudioMappingSettings* Find(const std::string& propertyId) const;
-    // Sets a property's mapping (made when it has none); `remove` takes it away.
+    // Sets a property's mapping (made when it has none); its smoothing's factors are worked out again.
     void Set(const std::string& propertyId, const AudioMappingSettings& settings);
-    void Remove(const std::string& propertyId);
-    const std::vector<PropertyAudio>& All() const { return entries_; }
-    // The property objects changed (a reload's new build): targets are found again.
-    void Unresolve() { resolved_ = false; }
     // Back to no history (a jump in the sound, the start of a render).
     void ResetSmoothing();
     // Writes every mapping that is on into its property, found among
@@ -86,7 +83,5 @@ private:
         bool colour = false;
         int source = 0;
     };
-    std::vector<PropertyAudio> entries_;
     std::vector<Target> targets_;  // per entry
-    bool resolved_ = false;
 };

@@ -1,7 +1,5 @@
 #include "automation/InstanceAutomation.h"
 
-#include <algorithm>
-
 #include "properties/ExposedProperty.h"
 #include "properties/PropertyValues.h"
 
@@ -11,29 +9,6 @@ bool CanAutomate(const VornalExposedProperty& p) {
     if (f.arrayCount > 0) return false;
     if (f.type == TypeCode(ExposedPropertyType::Colour)) return f.valueCount >= 3 && f.valueCount <= 4;
     return f.type == TypeCode(ExposedPropertyType::Float) && f.valueCount >= 1 && f.valueCount <= 4;
-}
-
-const AutomationSettings* InstanceAutomation::Find(const std::string& propertyId) const {
-    for (const PropertyAutomation& entry : entries_)
-        if (entry.propertyId == propertyId) return &entry.settings;
-    return nullptr;
-}
-
-void InstanceAutomation::Set(const std::string& propertyId, const AutomationSettings& settings) {
-    for (PropertyAutomation& entry : entries_)
-        if (entry.propertyId == propertyId) {
-            entry.settings = settings;
-            return;
-        }
-    entries_.push_back({propertyId, settings});
-    resolved_ = false;
-}
-
-void InstanceAutomation::Remove(const std::string& propertyId) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [&](const PropertyAutomation& e) { return e.propertyId == propertyId; }),
-                   entries_.end());
-    resolved_ = false;
 }
 
 bool InstanceAutomation::Automates(const VornalExposedProperty& property) const {

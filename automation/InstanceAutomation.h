@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "automation/Automation.h"
+#include "properties/PerPropertyEntries.h"
 
 class VornalExposedProperty;
 class VornalExposedPropertyFloat;
@@ -18,18 +19,10 @@ struct PropertyAutomation {
     AutomationSettings settings;
 };
 
-class InstanceAutomation {
+class InstanceAutomation : public PerPropertyEntries<PropertyAutomation> {
 public:
-    // The settings of a property, or null when it was never automated.
-    const AutomationSettings* Find(const std::string& propertyId) const;
-    // Sets a property's automation (made when it has none).
-    void Set(const std::string& propertyId, const AutomationSettings& settings);
-    void Remove(const std::string& propertyId);
-    const std::vector<PropertyAutomation>& All() const { return entries_; }
     bool Automates(const VornalExposedProperty& property) const;
 
-    // The property objects changed (a reload's new build): targets are found again.
-    void Unresolve() { resolved_ = false; }
     // Writes every automation that is on into its property, found among
     // `properties` by id once and then kept. Allocates nothing once found.
     void Apply(const std::vector<VornalExposedProperty*>& properties, const AutomationClock& clock);
@@ -42,7 +35,5 @@ public:
     }
 
 private:
-    std::vector<PropertyAutomation> entries_;
     std::vector<VornalExposedPropertyFloat*> targets_;  // per entry; null when absent or not automatable
-    bool resolved_ = false;
 };
