@@ -86,40 +86,20 @@ public:
     HostLibraries& Libraries() { return libraries_; }
     // The Timings window's figures: measured only in frames that begin with it open.
     FrameTimings timings;
-    bool timingFrame = false;
     // The windows, made in Init once there is a device.
     HostUi* ui = nullptr;
 
     // The unobstructed view's frame side: one instance shown alone over the
     // client area, and a tile's frame saved as PNG or copied.
     int soloInstance = -1;  // -1 for the tiles
-    RenderTarget* soloPicture = nullptr;
     // View > "Tiles in Free Area": the tiles are laid out in the largest part
     // of the client area no panel window covers (kept in sessions); off, two a
     // row from the top left corner, under the windows.
     bool tilesInFreeArea = false;
-    // Where the tiles of this frame go: worked out at its start from the
-    // windows the last frame showed and today's back buffer.
-    TileArea tileArea;
-    static constexpr int kMostPanels = 64;
-    PanelRect panelRects[kMostPanels] = {};
-    int panelCount = 0;
-    TileArea CurrentTileArea();
-    // The last area worked out and what it was worked out from.
-    struct AreaInputs {
-        std::uint32_t width = 0, height = 0;
-        int tileWidth = 0;
-        int panelCount = -1;
-        PanelRect panels[kMostPanels] = {};
-        TileArea area;
-    };
-    AreaInputs areaFor_;
+    // A frame capture asked for (File's tile menu, save-frame), taken right after its instance renders.
     enum class Capture { None, Png, Clipboard };
     Capture pendingCapture = Capture::None;
     int captureInstance = -1;
-    std::string capturePath;
-    // Right after instance `index` rendered: the solo picture and a capture take their copy.
-    void TakeInstanceOutput(int index);
 
     HostApp();
     HostApp(const HostApp&) = delete;
@@ -251,6 +231,28 @@ public:
     static constexpr std::uint64_t kRecoveryRetryMs = 2000;
 
 private:
+    // Kept for the frame's own steps only.
+    bool timingFrame = false;  // this frame measures for the Timings window
+    RenderTarget* soloPicture = nullptr;
+    std::string capturePath;
+    // Right after instance `index` rendered: the solo picture and a capture take their copy.
+    void TakeInstanceOutput(int index);
+    // Where the tiles of this frame go: worked out at its start from the
+    // windows the last frame showed and today's back buffer.
+    TileArea tileArea;
+    static constexpr int kMostPanels = 64;
+    PanelRect panelRects[kMostPanels] = {};
+    int panelCount = 0;
+    TileArea CurrentTileArea();
+    // The last area worked out and what it was worked out from.
+    struct AreaInputs {
+        std::uint32_t width = 0, height = 0;
+        int tileWidth = 0;
+        int panelCount = -1;
+        PanelRect panels[kMostPanels] = {};
+        TileArea area;
+    };
+    AreaInputs areaFor_;
     // imageSource at the client size, blockOutput at half of it.
     void MakeTargets(int clientWidth, int clientHeight);
     // The frame's part in each instance's step: its pictures, automated
