@@ -71,8 +71,11 @@ bool PlaceAndProperty(const json& a, HostCommand* c, std::string* why) {
     return true;
 }
 
+// Commands by name come from outside: numbers are kept inside the property's
+// range, as the remote control's PUT and OSC keep them.
 bool ReadSetValue(const json& a, HostCommand* c, std::string* why) {
     if (!Place(a, c, why)) return false;
+    c->flag = true;
     c->id = Text(a, "property");
     return JsonValueText(a.at("value"), "value", &c->text, why);
 }

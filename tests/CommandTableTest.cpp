@@ -79,6 +79,7 @@ TEST(CommandTable, ArgumentsBecomeTheCommandOrSayWhatIsWrong) {
     EXPECT_EQ(c.place, 2);
     EXPECT_EQ(c.id, "speed");
     EXPECT_EQ(c.text, "0.25");
+    EXPECT_TRUE(c.flag) << "numbers from outside are kept inside the property's range";
     ASSERT_TRUE(CommandFromJson("set-image-input", R"({"instance": 0, "input": {"property": "portal", "source": "pattern"}})",
                                 &c, &why));
     EXPECT_EQ(json::parse(c.text), json({{"property", "portal"}, {"source", "pattern"}}));

@@ -102,6 +102,12 @@ first=$(level)
 frames 10
 [ "$(level)" = "$first" ] || fail "level still moves after remove-automation ($first, then $(level))"
 echo "remove-automation: level stays at $first"
+# A number from outside is kept inside the property's range (0 to 10), as a PUT keeps it.
+expect 200 '"done":true' set-value '{"instance": 0, "property": "level", "value": 99}'
+t=$SECONDS
+until [ "$(level)" = 10 ]; do ((SECONDS - t > 10)) && fail "set-value 99 left level at $(level), not 10"; sleep 0.05; done
+expect 400 'no property with the id' set-value '{"instance": 0, "property": "loudness", "value": 1}'
+echo "set-value: 99 is kept to the range's 10"
 
 # --- a sound mapping and DMX, as a session keeps them --------------------------
 expect 200 '"done":true' set-audio-mapping '{"instance": 0, "audio": {"property": "level", "source": "low", "gain": 2}}'
