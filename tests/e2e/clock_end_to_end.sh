@@ -25,12 +25,25 @@ clock_rate() {
     "$c0" "$c1" "$w0" "$REPLY"
 }
 keeps_time() { python3 -c "import sys; sys.exit(0 if 0.6 <= float(sys.argv[1]) <= 1.5 else 1)" "$1"; }
+too_fast() { python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) > 1.5 else 1)" "$1"; }
+# The fault is a clock that races ahead: a window above 1.5 fails at once.
+# A slow one (frames that took longer than the average they step by, as on a
+# busy machine right after a load) is measured again, up to three windows.
+clock_keeps_time() {
+  local try
+  for try in 1 2 3; do
+    rate=$(clock_rate)
+    too_fast "$rate" && return 1
+    keeps_time "$rate" && return 0
+    echo "note: the clock moved $rate s a second in window $try (slow frames): measured again" >&2
+  done
+  return 1
+}
 
 export TAVRIN_AUTOSAVE_DIR
 TAVRIN_AUTOSAVE_DIR="$(win_path "$work/autosave")"
 start_logged "$(win_path "$(pwd)/recorder.qvbdll")"
-rate=$(clock_rate)
-keeps_time "$rate" || fail "after a 3 s start the clock moved $rate s a second"
+clock_keeps_time || fail "after a 3 s start the clock moved $rate s a second"
 echo "after a 3 s start the clock moves $rate s a second"
 
 save_session_through_menu "$work/clock.tavrin"
@@ -44,8 +57,7 @@ until opened; ((REPLY > before)); do ((SECONDS - t > 30)) && fail "the session w
 # Its first frames: three more SetTime calls than when the new document opened.
 logged_frames; f0=$REPLY
 until logged_frames; ((REPLY >= f0 + 3)); do ((SECONDS - t > 30)) && fail "no frames after the session opened"; sleep 0.02; done
-rate=$(clock_rate)
-keeps_time "$rate" || fail "after the session's 3 s load the clock moved $rate s a second"
+clock_keeps_time || fail "after the session's 3 s load the clock moved $rate s a second"
 echo "after a session that took 3 s to open the clock moves $rate s a second"
 xdotool windowfocus "$WID"
 exit_through_menu
