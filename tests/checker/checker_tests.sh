@@ -41,17 +41,9 @@ for entry in "${cases[@]}"; do
   # Only the block that hangs waits for its watchdog; the rest get plenty of time.
   timeout=60
   [ "$block" = faulty_hang_in_render ] && timeout=8
-  for _ in 1 2; do
-    # shellcheck disable=SC2086 # the options are words
-    wine "$checker" "$block.qvbdll" --frames 10 --timeout "$timeout" --json "$(win "$out/$name.json")" \
-      --junit "$(win "$out/$name.xml")" $options >"$out/$name.txt" 2>&1 </dev/null
-    code=$?
-    # The checker always prints a summary or its reason, and makes the report
-    # files before any check. Neither means Wine never ran it (a start that
-    # fails is silent with Wine's messages off): that run is tried once more.
-    [ -s "$out/$name.txt" ] || [ -e "$out/$name.json" ] && break
-    echo "note  $name: Wine did not start the checker (exit code $code, nothing printed); once more"
-  done
+  # shellcheck disable=SC2086 # the options are words
+  run_checker "$out/$name.txt" "$out/$name.json" "$block.qvbdll" --frames 10 --timeout "$timeout" \
+    --json "$(win "$out/$name.json")" --junit "$(win "$out/$name.xml")" $options
   verdict=$(python3 - "$out/$name.json" "$out/$name.xml" "$code" "$want" <<'PY'
 import json, sys, xml.etree.ElementTree as ET
 report = json.load(open(sys.argv[1]))

@@ -14,9 +14,8 @@ for block in demo_scene colour_field; do
     start=$SECONDS
     target=()
     ((run % 2)) && target=(--float-target)
-    wine "$checker" "$block.qvbdll" --frames 10 "${target[@]}" --golden "$(win "$out/$block.png")" \
-      --json "$(win "$out/$block-$run.json")" >"$out/$block-$run.txt" 2>&1 </dev/null
-    code=$?
+    run_checker "$out/$block-$run.txt" "$out/$block-$run.json" "$block.qvbdll" --frames 10 "${target[@]}" \
+      --golden "$(win "$out/$block.png")" --json "$(win "$out/$block-$run.json")"
     verdict=$(python3 - "$out/$block-$run.json" "$block" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1]))
