@@ -24,7 +24,8 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # WebSocket client (python3-websocket) and a browser (chromium, run headless)
 # that drive the remote control, sox (sounds, and its own measure of them,
 # for the audio analysis's tests), and Slurm with MUNGE (slurmctld, slurmd,
-# its client commands: the job scheduler a render farm's test submits to).
+# its client commands: the job scheduler a render farm's test submits to),
+# and curl and jq (commands posted by name and their answers read).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
@@ -35,7 +36,7 @@ packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
                                     ola iproute2 util-linux procps ffmpeg python3-snappy
                                     liblo-tools libclang-rt-14-dev libltc-dev pulseaudio pulseaudio-utils
-                                    python3-websocket chromium sox slurmctld slurmd slurm-client munge)
+                                    python3-websocket chromium sox slurmctld slurmd slurm-client munge curl jq)
 
 missing=()
 for p in "${packages[@]}"; do
