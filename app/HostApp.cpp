@@ -330,16 +330,11 @@ void HostApp::Shutdown() {
     }
 }
 
-bool HostApp::StartOsc(int port) {
-    if (inputs.osc.Start(port)) return true;
-    if (showMessages) ShowMessage(window, inputs.osc.error);
-    return false;
-}
-
 bool HostApp::StartRemote(const std::string& address, int port, const std::string& token) {
-    if (remote.Start(address, port, token)) return true;
-    if (showMessages) ShowMessage(window, remote.error);
-    return false;
+    HostCommand start = Commands::Number(CommandKind::StartRemote, port);
+    start.text = address;
+    start.id = token;
+    return Apply(start).state == CommandResult::State::Done;
 }
 
 RemoteSource HostApp::RemoteView() const {
@@ -362,7 +357,7 @@ RemoteSource HostApp::RemoteView() const {
 }
 
 bool HostApp::StartDmx(const DmxUniverseId& id) {
-    if (inputs.StartUniverse(id, instances)) return true;
-    if (showMessages) ShowMessage(window, inputs.dmx.error);
-    return false;
+    HostCommand start = Commands::Plain(CommandKind::StartDmx);
+    start.id = DmxUniverseText(id);
+    return Apply(start).state == CommandResult::State::Done;
 }

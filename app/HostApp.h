@@ -209,14 +209,9 @@ public:
     bool renderOnly = false;
     bool RunsFrames() const { return !renderOnly || render != nullptr; }
 
-    // Starts a DMX universe; false (with inputs.dmx.error, and a message box
-    // from the window) when its port cannot be bound.
+    // The start-dmx and start-remote commands, applied now (tests, the soak):
+    // false with inputs.dmx.error or remote.error when the port cannot be bound.
     bool StartDmx(const DmxUniverseId& id);
-    // Starts listening for OSC; false (with inputs.osc.error, and a message
-    // box from the window) when the port cannot be bound.
-    bool StartOsc(int port);
-    // Serves the remote control; false (with remote.error, and a message box
-    // from the window) when the address cannot be listened on.
     bool StartRemote(const std::string& address, int port, const std::string& token);
     // Whether failures are shown in message boxes (the window, not tests).
     bool showMessages = false;
