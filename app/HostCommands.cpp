@@ -48,25 +48,9 @@ void HostApp::ApplyCommands() {
 }
 
 namespace {
-CommandResult Done() {
-    CommandResult r;
-    r.state = CommandResult::State::Done;
-    return r;
-}
-
-CommandResult Refused(std::string reason) {
-    CommandResult r;
-    r.state = CommandResult::State::Refused;
-    r.reason = std::move(reason);
-    return r;
-}
-
-// An argument that names nothing: a sender from outside got it wrong.
-CommandResult Invalid(std::string reason) {
-    CommandResult r = Refused(std::move(reason));
-    r.state = CommandResult::State::Invalid;
-    return r;
-}
+using Results::Done;
+using Results::Invalid;
+using Results::Refused;
 
 // A layer by its name or by its index among the layers: an index no layer has
 // would be handed to the block as it is and change nothing.

@@ -22,15 +22,9 @@
 namespace {
 using json = nlohmann::json;
 
-CommandResult Result(CommandResult::State state, std::string reason = std::string()) {
-    CommandResult r;
-    r.state = state;
-    r.reason = std::move(reason);
-    return r;
-}
-CommandResult Done() { return Result(CommandResult::State::Done); }
-CommandResult Invalid(std::string reason) { return Result(CommandResult::State::Invalid, std::move(reason)); }
-CommandResult Refused(std::string reason) { return Result(CommandResult::State::Refused, std::move(reason)); }
+using Results::Done;
+using Results::Invalid;
+using Results::Refused;
 
 // The command's entry read as one member of an instance's session entry:
 // {"images": [entry]}, {"automation": [entry]}, {"audio": [entry]}, {"dmx": entry}.

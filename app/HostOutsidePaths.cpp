@@ -15,12 +15,7 @@
 namespace {
 using json = nlohmann::json;
 
-CommandResult Forbidden(std::string reason) {
-    CommandResult r;
-    r.state = CommandResult::State::Forbidden;
-    r.reason = std::move(reason);
-    return r;
-}
+using Results::Forbidden;
 
 // The "path" of a JSON entry that reads a file, resolved in place.
 bool TakeEntryPath(std::string* text, const char* pathMember, bool readsFile, const std::string& folder, std::string* why) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 enum class CommandKind {
     LoadLibrary,        // path; flag: isolated
@@ -103,6 +104,20 @@ struct CommandResult {
     std::string data;  // a JSON value some commands answer with ("" for none)
     std::uint64_t frame = 0;  // the frame that applied it
 };
+
+// Results as a handler gives them.
+namespace Results {
+inline CommandResult Of(CommandResult::State state, std::string reason = std::string()) {
+    CommandResult r;
+    r.state = state;
+    r.reason = std::move(reason);
+    return r;
+}
+inline CommandResult Done() { return Of(CommandResult::State::Done); }
+inline CommandResult Refused(std::string reason) { return Of(CommandResult::State::Refused, std::move(reason)); }
+inline CommandResult Invalid(std::string reason) { return Of(CommandResult::State::Invalid, std::move(reason)); }
+inline CommandResult Forbidden(std::string reason) { return Of(CommandResult::State::Forbidden, std::move(reason)); }
+}  // namespace Results
 
 // Refused, Invalid or Forbidden: it changed nothing, and its reason says why.
 inline bool IsRefusal(CommandResult::State state) {

@@ -64,6 +64,10 @@ void Send(std::atomic<bool>* stop, std::atomic<long long>* oscSent, std::atomic<
         messages.push_back(OscTestPacket().Str("/tavrin/" + std::to_string(i) + "/tint").Str(",ffff").F32(1).F32(0.5f)
                                .F32(0).F32(1).b);
     }
+    // Commands by name among them, one taken and one refused: the table's reader and the road, all soak long.
+    messages.push_back(OscTestPacket().Str("/tavrin/command/set-value").Str(",s")
+                           .Str("{\"instance\": 0, \"property\": \"speed\", \"value\": 0.5}").b);
+    messages.push_back(OscTestPacket().Str("/tavrin/command/set-volume").Str(",s").Str("{\"level\": 1}").b);
     const double start = Seconds();
     long long n = 0, frames = 0, timecodeFrames = 0;
     std::uint8_t timecode[kArtTimecodeSize];
