@@ -53,22 +53,18 @@ bool HostApp::Init(HWND mainWindow) {
     ui = new HostUi();
     ui->Init(window, renderer->device, renderer->context);
     ui->loadBlock = [this] { ChooseBlockFile(window); };
-    auto postForInstance = [this](CommandKind kind) {
-        return [this, kind](BlockInstance* instance) {
-            Post(Commands::Instance(kind, SerialOf(*instance)), CommandSender::Window);
-        };
+    ui->removeInstance = [this](BlockInstance* instance) {
+        Post(Cmd::RemoveInstance{BySerial(SerialOf(*instance))}, CommandSender::Window);
     };
-    auto postForLibrary = [this](CommandKind kind, bool flag) {
-        return [this, kind, flag](BlockModule* module) {
-            Post(Commands::Path(kind, module->path, flag), CommandSender::Window);
-        };
+    ui->resetValues = [this](BlockInstance* instance) {
+        Post(Cmd::ResetValues{BySerial(SerialOf(*instance))}, CommandSender::Window);
     };
-    ui->removeInstance = postForInstance(CommandKind::RemoveInstance);
-    ui->resetValues = postForInstance(CommandKind::ResetValues);
-    ui->addInstance = postForLibrary(CommandKind::AddInstance, false);
-    ui->unloadLibrary = postForLibrary(CommandKind::UnloadLibrary, false);
+    ui->addInstance = [this](BlockModule* module) { Post(Cmd::AddInstance{module->path}, CommandSender::Window); };
+    ui->unloadLibrary = [this](BlockModule* module) { Post(Cmd::UnloadLibrary{module->path}, CommandSender::Window); };
     // Reloaded without the values the user changed.
-    ui->reloadWithoutValues = postForLibrary(CommandKind::ReloadLibrary, false);
+    ui->reloadWithoutValues = [this](BlockModule* module) {
+        Post(Cmd::ReloadLibrary{module->path, false}, CommandSender::Window);
+    };
     ui->edits.history = &history;
     ui->edits.all = &instances;
     ui->properties.edits = &ui->edits;
@@ -84,10 +80,7 @@ bool HostApp::Init(HWND mainWindow) {
         std::vector<OutputSettings> rest = outputs.Settings();
         if (index >= rest.size()) return;
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(index));
-        HostCommand command;
-        command.kind = CommandKind::SetOutputs;
-        command.text = OutputsToText(rest);
-        Post(command, CommandSender::Window);
+        Post(Cmd::SetOutputs{OutputsToText(rest)}, CommandSender::Window);
     };
     return true;
 }
@@ -331,9 +324,10 @@ void HostApp::Shutdown() {
 }
 
 bool HostApp::StartRemote(const std::string& address, int port, const std::string& token) {
-    HostCommand start = Commands::Number(CommandKind::StartRemote, port);
-    start.text = address;
-    start.id = token;
+    Cmd::StartRemote start;
+    start.address = address;
+    start.port = port;
+    start.token = token;
     return Apply(start).state == CommandResult::State::Done;
 }
 
@@ -357,7 +351,5 @@ RemoteSource HostApp::RemoteView() const {
 }
 
 bool HostApp::StartDmx(const DmxUniverseId& id) {
-    HostCommand start = Commands::Plain(CommandKind::StartDmx);
-    start.id = DmxUniverseText(id);
-    return Apply(start).state == CommandResult::State::Done;
+    return Apply(Cmd::StartDmx{DmxUniverseText(id)}).state == CommandResult::State::Done;
 }

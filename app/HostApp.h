@@ -39,6 +39,9 @@ struct RenderSettings;
 struct Session;
 
 class HostApp {
+    // Each kind of command's handler reaches what its command changes.
+    friend class CommandHandlers;
+
 public:
     HWND window = nullptr;
     D3D11Renderer* renderer = nullptr;
@@ -162,14 +165,10 @@ public:
     void ApplyCommands();
     // One command, now; its result.
     CommandResult Apply(const HostCommand& command);
-    // What drives one instance (its image inputs, waves, sound mappings, DMX) and its frame capture.
-    CommandResult ApplyInputCommand(const HostCommand& command, BlockInstance& instance);
     template <typename Container, typename Settings>
     CommandResult SetOrRemoveEntry(Container InstanceInputs::*container, BlockInstance& instance,
                                    const VornalExposedProperty& property, bool set, const Settings& after, bool undoStep,
                                    const char* stepName, const char* noneText);
-    // What listens (OSC, DMX, the remote control) and the offline render.
-    CommandResult ApplyConnectionCommand(const HostCommand& command);
     // --remote-files DIR: the one folder whose files and folders commands
     // from the remote control and OSC may name; "" takes none.
     std::string remoteFilesFolder;

@@ -51,8 +51,7 @@ void HostApp::DrawUi() {
                                             "Save Frame as PNG", OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR,
                                             "png");
         if (!path.empty() && menuInstance >= 0 && static_cast<std::size_t>(menuInstance) < instances.size()) {
-            HostCommand save = Commands::Instance(CommandKind::SaveFrame, SerialOf(*instances[static_cast<std::size_t>(menuInstance)]));
-            save.path = path;
+            HostCommand save = Cmd::SaveFrame{BySerial(SerialOf(*instances[static_cast<std::size_t>(menuInstance)])), path};
             save.tell = true;
             Post(save, CommandSender::Window);
         }

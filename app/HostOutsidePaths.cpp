@@ -54,51 +54,48 @@ CommandResult HostApp::TakeOutsidePaths(HostCommand* c) const {
         *path = full;
         return true;
     };
-    CommandResult ok;
-    ok.state = CommandResult::State::Done;
-    switch (c->kind) {
-        case CommandKind::LoadLibrary:
-        case CommandKind::SaveSession:
-        case CommandKind::SaveFrame:
-            if (!take(&c->path)) return Forbidden(why);
-            return ok;
-        case CommandKind::SetAudioInput:
-            if (!c->flag && !c->path.empty() && !take(&c->path)) return Forbidden(why);
-            return ok;
-        case CommandKind::StartRender: {
-            std::string settingsFolder;
-            try {
-                const json settings = json::parse(c->text);
-                if (settings.contains("folder") && settings["folder"].is_string()) settingsFolder = settings["folder"].get<std::string>();
-            } catch (const json::exception&) {
-            }
-            if (!take(&settingsFolder)) return Forbidden(why);
-            c->path = settingsFolder;
-            return ok;
+    CommandResult ok = Results::Done();
+    if (auto* a = std::get_if<Cmd::LoadLibrary>(&c->arguments)) return take(&a->path) ? ok : Forbidden(why);
+    if (auto* a = std::get_if<Cmd::SaveSession>(&c->arguments)) return take(&a->path) ? ok : Forbidden(why);
+    if (auto* a = std::get_if<Cmd::SaveFrame>(&c->arguments)) return take(&a->path) ? ok : Forbidden(why);
+    if (auto* a = std::get_if<Cmd::SetAudioInput>(&c->arguments))
+        return a->device || a->file.empty() || take(&a->file) ? ok : Forbidden(why);
+    if (auto* a = std::get_if<Cmd::StartRender>(&c->arguments)) {
+        // The render goes on with the folder as resolved here.
+        json settings;
+        try {
+            settings = json::parse(a->settings);
+        } catch (const json::exception&) {
+            return ok;  // the render's own reader says what is wrong with it
         }
-        case CommandKind::SetImageInput:
-            if (!TakeEntryPath(&c->text, "path", ImageEntryReadsFile(c->text), folder, &why)) return Forbidden(why);
-            return ok;
-        case CommandKind::OpenSession: {
-            if (!take(&c->path)) return Forbidden(why);
-            // Read as it will be opened: every file it names counts, and one outside refuses the whole session.
-            std::string text;
-            if (!ReadWholeFile(c->path, &text, SessionStore::kMostBytes)) return ok;  // the open says it cannot read it
-            Session session;
-            std::string error;
-            if (!SessionFromJson(text, FolderOf(c->path), &session, &error)) return ok;
-            // Its paths are absolute by now, read against the session's own folder.
-            bool inside = true;
-            ForEachSessionPath(&session, [&](std::string* path) {
-                std::string full;
-                if (inside && !TakeOutsidePath(*path, folder, &full, &why)) {
-                    inside = false;
-                    why = "the session names \"" + path->substr(0, 200) + "\": " + why;
-                }
-            });
-            if (!inside) return Forbidden(why);
-            return ok;
-        }
-        default: return ok;
+        std::string settingsFolder;
+        if (settings.is_object() && settings.contains("folder") && settings["folder"].is_string())
+            settingsFolder = settings["folder"].get<std::string>();
+        if (!take(&settingsFolder)) return Forbidden(why);
+        if (settings.is_object()) settings["folder"] = settingsFolder;
+        a->settings = settings.dump();
+        return ok;
     }
+    if (auto* a = std::get_if<Cmd::SetImageInput>(&c->arguments))
+        return TakeEntryPath(&a->entry, "path", ImageEntryReadsFile(a->entry), folder, &why) ? ok : Forbidden(why);
+    if (auto* a = std::get_if<Cmd::OpenSession>(&c->arguments)) {
+        if (!take(&a->path)) return Forbidden(why);
+        // Read as it will be opened: every file it names counts, and one outside refuses the whole session.
+        std::string text;
+        if (!ReadWholeFile(a->path, &text, SessionStore::kMostBytes)) return ok;  // the open says it cannot read it
+        Session session;
+        std::string error;
+        if (!SessionFromJson(text, FolderOf(a->path), &session, &error)) return ok;
+        // Its paths are absolute by now, read against the session's own folder.
+        bool inside = true;
+        ForEachSessionPath(&session, [&](std::string* path) {
+            std::string full;
+            if (inside && !TakeOutsidePath(*path, folder, &full, &why)) {
+                inside = false;
+                why = "the session names \"" + path->substr(0, 200) + "\": " + why;
+            }
+        });
+        if (!inside) return Forbidden(why);
+    }
+    return ok;
 }

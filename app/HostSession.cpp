@@ -85,7 +85,7 @@ void HostApp::ChooseSessionToSave(HWND owner) {
     const std::string file = AskForFile(owner, true, kSessionFilter, "Save Tavrin Session",
                                         OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR, "tavrin");
     if (file.empty()) return;
-    HostCommand save = Commands::Path(CommandKind::SaveSession, file);
+    HostCommand save = Cmd::SaveSession{file};
     save.tell = true;
     Post(save, CommandSender::Window);
 }
@@ -94,7 +94,7 @@ void HostApp::ChooseSessionToOpen(HWND owner) {
     const std::string file = AskForFile(owner, false, kSessionFilter, "Open Tavrin Session",
                                         OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
     if (file.empty()) return;
-    HostCommand open = Commands::Path(CommandKind::OpenSession, file, true);
+    HostCommand open = Cmd::OpenSession{file, true};
     open.tell = true;
     Post(open, CommandSender::Window);
 }

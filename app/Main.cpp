@@ -135,18 +135,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
         host->Post(command, CommandSender::CommandLine);
     };
     for (const DmxUniverseId& id : options.dmx) {
-        HostCommand start = Commands::Plain(CommandKind::StartDmx);
-        start.id = DmxUniverseText(id);
-        post(start);
+        post(Cmd::StartDmx{DmxUniverseText(id)});
     }
-    if (options.oscPort) post(Commands::Number(CommandKind::StartOsc, options.oscPort));
+    if (options.oscPort) post(Cmd::StartOsc{options.oscPort});
     if ((options.audio.live || !options.audio.file.empty()) && !host->inputs.audio.Open(options.audio))
         ShowMessage(host->window, "Tavrin could not open the sound for --audio:\n\n" + host->inputs.audio.error);
     host->remoteFilesFolder = options.remoteFiles;
     if (options.httpPort) {
-        HostCommand start = Commands::Number(CommandKind::StartRemote, options.httpPort);
-        start.text = options.httpAddress;
-        start.id = options.httpToken;
+        Cmd::StartRemote start;
+        start.address = options.httpAddress;
+        start.port = options.httpPort;
+        start.token = options.httpToken;
         post(start);
     }
     // A run that did not end normally left its set-up behind: offer it back.
@@ -174,9 +173,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int showCommand) {
     if (host->renderer && !options.outputs.empty() && !options.render) {
         std::vector<OutputSettings> outputs = host->outputs.Settings();
         for (const OutputTarget& target : options.outputs) outputs.push_back(OutputFromTarget(target));
-        HostCommand command;
-        command.kind = CommandKind::SetOutputs;
-        command.text = OutputsToText(outputs);
+        HostCommand command = Cmd::SetOutputs{OutputsToText(outputs)};
         command.tell = true;
         host->Post(command, CommandSender::CommandLine);
     }

@@ -149,8 +149,8 @@ void LoadStartupBlocks(HostApp* host, const std::vector<std::string>& paths, std
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
         // A session joins what is loaded; a block is one more instance.
-        HostCommand load = IsSessionPath(path) ? Commands::Path(CommandKind::OpenSession, path, false)
-                                               : Commands::Path(CommandKind::LoadLibrary, path, i >= isolateFrom);
+        HostCommand load = IsSessionPath(path) ? HostCommand(Cmd::OpenSession{path, false})
+                                               : HostCommand(Cmd::LoadLibrary{path, i >= isolateFrom});
         load.tell = true;
         host->Post(load, CommandSender::CommandLine);
     }
@@ -169,7 +169,7 @@ void PostFromMenu(HostApp* host, HostCommand command, bool tell = false) {
     host->Post(command, CommandSender::Window);
 }
 
-void PostToggleWindow(HostApp* host, const char* name, bool shown) { PostFromMenu(host, Commands::ShowWindow(name, !shown)); }
+void PostToggleWindow(HostApp* host, const char* name, bool shown) { PostFromMenu(host, Cmd::ShowWindow{name, !shown}); }
 }  // namespace
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -204,7 +204,7 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_DISPLAYCHANGE:
         // A monitor came or went: the outputs on one that went move to the primary.
-        if (host) host->Post(Commands::Plain(CommandKind::ListMonitors), CommandSender::Window);
+        if (host) host->Post(Cmd::ListMonitors{}, CommandSender::Window);
         return 0;
     case WM_EXITMENULOOP:
         HostUi::ReadAltAgain();
@@ -222,13 +222,13 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (host && LOWORD(wParam) >= IDM_UNLOAD_FIRST && LOWORD(wParam) <= IDM_UNLOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_UNLOAD_FIRST;
             if (index < host->modules.size())
-                PostFromMenu(host, Commands::Path(CommandKind::UnloadLibrary, host->modules[index]->path));
+                PostFromMenu(host, Cmd::UnloadLibrary{host->modules[index]->path});
             return 0;
         }
         if (host && LOWORD(wParam) >= IDM_RELOAD_FIRST && LOWORD(wParam) <= IDM_RELOAD_LAST) {
             const std::size_t index = LOWORD(wParam) - IDM_RELOAD_FIRST;
             if (index < host->modules.size())
-                PostFromMenu(host, Commands::Path(CommandKind::ReloadLibrary, host->modules[index]->path, true), true);
+                PostFromMenu(host, Cmd::ReloadLibrary{host->modules[index]->path, true}, true);
             return 0;
         }
         if (const ViewWindowRow* row = ViewWindowOfMenuId(LOWORD(wParam))) {
@@ -243,36 +243,28 @@ LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
             if (host) host->ChooseSessionToOpen(window);
             return 0;
         case IDM_RENDER_TO_FILES:
-            if (host && host->ui) PostFromMenu(host, Commands::ShowWindow("Render to Files", true));
+            if (host && host->ui) PostFromMenu(host, Cmd::ShowWindow{"Render to Files", true});
             return 0;
         case IDM_UNDO:
-            if (host) PostFromMenu(host, Commands::Plain(CommandKind::Undo));
+            if (host) PostFromMenu(host, Cmd::Undo{});
             return 0;
         case IDM_REDO:
-            if (host) PostFromMenu(host, Commands::Plain(CommandKind::Redo));
+            if (host) PostFromMenu(host, Cmd::Redo{});
             return 0;
         case IDM_TILES_IN_FREE_AREA:
-            if (host) {
-                HostCommand layout = Commands::Plain(CommandKind::SetTileLayout);
-                layout.flag = !host->tilesInFreeArea;
-                PostFromMenu(host, layout);
-            }
+            if (host) PostFromMenu(host, Cmd::SetTileLayout{!host->tilesInFreeArea});
             return 0;
         case IDM_WATCH:
-            if (host) {
-                HostCommand watch = Commands::Plain(CommandKind::SetWatch);
-                watch.flag = !host->Libraries().Watching();
-                PostFromMenu(host, watch);
-            }
+            if (host) PostFromMenu(host, Cmd::SetWatch{!host->Libraries().Watching()});
             return 0;
         case IDM_RELOAD_WITHOUT_VALUES:
-            if (host) PostFromMenu(host, Commands::Plain(CommandKind::ReloadFaultedWithoutValues));
+            if (host) PostFromMenu(host, Cmd::ReloadFaultedWithoutValues{});
             return 0;
         case IDM_WRITE_DUMPS:
             BlockGuard::SetWriteDumps(!BlockGuard::WritesDumps());
             return 0;
         case IDM_RELOAD_ALL:
-            if (host) PostFromMenu(host, Commands::Plain(CommandKind::ReloadAll), true);
+            if (host) PostFromMenu(host, Cmd::ReloadAll{}, true);
             return 0;
         case IDM_ABOUT:
             {

@@ -26,38 +26,71 @@ bool Flag(const json& a, const char* name, bool otherwise = false) {
 }
 
 // The instance by its number in the tiles.
-bool Place(const json& a, HostCommand* c, std::string* why) {
+bool Place(const json& a, InstanceRef* instance, std::string* why) {
     const auto n = a.at("instance").get<long long>();
     if (n < 0 || n > 999999) {
         *why = "\"instance\" is an instance's number in the tiles, from 0";
         return false;
     }
-    c->place = static_cast<int>(n);
+    *instance = ByPlace(static_cast<int>(n));
     return true;
 }
 
-bool Plain(const json&, HostCommand*, std::string*) { return true; }
+// A reader for the kinds whose arguments are all of one simple shape.
+template <typename Arguments>
+bool Plain(const json&, HostCommand* c, std::string*) {
+    c->arguments = Arguments{};
+    return true;
+}
 
+template <typename Arguments>
 bool PathOnly(const json& a, HostCommand* c, std::string*) {
-    c->path = Text(a, "path");
+    c->arguments = Arguments{Text(a, "path")};
     return true;
 }
 
-bool PlaceOnly(const json& a, HostCommand* c, std::string* why) { return Place(a, c, why); }
+template <typename Arguments>
+bool PlaceOnly(const json& a, HostCommand* c, std::string* why) {
+    Arguments made;
+    if (!Place(a, &made.instance, why)) return false;
+    c->arguments = made;
+    return true;
+}
+
+template <typename Arguments>
+bool OnFlag(const json& a, HostCommand* c, std::string*) {
+    Arguments made;
+    made.on = Flag(a, "on");
+    c->arguments = made;
+    return true;
+}
+
+template <typename Arguments>
+bool PlaceAndProperty(const json& a, HostCommand* c, std::string* why) {
+    Arguments made;
+    if (!Place(a, &made.instance, why)) return false;
+    made.property = Text(a, "property");
+    c->arguments = made;
+    return true;
+}
 
 // An instance and a session entry of its inputs, kept as text for the host's one reader.
-template <const char* const* Member>
+template <typename Arguments, const char* const* Member>
 bool PlaceAndEntry(const json& a, HostCommand* c, std::string* why) {
-    if (!Place(a, c, why)) return false;
-    c->text = a.at(*Member).dump();
+    Arguments made;
+    if (!Place(a, &made.instance, why)) return false;
+    made.entry = a.at(*Member).dump();
+    c->arguments = made;
     return true;
 }
 // A wave set from outside is on unless it says otherwise (a session's entry without "on" is off).
 bool ReadSetAutomation(const json& a, HostCommand* c, std::string* why) {
-    if (!Place(a, c, why)) return false;
+    Cmd::SetAutomation made;
+    if (!Place(a, &made.instance, why)) return false;
     json entry = a.at("automation");
     if (!entry.contains("on")) entry["on"] = true;
-    c->text = entry.dump();
+    made.entry = entry.dump();
+    c->arguments = made;
     return true;
 }
 
@@ -65,125 +98,109 @@ const char* const kInput = "input";
 const char* const kAudio = "audio";
 const char* const kDmx = "dmx";
 
-bool PlaceAndProperty(const json& a, HostCommand* c, std::string* why) {
-    if (!Place(a, c, why)) return false;
-    c->id = Text(a, "property");
-    return true;
-}
-
 // Commands by name come from outside: numbers are kept inside the property's
 // range, as the remote control's PUT and OSC keep them.
 bool ReadSetValue(const json& a, HostCommand* c, std::string* why) {
-    if (!Place(a, c, why)) return false;
-    c->flag = true;
-    c->id = Text(a, "property");
-    return JsonValueText(a.at("value"), "value", &c->text, why);
-}
-
-bool ReadSetLayer(const json& a, HostCommand* c, std::string* why) {
-    if (!Place(a, c, why)) return false;
-    c->text = Text(a, "layer");
+    Cmd::SetValue made;
+    if (!Place(a, &made.instance, why)) return false;
+    made.keepInRange = true;
+    made.property = Text(a, "property");
+    if (!JsonValueText(a.at("value"), "value", &made.value, why)) return false;
+    c->arguments = made;
     return true;
 }
 
-bool ReadOnFlag(const json& a, HostCommand* c, std::string*) {
-    c->flag = Flag(a, "on");
+bool ReadSetLayer(const json& a, HostCommand* c, std::string* why) {
+    Cmd::SetLayer made;
+    if (!Place(a, &made.instance, why)) return false;
+    made.layer = Text(a, "layer");
+    c->arguments = made;
     return true;
 }
 
 bool ReadLoadLibrary(const json& a, HostCommand* c, std::string*) {
-    c->path = Text(a, "path");
-    c->flag = Flag(a, "isolated");
+    c->arguments = Cmd::LoadLibrary{Text(a, "path"), Flag(a, "isolated")};
     return true;
 }
 
 bool ReadReloadLibrary(const json& a, HostCommand* c, std::string*) {
-    c->path = Text(a, "path");
-    c->flag = Flag(a, "keepValues", true);
+    c->arguments = Cmd::ReloadLibrary{Text(a, "path"), Flag(a, "keepValues", true)};
     return true;
 }
 
 bool ReadOutputSize(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "width");
-    c->numbers[1] = Number(a, "height");
+    c->arguments = Cmd::SetOutputSize{Number(a, "width"), Number(a, "height")};
     return true;
 }
 
 bool ReadSeek(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "time");
+    c->arguments = Cmd::Seek{Number(a, "time")};
     return true;
 }
 
 bool ReadStep(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "by");
+    c->arguments = Cmd::Step{Number(a, "by")};
     return true;
 }
 
 bool ReadTransport(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "fixedRate");
-    c->numbers[1] = Number(a, "speed", 1.0);
-    c->numbers[2] = Number(a, "loopIn");
-    c->numbers[3] = Number(a, "loopOut");
-    c->flag = Flag(a, "loop");
+    c->arguments = Cmd::SetTransport{Number(a, "fixedRate"), Number(a, "speed", 1.0), Number(a, "loopIn"),
+                                     Number(a, "loopOut"), Flag(a, "loop")};
     return true;
 }
 
 bool ReadFixedRate(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "fps");
+    c->arguments = Cmd::SetFixedRate{Number(a, "fps")};
     return true;
 }
 
 bool ReadOpenSession(const json& a, HostCommand* c, std::string*) {
-    c->path = Text(a, "path");
-    c->flag = Flag(a, "replace", true);
+    c->arguments = Cmd::OpenSession{Text(a, "path"), Flag(a, "replace", true)};
     return true;
 }
 
 bool ReadShowWindow(const json& a, HostCommand* c, std::string*) {
-    c->id = Text(a, "window");
-    c->flag = Flag(a, "shown", true);
+    c->arguments = Cmd::ShowWindow{Text(a, "window"), Flag(a, "shown", true)};
     return true;
 }
 
 bool ReadTileLayout(const json& a, HostCommand* c, std::string*) {
-    c->flag = Flag(a, "freeArea");
+    c->arguments = Cmd::SetTileLayout{Flag(a, "freeArea")};
     return true;
 }
 
 bool ReadRender(const json& a, HostCommand* c, std::string*) {
-    c->text = a.dump();
+    c->arguments = Cmd::StartRender{a.dump()};
     return true;
 }
 
 bool ReadTimecode(const json& a, HostCommand* c, std::string*) {
-    c->text = Text(a, "source");
-    c->id = Text(a, "offset");
-    c->numbers[0] = Number(a, "freewheel");
-    c->numbers[1] = Number(a, "rate");
+    c->arguments = Cmd::SetTimecode{Text(a, "source"), Text(a, "offset"), Number(a, "freewheel"), Number(a, "rate")};
     return true;
 }
 
 bool ReadFireCue(const json& a, HostCommand* c, std::string*) {
-    c->text = Text(a, "cue");
+    c->arguments = Cmd::FireCue{Text(a, "cue")};
     return true;
 }
 
 bool ReadRecordCue(const json& a, HostCommand* c, std::string* why) {
-    c->id = Text(a, "scope");
-    c->text = Text(a, "name");
-    if (c->id == "instance") {
+    Cmd::RecordCue made;
+    made.scope = Text(a, "scope");
+    made.name = Text(a, "name");
+    if (made.scope == "instance") {
         if (!a.contains("instance")) {
             *why = "a cue of one \"instance\" names it";
             return false;
         }
-        return Place(a, c, why);
+        if (!Place(a, &made.scopeInstance, why)) return false;
     }
+    c->arguments = made;
     return true;
 }
 
 bool ReadCueTrigger(const json& a, HostCommand* c, std::string*) {
-    c->id = Text(a, "universe");
-    c->numbers[0] = Number(a, "channel");
+    c->arguments = Cmd::SetCueTrigger{Text(a, "universe"), Number(a, "channel")};
     return true;
 }
 
@@ -192,59 +209,68 @@ bool ReadAudioInput(const json& a, HostCommand* c, std::string* why) {
         *why = "a sound input is a \"device\" or a \"file\", not both";
         return false;
     }
-    c->flag = a.contains("device");
-    c->text = Text(a, "device");
-    c->path = Text(a, "file");
+    c->arguments = Cmd::SetAudioInput{a.contains("device"), Text(a, "device"), Text(a, "file")};
     return true;
 }
 
 bool ReadBands(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "lowMid");
-    c->numbers[1] = Number(a, "midHigh");
+    c->arguments = Cmd::SetAudioBands{Number(a, "lowMid"), Number(a, "midHigh")};
     return true;
 }
 
 bool ReadTempo(const json& a, HostCommand* c, std::string*) {
-    c->numbers[0] = Number(a, "bpm");
+    c->arguments = Cmd::SetTempo{Number(a, "bpm")};
     return true;
 }
 
 // A tap from outside is when it arrived.
 bool ReadTap(const json&, HostCommand* c, std::string*) {
-    c->numbers[0] = SteadySeconds();
+    c->arguments = Cmd::TapTempo{SteadySeconds()};
     return true;
 }
 
 bool ReadOutputs(const json& a, HostCommand* c, std::string*) {
-    c->text = json{{"outputs", a.at("outputs")}}.dump();
+    c->arguments = Cmd::SetOutputs{json{{"outputs", a.at("outputs")}}.dump()};
     return true;
 }
 
 bool ReadSaveFrame(const json& a, HostCommand* c, std::string* why) {
-    if (!Place(a, c, why)) return false;
-    c->path = Text(a, "path");
+    Cmd::SaveFrame made;
+    if (!Place(a, &made.instance, why)) return false;
+    made.path = Text(a, "path");
+    c->arguments = made;
     return true;
 }
 
-bool ReadPort(const json& a, HostCommand* c, std::string* why) {
-    const double port = Number(a, "port");
-    if (!(port >= 1 && port <= 65535) || port != std::floor(port)) {
+bool ReadPortNumber(const json& a, int* port, std::string* why) {
+    const double n = Number(a, "port");
+    if (!(n >= 1 && n <= 65535) || n != std::floor(n)) {
         *why = "\"port\" is a whole number from 1 to 65535";
         return false;
     }
-    c->numbers[0] = port;
+    *port = static_cast<int>(n);
     return true;
 }
 
+bool ReadStartOsc(const json& a, HostCommand* c, std::string* why) {
+    Cmd::StartOsc made;
+    if (!ReadPortNumber(a, &made.port, why)) return false;
+    c->arguments = made;
+    return true;
+}
+
+template <typename Arguments>
 bool ReadUniverse(const json& a, HostCommand* c, std::string*) {
-    c->id = Text(a, "universe");
+    c->arguments = Arguments{Text(a, "universe")};
     return true;
 }
 
 bool ReadRemote(const json& a, HostCommand* c, std::string* why) {
-    if (!ReadPort(a, c, why)) return false;
-    c->text = a.contains("address") ? Text(a, "address") : "127.0.0.1";
-    c->flag = Flag(a, "token");
+    Cmd::StartRemote made;
+    if (!ReadPortNumber(a, &made.port, why)) return false;
+    made.address = a.contains("address") ? Text(a, "address") : "127.0.0.1";
+    made.makeToken = Flag(a, "token");
+    c->arguments = made;
     return true;
 }
 
@@ -255,21 +281,21 @@ const CommandArgument kProperty{"property", A::Text, true};
 const std::vector<CommandEntry>& Rows() {
     static const std::vector<CommandEntry> rows = {
         {"load-library", CommandKind::LoadLibrary, {kPath, {"isolated", A::Boolean, false}}, false, ReadLoadLibrary},
-        {"unload-library", CommandKind::UnloadLibrary, {{"path", A::Text, true}}, false, PathOnly},
+        {"unload-library", CommandKind::UnloadLibrary, {{"path", A::Text, true}}, false, PathOnly<Cmd::UnloadLibrary>},
         {"reload-library", CommandKind::ReloadLibrary, {{"path", A::Text, true}, {"keepValues", A::Boolean, false}}, false,
          ReadReloadLibrary},
-        {"reload-all", CommandKind::ReloadAll, {}, false, Plain},
-        {"reload-without-saved-values", CommandKind::ReloadFaultedWithoutValues, {}, false, Plain},
-        {"set-watch", CommandKind::SetWatch, {{"on", A::Boolean, true}}, false, ReadOnFlag},
-        {"add-instance", CommandKind::AddInstance, {{"path", A::Text, true}}, false, PathOnly},
-        {"remove-instance", CommandKind::RemoveInstance, {kInstance}, false, PlaceOnly},
-        {"reset-values", CommandKind::ResetValues, {kInstance}, false, PlaceOnly},
+        {"reload-all", CommandKind::ReloadAll, {}, false, Plain<Cmd::ReloadAll>},
+        {"reload-without-saved-values", CommandKind::ReloadFaultedWithoutValues, {}, false, Plain<Cmd::ReloadFaultedWithoutValues>},
+        {"set-watch", CommandKind::SetWatch, {{"on", A::Boolean, true}}, false, OnFlag<Cmd::SetWatch>},
+        {"add-instance", CommandKind::AddInstance, {{"path", A::Text, true}}, false, PathOnly<Cmd::AddInstance>},
+        {"remove-instance", CommandKind::RemoveInstance, {kInstance}, false, PlaceOnly<Cmd::RemoveInstance>},
+        {"reset-values", CommandKind::ResetValues, {kInstance}, false, PlaceOnly<Cmd::ResetValues>},
         {"set-value", CommandKind::SetValue, {kInstance, kProperty, {"value", A::Value, true}}, false, ReadSetValue},
         {"set-layer", CommandKind::SetLayer, {kInstance, {"layer", A::Text, true}}, false, ReadSetLayer},
         {"set-output-size", CommandKind::SetOutputSize, {{"width", A::Integer, true}, {"height", A::Integer, true}}, false,
          ReadOutputSize},
-        {"play", CommandKind::Play, {}, false, Plain},
-        {"pause", CommandKind::Pause, {}, false, Plain},
+        {"play", CommandKind::Play, {}, false, Plain<Cmd::Play>},
+        {"pause", CommandKind::Pause, {}, false, Plain<Cmd::Pause>},
         {"seek", CommandKind::Seek, {{"time", A::Number, true}}, false, ReadSeek},
         {"step", CommandKind::Step, {{"by", A::Integer, true}}, false, ReadStep},
         {"set-transport", CommandKind::SetTransport,
@@ -281,9 +307,9 @@ const std::vector<CommandEntry>& Rows() {
          false, ReadTransport},
         {"set-fixed-rate", CommandKind::SetFixedRate, {{"fps", A::Number, true}}, false, ReadFixedRate},
         {"open-session", CommandKind::OpenSession, {kPath, {"replace", A::Boolean, false}}, false, ReadOpenSession},
-        {"save-session", CommandKind::SaveSession, {kPath}, false, PathOnly},
-        {"undo", CommandKind::Undo, {}, false, Plain},
-        {"redo", CommandKind::Redo, {}, false, Plain},
+        {"save-session", CommandKind::SaveSession, {kPath}, false, PathOnly<Cmd::SaveSession>},
+        {"undo", CommandKind::Undo, {}, false, Plain<Cmd::Undo>},
+        {"redo", CommandKind::Redo, {}, false, Plain<Cmd::Redo>},
         {"show-window", CommandKind::ShowWindow, {{"window", A::Text, true}, {"shown", A::Boolean, false}}, false,
          ReadShowWindow},
         {"set-tile-layout", CommandKind::SetTileLayout, {{"freeArea", A::Boolean, true}}, false, ReadTileLayout},
@@ -299,12 +325,12 @@ const std::vector<CommandEntry>& Rows() {
           {"width", A::Integer, false},
           {"height", A::Integer, false}},
          false, ReadRender},
-        {"cancel-render", CommandKind::CancelRender, {}, false, Plain},
+        {"cancel-render", CommandKind::CancelRender, {}, false, Plain<Cmd::CancelRender>},
         {"set-timecode", CommandKind::SetTimecode,
          {{"source", A::Text, true}, {"offset", A::Text, false}, {"freewheel", A::Number, false}, {"rate", A::Number, false}},
          false, ReadTimecode},
-        {"cue-go", CommandKind::CueGo, {}, false, Plain},
-        {"cue-back", CommandKind::CueBack, {}, false, Plain},
+        {"cue-go", CommandKind::CueGo, {}, false, Plain<Cmd::CueGo>},
+        {"cue-back", CommandKind::CueBack, {}, false, Plain<Cmd::CueBack>},
         {"fire-cue", CommandKind::FireCue, {{"cue", A::Text, true}}, false, ReadFireCue},
         {"record-cue", CommandKind::RecordCue,
          {{"scope", A::Text, true}, {"instance", A::Integer, false}, {"name", A::Text, false}}, true, ReadRecordCue},
@@ -314,31 +340,31 @@ const std::vector<CommandEntry>& Rows() {
          false, ReadCueTrigger},
         {"set-audio-input", CommandKind::SetAudioInput, {{"device", A::Text, false}, {"file", A::Text, false, true}}, false,
          ReadAudioInput},
-        {"set-audio-listen", CommandKind::SetAudioListen, {{"on", A::Boolean, true}}, false, ReadOnFlag},
+        {"set-audio-listen", CommandKind::SetAudioListen, {{"on", A::Boolean, true}}, false, OnFlag<Cmd::SetAudioListen>},
         {"set-audio-bands", CommandKind::SetAudioBands, {{"lowMid", A::Number, true}, {"midHigh", A::Number, true}}, false,
          ReadBands},
         {"set-tempo", CommandKind::SetTempo, {{"bpm", A::Number, true}}, false, ReadTempo},
-        {"follow-tempo", CommandKind::FollowTempo, {{"on", A::Boolean, true}}, false, ReadOnFlag},
+        {"follow-tempo", CommandKind::FollowTempo, {{"on", A::Boolean, true}}, false, OnFlag<Cmd::FollowTempo>},
         {"tap-tempo", CommandKind::TapTempo, {}, false, ReadTap},
         {"set-outputs", CommandKind::SetOutputs, {{"outputs", A::Array, true}}, false, ReadOutputs},
-        {"list-monitors", CommandKind::ListMonitors, {}, false, Plain},
+        {"list-monitors", CommandKind::ListMonitors, {}, false, Plain<Cmd::ListMonitors>},
         {"set-image-input", CommandKind::SetImageInput, {kInstance, {"input", A::Object, true}}, true,
-         PlaceAndEntry<&kInput>},
+         PlaceAndEntry<Cmd::SetImageInput, &kInput>},
         {"set-automation", CommandKind::SetAutomation, {kInstance, {"automation", A::Object, true}}, true,
          ReadSetAutomation},
-        {"remove-automation", CommandKind::RemoveAutomation, {kInstance, kProperty}, true, PlaceAndProperty},
+        {"remove-automation", CommandKind::RemoveAutomation, {kInstance, kProperty}, true, PlaceAndProperty<Cmd::RemoveAutomation>},
         {"set-audio-mapping", CommandKind::SetAudioMapping, {kInstance, {"audio", A::Object, true}}, true,
-         PlaceAndEntry<&kAudio>},
-        {"remove-audio-mapping", CommandKind::RemoveAudioMapping, {kInstance, kProperty}, true, PlaceAndProperty},
-        {"set-dmx", CommandKind::SetDmx, {kInstance, {"dmx", A::Object, true}}, true, PlaceAndEntry<&kDmx>},
+         PlaceAndEntry<Cmd::SetAudioMapping, &kAudio>},
+        {"remove-audio-mapping", CommandKind::RemoveAudioMapping, {kInstance, kProperty}, true, PlaceAndProperty<Cmd::RemoveAudioMapping>},
+        {"set-dmx", CommandKind::SetDmx, {kInstance, {"dmx", A::Object, true}}, true, PlaceAndEntry<Cmd::SetDmx, &kDmx>},
         {"save-frame", CommandKind::SaveFrame, {kInstance, kPath}, false, ReadSaveFrame},
-        {"start-osc", CommandKind::StartOsc, {{"port", A::Integer, true}}, false, ReadPort},
-        {"stop-osc", CommandKind::StopOsc, {}, false, Plain},
-        {"start-dmx", CommandKind::StartDmx, {{"universe", A::Text, true}}, false, ReadUniverse},
-        {"stop-dmx", CommandKind::StopDmx, {{"universe", A::Text, true}}, false, ReadUniverse},
+        {"start-osc", CommandKind::StartOsc, {{"port", A::Integer, true}}, false, ReadStartOsc},
+        {"stop-osc", CommandKind::StopOsc, {}, false, Plain<Cmd::StopOsc>},
+        {"start-dmx", CommandKind::StartDmx, {{"universe", A::Text, true}}, false, ReadUniverse<Cmd::StartDmx>},
+        {"stop-dmx", CommandKind::StopDmx, {{"universe", A::Text, true}}, false, ReadUniverse<Cmd::StopDmx>},
         {"start-remote", CommandKind::StartRemote,
          {{"port", A::Integer, true}, {"address", A::Text, false}, {"token", A::Boolean, false}}, false, ReadRemote},
-        {"stop-remote", CommandKind::StopRemote, {}, false, Plain},
+        {"stop-remote", CommandKind::StopRemote, {}, false, Plain<Cmd::StopRemote>},
     };
     return rows;
 }
@@ -443,7 +469,6 @@ bool CommandFromJson(const std::string& name, const std::string& argumentsText, 
         }
     }
     HostCommand made;
-    made.kind = entry->kind;
     if (!entry->read(arguments, &made, why)) return false;
     *command = std::move(made);
     return true;

@@ -3,7 +3,7 @@
 // and how its arguments become the command. The senders outside Tavrin (the
 // remote control, OSC, scripts) post commands by name through this table,
 // and the listing they read is made from it; the host's own senders build
-// the same commands through Commands::.
+// the same commands from the argument structs (commands/CommandArguments.h).
 #pragma once
 
 #include <string>

@@ -1,52 +1,32 @@
 #include "commands/HostCommand.h"
 
-namespace Commands {
-HostCommand Path(CommandKind kind, const std::string& path, bool flag) {
-    HostCommand c;
-    c.kind = kind;
-    c.path = path;
-    c.flag = flag;
-    return c;
-}
+#include <type_traits>
 
-HostCommand Instance(CommandKind kind, std::uint64_t instance) {
-    HostCommand c;
-    c.kind = kind;
-    c.instance = instance;
-    return c;
-}
+// A kind's number is its arguments' place in the variant.
+#define TAVRIN_SAME_PLACE(name)                                                                                      \
+    static_assert(std::is_same<std::variant_alternative_t<static_cast<std::size_t>(CommandKind::name), CommandArguments>, \
+                               Cmd::name>::value,                                                                   \
+                  "the arguments of " #name " stand where its kind does");
+TAVRIN_COMMAND_KINDS(TAVRIN_SAME_PLACE)
+#undef TAVRIN_SAME_PLACE
+#define TAVRIN_ONE(name) +1
+static_assert(std::variant_size<CommandArguments>::value == 0 TAVRIN_COMMAND_KINDS(TAVRIN_ONE),
+              "every kind has its arguments");
+#undef TAVRIN_ONE
 
-HostCommand SetValue(std::uint64_t instance, const std::string& id, const std::string& text) {
-    HostCommand c = Instance(CommandKind::SetValue, instance);
-    c.id = id;
-    c.text = text;
-    return c;
-}
+namespace {
+template <typename T, typename = void>
+struct NamesInstance : std::false_type {};
+template <typename T>
+struct NamesInstance<T, std::void_t<decltype(std::declval<const T&>().instance)>> : std::true_type {};
+}  // namespace
 
-HostCommand SetLayer(std::uint64_t instance, const std::string& layer) {
-    HostCommand c = Instance(CommandKind::SetLayer, instance);
-    c.text = layer;
-    return c;
+const InstanceRef* InstanceOf(const HostCommand& command) {
+    return std::visit(
+        [](const auto& arguments) -> const InstanceRef* {
+            using Arguments = std::decay_t<decltype(arguments)>;
+            if constexpr (NamesInstance<Arguments>::value) return &arguments.instance;
+            else return nullptr;
+        },
+        command.arguments);
 }
-
-HostCommand Number(CommandKind kind, double value) {
-    HostCommand c;
-    c.kind = kind;
-    c.numbers[0] = value;
-    return c;
-}
-
-HostCommand Plain(CommandKind kind) {
-    HostCommand c;
-    c.kind = kind;
-    return c;
-}
-
-HostCommand ShowWindow(const std::string& name, bool shown) {
-    HostCommand c;
-    c.kind = CommandKind::ShowWindow;
-    c.id = name;
-    c.flag = shown;
-    return c;
-}
-}  // namespace Commands

@@ -8,91 +8,167 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
+
+#include "commands/CommandArguments.h"
+
+// Every kind of command, in one order: the kinds are made from this list, and
+// a check beside the command makers holds the arguments' variant to it.
+#define TAVRIN_COMMAND_KINDS(X) \
+    X(LoadLibrary) \
+    X(UnloadLibrary) \
+    X(ReloadLibrary) \
+    X(ReloadAll) \
+    X(ReloadFaultedWithoutValues) \
+    X(SetWatch) \
+    X(AddInstance) \
+    X(RemoveInstance) \
+    X(ResetValues) \
+    X(SetValue) \
+    X(SetLayer) \
+    X(SetOutputSize) \
+    X(Play) \
+    X(Pause) \
+    X(Seek) \
+    X(Step) \
+    X(SetTransport) \
+    X(SetFixedRate) \
+    X(OpenSession) \
+    X(SaveSession) \
+    X(Undo) \
+    X(Redo) \
+    X(ShowWindow) \
+    X(SetTileLayout) \
+    X(CancelRender) \
+    X(SetTimecode) \
+    X(CueGo) \
+    X(CueBack) \
+    X(FireCue) \
+    X(RecordCue) \
+    X(SetCueList) \
+    X(SetCueTrigger) \
+    X(SetAudioInput) \
+    X(SetAudioListen) \
+    X(SetAudioBands) \
+    X(SetTempo) \
+    X(FollowTempo) \
+    X(TapTempo) \
+    X(SetOutputs) \
+    X(ListMonitors) \
+    X(SetImageInput) \
+    X(SetAutomation) \
+    X(RemoveAutomation) \
+    X(SetAudioMapping) \
+    X(RemoveAudioMapping) \
+    X(SetDmx) \
+    X(StartRender) \
+    X(SaveFrame) \
+    X(StartOsc) \
+    X(StopOsc) \
+    X(StartDmx) \
+    X(StopDmx) \
+    X(StartRemote) \
+    X(StopRemote)
 
 enum class CommandKind {
-    LoadLibrary,        // path; flag: isolated
-    UnloadLibrary,      // path
-    ReloadLibrary,      // path; flag: keep the values the user changed
-    ReloadAll,
-    ReloadFaultedWithoutValues,  // every library that faulted restoring its values
-    SetWatch,           // flag: on
-    AddInstance,        // path: of the library
-    RemoveInstance,     // instance
-    ResetValues,        // instance: every value back to the block's own
-    SetValue,           // instance, id, text: the value as a session keeps it; flag: numbers from
-                        // outside, kept inside the property's range (a remote control's)
-    SetLayer,           // instance, text: a layer's name, or "" for none
-    SetOutputSize,      // numbers[0] x numbers[1]
-    Play,
-    Pause,
-    Seek,               // numbers[0]: seconds
-    Step,               // numbers[0]: +1 forward, -1 back
-    SetTransport,       // numbers: fixed rate, speed, loop in, loop out; flag: loop
-    SetFixedRate,       // numbers[0]: frames a second, 0 for the measured rate
-    OpenSession,        // path; flag: replace what is loaded
-    SaveSession,        // path
-    Undo,
-    Redo,
-    ShowWindow,         // id: the window's name; flag: shown
-    SetTileLayout,      // flag: the tiles in the area the panel windows leave free
-    CancelRender,       // the offline render stops after the frame it is rendering
-    SetTimecode,        // text: the source ("" off, "artnet", "ltc", "ltc:DEVICE"); id: the offset
-                        // HH:MM:SS:FF; numbers: freewheel frames, expected rate (0 none)
-    CueGo,              // the next cue fires
-    CueBack,            // the one before the last fired
-    FireCue,            // text: a cue's number as the list shows it (from 1) or its name
-    RecordCue,          // id: "all", "instance" or "changed"; instance (for "instance"); text: a name ("" for Cue N)
-    SetCueList,         // text: the whole list as JSON, instances by serial (an edit in the Cues window)
-    SetCueTrigger,      // id: a DMX universe ("artnet:1"; "" for none); numbers[0]: its channel, 1 to 512
-    SetAudioInput,      // flag: a capture device, text its name ("" the default); else path: a sound
-                        // file ("" for no sound)
-    SetAudioListen,     // flag: heard through the default output
-    SetAudioBands,      // numbers[0], numbers[1]: where low, mid and high meet, in Hz
-    SetTempo,           // numbers[0]: beats a minute, 20 to 400
-    FollowTempo,        // flag: the tempo follows the sound's estimate
-    TapTempo,           // numbers[0]: when the tap was, SteadySeconds()
-    SetOutputs,         // text: every output window as JSON, as sessions keep them
-    ListMonitors,       // the monitors changed: outputs stay on theirs or move to the primary
-    // An instance's inputs, each `text` holding the entry a session keeps for it:
-    SetImageInput,      // instance; text: an "images" entry ({"property": …, "source": …})
-    SetAutomation,      // instance; text: an "automation" entry ("on": false leaves it off)
-    RemoveAutomation,   // instance, id: the property
-    SetAudioMapping,    // instance; text: an "audio" entry
-    RemoveAudioMapping, // instance, id: the property
-    SetDmx,             // instance; text: its "dmx" object
-    StartRender,        // text: the render's settings as JSON (RenderSettingsFromJson)
-    SaveFrame,          // instance, path: a PNG of its next frame
-    StartOsc,           // numbers[0]: the UDP port
-    StopOsc,
-    StartDmx,           // id: the universe ("artnet:1")
-    StopDmx,            // id: the universe
-    StartRemote,        // text: the address; numbers[0]: the port; id: the token ("" none); flag: make one
-    StopRemote,
+#define TAVRIN_KIND(name) name,
+    TAVRIN_COMMAND_KINDS(TAVRIN_KIND)
+#undef TAVRIN_KIND
 };
+
+// A command's arguments: the struct of its kind, in the kinds' order (a check
+// beside the command makers keeps the two lists in step).
+using CommandArguments = std::variant<
+    Cmd::LoadLibrary,
+    Cmd::UnloadLibrary,
+    Cmd::ReloadLibrary,
+    Cmd::ReloadAll,
+    Cmd::ReloadFaultedWithoutValues,
+    Cmd::SetWatch,
+    Cmd::AddInstance,
+    Cmd::RemoveInstance,
+    Cmd::ResetValues,
+    Cmd::SetValue,
+    Cmd::SetLayer,
+    Cmd::SetOutputSize,
+    Cmd::Play,
+    Cmd::Pause,
+    Cmd::Seek,
+    Cmd::Step,
+    Cmd::SetTransport,
+    Cmd::SetFixedRate,
+    Cmd::OpenSession,
+    Cmd::SaveSession,
+    Cmd::Undo,
+    Cmd::Redo,
+    Cmd::ShowWindow,
+    Cmd::SetTileLayout,
+    Cmd::CancelRender,
+    Cmd::SetTimecode,
+    Cmd::CueGo,
+    Cmd::CueBack,
+    Cmd::FireCue,
+    Cmd::RecordCue,
+    Cmd::SetCueList,
+    Cmd::SetCueTrigger,
+    Cmd::SetAudioInput,
+    Cmd::SetAudioListen,
+    Cmd::SetAudioBands,
+    Cmd::SetTempo,
+    Cmd::FollowTempo,
+    Cmd::TapTempo,
+    Cmd::SetOutputs,
+    Cmd::ListMonitors,
+    Cmd::SetImageInput,
+    Cmd::SetAutomation,
+    Cmd::RemoveAutomation,
+    Cmd::SetAudioMapping,
+    Cmd::RemoveAudioMapping,
+    Cmd::SetDmx,
+    Cmd::StartRender,
+    Cmd::SaveFrame,
+    Cmd::StartOsc,
+    Cmd::StopOsc,
+    Cmd::StartDmx,
+    Cmd::StopDmx,
+    Cmd::StartRemote,
+    Cmd::StopRemote>;
 
 // Who posted a command: refusals a person caused are told in a message box,
 // the others only in their result.
 enum class CommandSender { Window, Osc, CommandLine, Script, Dmx, Remote };
 
+template <typename T, typename Variant>
+struct IsAlternativeOf : std::false_type {};
+template <typename T, typename... Alternatives>
+struct IsAlternativeOf<T, std::variant<Alternatives...>> : std::disjunction<std::is_same<T, Alternatives>...> {};
+
 struct HostCommand {
-    CommandKind kind = CommandKind::Play;
+    CommandArguments arguments;
     CommandSender sender = CommandSender::Script;
-    std::string path;
-    std::uint64_t instance = 0;
-    // The instance by its number in the tiles, as senders outside Tavrin name
-    // it; -1 when `instance` names it by serial. Resolved when applied.
-    int place = -1;
-    std::string id;
-    std::string text;
-    double numbers[4] = {};
-    bool flag = false;
     // Tell the person what the result says (a refusal, or what was skipped) in a message box.
     bool tell = false;
     // Whether applying it records its own step to undo; false when the sender
     // records the step (a window's drag is one step, however many changes it posts).
     bool undoStep = true;
+
+    HostCommand() = default;
+    // Any kind's arguments make the command of that kind.
+    template <typename Arguments,
+              typename = std::enable_if_t<IsAlternativeOf<std::decay_t<Arguments>, CommandArguments>::value>>
+    HostCommand(Arguments&& a) : arguments(std::forward<Arguments>(a)) {}
+
+    CommandKind kind() const { return static_cast<CommandKind>(arguments.index()); }
+    // The arguments of the kind the caller knows this command to be.
+    template <typename Arguments>
+    const Arguments& As() const { return std::get<Arguments>(arguments); }
+    template <typename Arguments>
+    Arguments& As() { return std::get<Arguments>(arguments); }
 };
+// The instance a command names, or null for a command that names none.
+const InstanceRef* InstanceOf(const HostCommand& command);
 
 // What became of a command. A refused one changed nothing and says why:
 // Invalid when an argument was wrong, Forbidden when its sender may not name
@@ -127,14 +203,3 @@ inline bool IsRefusal(CommandResult::State state) {
 
 // The name a command goes by in messages, logs and from outside ("unload-library").
 const char* CommandName(CommandKind kind);
-
-// The commands, each made whole: what the senders call.
-namespace Commands {
-HostCommand Path(CommandKind kind, const std::string& path, bool flag = false);
-HostCommand Instance(CommandKind kind, std::uint64_t instance);
-HostCommand SetValue(std::uint64_t instance, const std::string& id, const std::string& text);
-HostCommand SetLayer(std::uint64_t instance, const std::string& layer);
-HostCommand Number(CommandKind kind, double value);
-HostCommand Plain(CommandKind kind);
-HostCommand ShowWindow(const std::string& name, bool shown);
-}  // namespace Commands

@@ -19,10 +19,7 @@ void CueDmxTrigger::Check(DmxInput& dmx, CommandQueue& commands) {
     const int value = values_[settings_.channel - 1];
     // The first frame only says where the channel stands: a desk left at 3 does not fire cue 3 on start.
     if (last_ >= 0 && value != last_ && value > 0) {
-        HostCommand fire;
-        fire.kind = CommandKind::FireCue;
-        fire.text = std::to_string(value);
-        commands.Post(fire, CommandSender::Dmx);
+        commands.Post(Cmd::FireCue{std::to_string(value)}, CommandSender::Dmx);
     }
     last_ = value;
 }

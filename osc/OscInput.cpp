@@ -120,43 +120,39 @@ void OscInput::Take(const OscMessage& m) {
     const OscTarget target = ParseOscAddress(m.address, m.addressLength);
     const char* reason = target.reason;
     switch (target.kind) {
-        case OscTargetKind::Play: Post(Commands::Plain(CommandKind::Play)); break;
-        case OscTargetKind::Pause: Post(Commands::Plain(CommandKind::Pause)); break;
+        case OscTargetKind::Play: Post(Cmd::Play{}); break;
+        case OscTargetKind::Pause: Post(Cmd::Pause{}); break;
         case OscTargetKind::Time: {
             double seconds = 0.0;
             reason = TakeNonNegative(m, &seconds, "takes one number of seconds, 0 or more");
-            if (!reason) Post(Commands::Number(CommandKind::Seek, seconds));
+            if (!reason) Post(Cmd::Seek{seconds});
             break;
         }
         case OscTargetKind::Rate: {
             double fps = 0.0;
             reason = TakeNonNegative(m, &fps, "takes one number of frames a second (0 follows the display)");
-            if (!reason) Post(Commands::Number(CommandKind::SetFixedRate, fps));
+            if (!reason) Post(Cmd::SetFixedRate{fps});
             break;
         }
         case OscTargetKind::Tempo: {
             double bpm = 0.0;
             reason = TakeNonNegative(m, &bpm, "takes one number of beats a minute, 20 to 400");
-            if (!reason) Post(Commands::Number(CommandKind::SetTempo, bpm));
+            if (!reason) Post(Cmd::SetTempo{bpm});
             break;
         }
-        case OscTargetKind::TempoTap: Post(Commands::Number(CommandKind::TapTempo, SteadySeconds())); break;
+        case OscTargetKind::TempoTap: Post(Cmd::TapTempo{SteadySeconds()}); break;
         case OscTargetKind::TempoFollow: {
             double on = 0.0;
             reason = TakeNonNegative(m, &on, "takes 1 to follow the sound's tempo, 0 to stop");
             if (!reason) {
-                HostCommand follow = Commands::Plain(CommandKind::FollowTempo);
-                follow.flag = on != 0.0;
-                Post(follow);
+                Post(Cmd::FollowTempo{on != 0.0});
             }
             break;
         }
-        case OscTargetKind::CueGo: Post(Commands::Plain(CommandKind::CueGo)); break;
-        case OscTargetKind::CueBack: Post(Commands::Plain(CommandKind::CueBack)); break;
+        case OscTargetKind::CueGo: Post(Cmd::CueGo{}); break;
+        case OscTargetKind::CueBack: Post(Cmd::CueBack{}); break;
         case OscTargetKind::Cue: {
-            HostCommand fire = Commands::Plain(CommandKind::FireCue);
-            fire.text.assign(target.id, target.idLength);
-            Post(fire);
+            Post(Cmd::FireCue{std::string(target.id, target.idLength)});
             break;
         }
         case OscTargetKind::Command: {

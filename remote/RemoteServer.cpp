@@ -66,8 +66,8 @@ SetRequest MakeSet(const RemoteState& state, int instance, const std::string& pr
         r.error = "the property \"" + p.id + "\" is not set from outside (a read-out, an image or a generated list)";
         return r;
     }
-    r.command = Commands::SetValue(shape.instances[static_cast<std::size_t>(instance)].serial, p.id, text);
-    r.command.flag = true;  // kept inside the range, as OSC keeps it
+    // Kept inside the range, as OSC keeps it.
+    r.command = Cmd::SetValue{BySerial(shape.instances[static_cast<std::size_t>(instance)].serial), p.id, text, true};
     return r;
 }
 }  // namespace
@@ -477,17 +477,16 @@ private:
                 const RemoteShape& shape = *state.shape;
                 if (static_cast<std::size_t>(route_.instance) >= shape.instances.size())
                     return Answer(404, ErrorJson("no instance is numbered " + std::to_string(route_.instance)));
-                command = Commands::SetLayer(shape.instances[static_cast<std::size_t>(route_.instance)].serial, route_.text);
+                command = Cmd::SetLayer{BySerial(shape.instances[static_cast<std::size_t>(route_.instance)].serial), route_.text};
                 break;
             }
-            case RemoteRouteKind::Play: command = Commands::Plain(CommandKind::Play); break;
-            case RemoteRouteKind::Pause: command = Commands::Plain(CommandKind::Pause); break;
-            case RemoteRouteKind::Seek: command = Commands::Number(CommandKind::Seek, route_.time); break;
-            case RemoteRouteKind::CueGo: command = Commands::Plain(CommandKind::CueGo); break;
-            case RemoteRouteKind::CueBack: command = Commands::Plain(CommandKind::CueBack); break;
+            case RemoteRouteKind::Play: command = Cmd::Play{}; break;
+            case RemoteRouteKind::Pause: command = Cmd::Pause{}; break;
+            case RemoteRouteKind::Seek: command = Cmd::Seek{route_.time}; break;
+            case RemoteRouteKind::CueGo: command = Cmd::CueGo{}; break;
+            case RemoteRouteKind::CueBack: command = Cmd::CueBack{}; break;
             case RemoteRouteKind::FireCue:
-                command = Commands::Plain(CommandKind::FireCue);
-                command.text = route_.text;
+                command = Cmd::FireCue{route_.text};
                 break;
             case RemoteRouteKind::Command: {
                 std::string why;

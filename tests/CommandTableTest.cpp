@@ -71,20 +71,46 @@ TEST(CommandTable, NamesEveryKindOnceInLowerCaseWithHyphens) {
     EXPECT_TRUE(sawSetValue);
 }
 
+// A row read from its required arguments alone makes a command of its own
+// kind: a row handed another kind's reader would post the wrong command.
+TEST(CommandTable, EveryRowReadsIntoACommandOfItsKind) {
+    for (const CommandEntry& entry : CommandTable()) {
+        if (!entry.read) continue;
+        json arguments = json::object();
+        for (const CommandArgument& a : entry.arguments) {
+            if (!a.required) continue;
+            switch (a.type) {
+                case ArgumentType::Integer: arguments[a.name] = 1; break;
+                case ArgumentType::Number: arguments[a.name] = 1.5; break;
+                case ArgumentType::Text: arguments[a.name] = "x"; break;
+                case ArgumentType::Boolean: arguments[a.name] = true; break;
+                case ArgumentType::Object: arguments[a.name] = json::object(); break;
+                case ArgumentType::Array: arguments[a.name] = json::array(); break;
+                case ArgumentType::Value: arguments[a.name] = "1"; break;
+            }
+        }
+        HostCommand c;
+        std::string why;
+        ASSERT_TRUE(CommandFromJson(entry.name, arguments.dump(), &c, &why)) << entry.name << ": " << why;
+        EXPECT_EQ(c.kind(), entry.kind) << entry.name;
+    }
+}
+
 TEST(CommandTable, ArgumentsBecomeTheCommandOrSayWhatIsWrong) {
     HostCommand c;
     std::string why;
     ASSERT_TRUE(CommandFromJson("set-value", R"({"instance": 2, "property": "speed", "value": 0.25})", &c, &why)) << why;
-    EXPECT_EQ(c.kind, CommandKind::SetValue);
-    EXPECT_EQ(c.place, 2);
-    EXPECT_EQ(c.id, "speed");
-    EXPECT_EQ(c.text, "0.25");
-    EXPECT_TRUE(c.flag) << "numbers from outside are kept inside the property's range";
+    ASSERT_EQ(c.kind(), CommandKind::SetValue);
+    const Cmd::SetValue& set = c.As<Cmd::SetValue>();
+    EXPECT_EQ(set.instance.place, 2);
+    EXPECT_EQ(set.property, "speed");
+    EXPECT_EQ(set.value, "0.25");
+    EXPECT_TRUE(set.keepInRange) << "numbers from outside are kept inside the property's range";
     ASSERT_TRUE(CommandFromJson("set-image-input", R"({"instance": 0, "input": {"property": "portal", "source": "pattern"}})",
                                 &c, &why));
-    EXPECT_EQ(json::parse(c.text), json({{"property", "portal"}, {"source", "pattern"}}));
+    EXPECT_EQ(json::parse(c.As<Cmd::SetImageInput>().entry), json({{"property", "portal"}, {"source", "pattern"}}));
     ASSERT_TRUE(CommandFromJson("render", R"({"folder": "out", "frames": 10, "fps": 25})", &c, &why));
-    EXPECT_EQ(c.kind, CommandKind::StartRender);
+    EXPECT_EQ(c.kind(), CommandKind::StartRender);
     ASSERT_TRUE(CommandFromJson("play", "", &c, &why));
 
     const struct {

@@ -54,7 +54,7 @@ TEST(Commands, TwoSendersInOneFrameApplyInTheOrderPosted) {
     CommandHost h;
     HostApp& host = h.host();
     // The window pauses, OSC then plays and seeks: OSC's came later and win.
-    const CommandTicket pause = h.Post(Commands::Plain(CommandKind::Pause), CommandSender::Window);
+    const CommandTicket pause = h.Post(Cmd::Pause{}, CommandSender::Window);
     h.OscFrame("/tavrin/transport/play");
     h.OscFrame("/tavrin/transport/time", "f", 2.5f);
     EXPECT_EQ(host.commands.Result(pause).state, CommandResult::State::Pending);
@@ -65,21 +65,21 @@ TEST(Commands, TwoSendersInOneFrameApplyInTheOrderPosted) {
 
     // The other way round: OSC pauses first, the window's play comes after.
     h.OscFrame("/tavrin/transport/pause");
-    h.Post(Commands::Plain(CommandKind::Play), CommandSender::Window);
+    h.Post(Cmd::Play{}, CommandSender::Window);
     host.ApplyCommands();
     EXPECT_TRUE(host.transport.Playing());
 
     // Values and layers by id, from text, the later one winning.
-    h.Post(Commands::SetValue(h.serial(), "level", "2"), CommandSender::Window);
-    h.Post(Commands::SetValue(h.serial(), "level", "7.5"));
-    h.Post(Commands::SetValue(h.serial(), "mode", "Loud"));
-    const CommandTicket layer = h.Post(Commands::SetLayer(h.serial(), "Main"));
+    h.Post(Cmd::SetValue{BySerial(h.serial()), "level", "2"}, CommandSender::Window);
+    h.Post(Cmd::SetValue{BySerial(h.serial()), "level", "7.5"});
+    h.Post(Cmd::SetValue{BySerial(h.serial()), "mode", "Loud"});
+    const CommandTicket layer = h.Post(Cmd::SetLayer{BySerial(h.serial()), "Main"});
     host.ApplyCommands();
     EXPECT_EQ(h.Text("level"), "7.5");
     EXPECT_EQ(h.Text("mode"), "2");  // "Loud", by its place
     EXPECT_TRUE(IsDone(host, layer));
     EXPECT_EQ(h.r.instance->layerProperty->value, 1);
-    const CommandTicket byIndex = h.Post(Commands::SetLayer(h.serial(), "0"));
+    const CommandTicket byIndex = h.Post(Cmd::SetLayer{BySerial(h.serial()), "0"});
     host.ApplyCommands();
     EXPECT_TRUE(IsDone(host, byIndex));
     EXPECT_EQ(h.r.instance->layerProperty->value, 0);
@@ -88,43 +88,40 @@ TEST(Commands, TwoSendersInOneFrameApplyInTheOrderPosted) {
 TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
     CommandHost h;
     HostApp& host = h.host();
-    h.Post(Commands::SetValue(h.serial(), "level", "4"));
+    h.Post(Cmd::SetValue{BySerial(h.serial()), "level", "4"});
     host.ApplyCommands();
-    HostCommand badRate = Commands::Number(CommandKind::SetFixedRate, -5);
-    HostCommand nanSeek = Commands::Number(CommandKind::Seek, std::numeric_limits<double>::quiet_NaN());
-    HostCommand tinyOutput = Commands::Plain(CommandKind::SetOutputSize);
-    tinyOutput.numbers[0] = tinyOutput.numbers[1] = 3;
-    HostCommand halfPixel = Commands::Plain(CommandKind::SetOutputSize);
-    halfPixel.numbers[0] = 100.5;
-    halfPixel.numbers[1] = 100;
+    HostCommand badRate = Cmd::SetFixedRate{-5};
+    HostCommand nanSeek = Cmd::Seek{std::numeric_limits<double>::quiet_NaN()};
+    HostCommand tinyOutput = Cmd::SetOutputSize{3, 3};
+    HostCommand halfPixel = Cmd::SetOutputSize{100.5, 100};
     const struct {
         HostCommand command;
         const char* reason;
     } cases[] = {
-        {Commands::SetValue(h.serial() + 99, "level", "1"), "no instance has the serial"},
-        {Commands::SetValue(h.serial(), "loudness", "1"), "no property with the id \"loudness\""},
-        {Commands::SetValue(h.serial(), "level", "loud"), "is not a value the property \"level\" takes"},
-        {Commands::SetValue(h.serial(), "mode", "Gentle"), "is not a value the property \"mode\" takes"},
-        {Commands::SetLayer(h.serial(), "Outro"), "no layer \"Outro\""},
+        {Cmd::SetValue{BySerial(h.serial() + 99), "level", "1"}, "no instance has the serial"},
+        {Cmd::SetValue{BySerial(h.serial()), "loudness", "1"}, "no property with the id \"loudness\""},
+        {Cmd::SetValue{BySerial(h.serial()), "level", "loud"}, "is not a value the property \"level\" takes"},
+        {Cmd::SetValue{BySerial(h.serial()), "mode", "Gentle"}, "is not a value the property \"mode\" takes"},
+        {Cmd::SetLayer{BySerial(h.serial()), "Outro"}, "no layer \"Outro\""},
         // Two layers: an index is 0 or 1, nothing else.
-        {Commands::SetLayer(h.serial(), "-1"), "no layer \"-1\""},
-        {Commands::SetLayer(h.serial(), "2"), "no layer \"2\""},
-        {Commands::SetLayer(h.serial(), "1.0"), "no layer \"1.0\""},
-        {Commands::SetValue(h.serial(), "level", "0x10"), "is not a value the property \"level\" takes"},
-        {Commands::Number(CommandKind::Step, 2), "a step is +1"},
+        {Cmd::SetLayer{BySerial(h.serial()), "-1"}, "no layer \"-1\""},
+        {Cmd::SetLayer{BySerial(h.serial()), "2"}, "no layer \"2\""},
+        {Cmd::SetLayer{BySerial(h.serial()), "1.0"}, "no layer \"1.0\""},
+        {Cmd::SetValue{BySerial(h.serial()), "level", "0x10"}, "is not a value the property \"level\" takes"},
+        {Cmd::Step{2}, "a step is +1"},
         {nanSeek, "finite number of seconds"},
         {badRate, "a fixed step is 0"},
         {tinyOutput, "from 4 to 16384"},
         {halfPixel, "two whole numbers"},
-        {Commands::Path(CommandKind::UnloadLibrary, "C:\\nowhere\\none.qvbdll"), "no library is loaded from"},
-        {Commands::Path(CommandKind::AddInstance, "C:\\nowhere\\none.qvbdll"), "no library is loaded from"},
+        {Cmd::UnloadLibrary{"C:\\nowhere\\none.qvbdll"}, "no library is loaded from"},
+        {Cmd::AddInstance{"C:\\nowhere\\none.qvbdll"}, "no library is loaded from"},
         // The loader's own reason, not a guess made before it ran.
-        {Commands::Path(CommandKind::LoadLibrary, "C:\\nowhere\\none.qvbdll"), "The file does not exist."},
-        {Commands::Instance(CommandKind::RemoveInstance, 0), "no instance has the serial 0"},
-        {Commands::ShowWindow("Mixer", true), "no window \"Mixer\""},
-        {Commands::Plain(CommandKind::Undo), "nothing to undo"},
-        {Commands::Path(CommandKind::OpenSession, "C:\\nowhere\\none.tavrin", true), "none.tavrin"},
-        {Commands::Path(CommandKind::SaveSession, "C:\\nowhere\\none.tavrin"), "could not save the session:\n\n"},
+        {Cmd::LoadLibrary{"C:\\nowhere\\none.qvbdll"}, "The file does not exist."},
+        {Cmd::RemoveInstance{BySerial(0)}, "no instance has the serial 0"},
+        {Cmd::ShowWindow{"Mixer", true}, "no window \"Mixer\""},
+        {Cmd::Undo{}, "nothing to undo"},
+        {Cmd::OpenSession{"C:\\nowhere\\none.tavrin", true}, "none.tavrin"},
+        {Cmd::SaveSession{"C:\\nowhere\\none.tavrin"}, "could not save the session:\n\n"},
     };
     const TransportSettings settings = host.transport.Settings();
     const double now = host.transport.Now();
@@ -132,10 +129,10 @@ TEST(Commands, ABadArgumentIsRefusedWithItsReasonAndChangesNothing) {
         const CommandTicket ticket = h.Post(c.command);
         host.ApplyCommands();
         const CommandResult result = host.commands.Result(ticket);
-        EXPECT_TRUE(IsRefusal(result.state)) << CommandName(c.command.kind);
+        EXPECT_TRUE(IsRefusal(result.state)) << CommandName(c.command.kind());
         EXPECT_NE(result.reason.find(c.reason), std::string::npos) << result.reason;
         // Nothing moved.
-        ASSERT_EQ(host.instances.size(), 1u) << CommandName(c.command.kind);
+        ASSERT_EQ(host.instances.size(), 1u) << CommandName(c.command.kind());
         ASSERT_EQ(host.modules.size(), 1u);
         EXPECT_EQ(h.Text("level"), "4");
         EXPECT_EQ(h.Text("mode"), "0");
@@ -150,17 +147,17 @@ TEST(Commands, WhatAnEarlierCommandTookAwayIsRefusedLater) {
     CommandHost h;
     HostApp& host = h.host();
     const std::string library = host.modules[0]->path;
-    const CommandTicket add = h.Post(Commands::Path(CommandKind::AddInstance, library));
-    const CommandTicket remove = h.Post(Commands::Instance(CommandKind::RemoveInstance, h.serial()));
-    const CommandTicket set = h.Post(Commands::SetValue(h.serial(), "level", "1"));
+    const CommandTicket add = h.Post(Cmd::AddInstance{library});
+    const CommandTicket remove = h.Post(Cmd::RemoveInstance{BySerial(h.serial())});
+    const CommandTicket set = h.Post(Cmd::SetValue{BySerial(h.serial()), "level", "1"});
     host.ApplyCommands();
     EXPECT_TRUE(IsDone(host, add));
     EXPECT_TRUE(IsDone(host, remove));
     EXPECT_TRUE(IsRefusal(host.commands.Result(set).state));
     ASSERT_EQ(host.instances.size(), 1u);
 
-    const CommandTicket unload = h.Post(Commands::Path(CommandKind::UnloadLibrary, library));
-    const CommandTicket again = h.Post(Commands::Path(CommandKind::AddInstance, library));
+    const CommandTicket unload = h.Post(Cmd::UnloadLibrary{library});
+    const CommandTicket again = h.Post(Cmd::AddInstance{library});
     host.ApplyCommands();
     EXPECT_TRUE(IsDone(host, unload));
     EXPECT_EQ(host.commands.Result(again).state, CommandResult::State::Refused);
@@ -174,7 +171,7 @@ TEST(Commands, OnlyTheLastResultsAreKept) {
     CommandTicket first = 0, last = 0;
     std::vector<PostedCommand> taken;
     for (std::size_t i = 0; i < CommandQueue::kKeptResults + 10; ++i) {
-        last = queue.Post(Commands::Plain(CommandKind::Play), CommandSender::Script);
+        last = queue.Post(Cmd::Play{}, CommandSender::Script);
         if (!first) first = last;
         queue.TakePosted(&taken);
         for (const PostedCommand& p : taken) {

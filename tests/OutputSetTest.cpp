@@ -16,12 +16,7 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
-HostCommand OutputsCommand(const std::string& text) {
-    HostCommand command;
-    command.kind = CommandKind::SetOutputs;
-    command.text = text;
-    return command;
-}
+HostCommand OutputsCommand(const std::string& text) { return Cmd::SetOutputs{text}; }
 }  // namespace
 
 TEST(Outputs, AnOutputFollowsItsInstanceAndShowsTheCardOnceItIsGone) {
@@ -34,13 +29,13 @@ TEST(Outputs, AnOutputFollowsItsInstanceAndShowsTheCardOnceItIsGone) {
     ASSERT_EQ(host.outputs.Settings().size(), 2u);
     const std::uint64_t second = SerialOf(*host.instances[1]);
 
-    host.Apply(Commands::Instance(CommandKind::RemoveInstance, SerialOf(*host.instances[0])));
+    host.Apply(Cmd::RemoveInstance{BySerial(SerialOf(*host.instances[0]))});
     host.RenderFrame();
     EXPECT_EQ(host.outputs.Settings()[0].instance, 1) << "the third instance is the second now";
     EXPECT_EQ(host.outputs.Settings()[1].instance, 0);
     EXPECT_EQ(host.outputs.Settings()[1].fit, OutputFit::OneToOne);
 
-    host.Apply(Commands::Instance(CommandKind::RemoveInstance, second));
+    host.Apply(Cmd::RemoveInstance{BySerial(second)});
     host.RenderFrame();
     EXPECT_EQ(host.outputs.Settings()[1].show, OutputTarget::Kind::TestCard);
     EXPECT_EQ(host.outputs.Settings()[0].instance, 0);

@@ -117,7 +117,7 @@ TEST(PropertyDrivers, EachRowNamesItsDriverAndACueFadesNoneOfThem) {
     streamOsc();
     FrameStart start;
     host.inputs.ApplyAtFrameStart(host.instances, start);
-    ASSERT_EQ(host.Apply(Commands::Plain(CommandKind::CueGo)).state, CommandResult::State::Done);
+    ASSERT_EQ(host.Apply(Cmd::CueGo{}).state, CommandResult::State::Done);
     frame();
     EXPECT_FLOAT_EQ(value("free"), 0.875f);
     for (const char* id : {"dmxed", "osced", "waved", "sounded"}) EXPECT_NE(value(id), 0.875f) << id << " was faded";
@@ -128,10 +128,8 @@ TEST(PropertyDrivers, EachRowNamesItsDriverAndACueFadesNoneOfThem) {
     inputs.automation.Remove("waved");
     inputs.dmx.control = false;
     EXPECT_EQ(DriverOf(host.inputs, instance, *FindProperty(instance, "dmxed")), PropertyDriver::None);
-    ASSERT_EQ(host.Apply(Commands::Plain(CommandKind::CueGo)).state, CommandResult::State::Refused) << "the last cue fired";
-    HostCommand fire = Commands::Plain(CommandKind::FireCue);
-    fire.text = "1";
-    ASSERT_EQ(host.Apply(fire).state, CommandResult::State::Done);
+    ASSERT_EQ(host.Apply(Cmd::CueGo{}).state, CommandResult::State::Refused) << "the last cue fired";
+    ASSERT_EQ(host.Apply(Cmd::FireCue{"1"}).state, CommandResult::State::Done);
     ui.Frame();
     for (const char* id : {"dmxed", "waved", "sounded", "free"}) EXPECT_FLOAT_EQ(value(id), 0.875f) << id;
     std::remove(sine.c_str());

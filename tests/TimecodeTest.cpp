@@ -366,7 +366,7 @@ TEST(TimecodeCommand, SettingsTravelWholeAndBadOnesAreRefused) {
     s.chase.expectedRate = 29.97;
     TimecodeSettings back;
     std::string reason;
-    ASSERT_TRUE(SettingsOfTimecodeCommand(TimecodeCommand(s), &back, &reason)) << reason;
+    ASSERT_TRUE(SettingsOfTimecodeCommand(TimecodeCommand(s).As<Cmd::SetTimecode>(), &back, &reason)) << reason;
     EXPECT_TRUE(back == s);
     struct Bad {
         const char* source;
@@ -376,11 +376,7 @@ TEST(TimecodeCommand, SettingsTravelWholeAndBadOnesAreRefused) {
                {"artnet", "00:00:00:00", 0, 0}, {"artnet", "00:00:00:00", 251, 0}, {"artnet", "00:00:00:00", 2.5, 0},
                {"artnet", "00:00:00:00", 10, 60}, {"artnet", "00:00:00:00", std::nan(""), 0}};
     for (const Bad& b : bad) {
-        HostCommand c = TimecodeCommand(s);
-        c.text = b.source;
-        c.id = b.offset;
-        c.numbers[0] = b.freewheel;
-        c.numbers[1] = b.rate;
+        const Cmd::SetTimecode c{b.source, b.offset, b.freewheel, b.rate};
         reason.clear();
         EXPECT_FALSE(SettingsOfTimecodeCommand(c, &back, &reason)) << b.source << " " << b.offset << " " << b.freewheel;
         EXPECT_FALSE(reason.empty());
@@ -432,9 +428,10 @@ TEST(TimecodeChaseInTheHost, ArtNetSetsTheClockAndTheTransportWaitsUntilChaseIsO
     EXPECT_NEAR(h.LastTime(), 130.2, 0.1) << "01:02:10:05 less the offset 01:00:00:00";
 
     // Chase on: OSC's (and anyone's) play, pause, steps and jumps are refused with a reason.
-    for (CommandKind kind : {CommandKind::Play, CommandKind::Pause, CommandKind::Seek, CommandKind::Step}) {
-        const CommandResult r = h.Post(Commands::Number(kind, 1.0), CommandSender::Osc);
-        EXPECT_TRUE(Refused(r)) << CommandName(kind);
+    for (const HostCommand& c : {HostCommand(Cmd::Play{}), HostCommand(Cmd::Pause{}), HostCommand(Cmd::Seek{1.0}),
+                                 HostCommand(Cmd::Step{1.0})}) {
+        const CommandResult r = h.Post(c, CommandSender::Osc);
+        EXPECT_TRUE(Refused(r)) << CommandName(c.kind());
         EXPECT_NE(r.reason.find("timecode"), std::string::npos) << r.reason;
     }
 
@@ -450,7 +447,7 @@ TEST(TimecodeChaseInTheHost, ArtNetSetsTheClockAndTheTransportWaitsUntilChaseIsO
     settings.source.clear();
     ASSERT_EQ(h.Post(TimecodeCommand(settings)).state, CommandResult::State::Done);
     EXPECT_FALSE(h.host().timecode.Chasing());
-    EXPECT_EQ(h.Post(Commands::Number(CommandKind::Seek, 2.0), CommandSender::Osc).state, CommandResult::State::Done);
+    EXPECT_EQ(h.Post(Cmd::Seek{2.0}, CommandSender::Osc).state, CommandResult::State::Done);
     h.host().RenderFrame();
     EXPECT_NEAR(h.LastTime(), 2.0, 0.1) << "the transport has the clock again";
     EXPECT_EQ(SessionToJson(h.host().CurrentSession()).find("\"timecode\""), std::string::npos);

@@ -9,4 +9,4 @@
 
 HostCommand TimecodeCommand(const TimecodeSettings& settings);
 // The settings a SetTimecode command asks for; false with `reason` when they do not fit.
-bool SettingsOfTimecodeCommand(const HostCommand& command, TimecodeSettings* settings, std::string* reason);
+bool SettingsOfTimecodeCommand(const Cmd::SetTimecode& command, TimecodeSettings* settings, std::string* reason);

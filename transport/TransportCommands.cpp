@@ -3,13 +3,7 @@
 #include <cmath>
 
 HostCommand TransportSettingsCommand(const TransportSettings& settings) {
-    HostCommand c = Commands::Plain(CommandKind::SetTransport);
-    c.numbers[0] = settings.fixedRate;
-    c.numbers[1] = settings.speed;
-    c.numbers[2] = settings.loopIn;
-    c.numbers[3] = settings.loopOut;
-    c.flag = settings.loop;
-    return c;
+    return Cmd::SetTransport{settings.fixedRate, settings.speed, settings.loopIn, settings.loopOut, settings.loop};
 }
 
 namespace {
@@ -21,54 +15,59 @@ bool FixedRateFits(double rate, std::string* reason) {
 }
 }  // namespace
 
-bool SettingsOfCommand(const HostCommand& command, TransportSettings* settings, std::string* reason) {
-    for (double n : command.numbers)
+bool SettingsOfCommand(const Cmd::SetTransport& a, TransportSettings* settings, std::string* reason) {
+    for (double n : {a.fixedRate, a.speed, a.loopIn, a.loopOut})
         if (!std::isfinite(n)) {
             *reason = "the transport's settings are finite numbers";
             return false;
         }
-    if (!FixedRateFits(command.numbers[0], reason)) return false;
-    settings->fixedRate = command.numbers[0];
-    settings->speed = command.numbers[1];
-    settings->loopIn = command.numbers[2];
-    settings->loopOut = command.numbers[3];
-    settings->loop = command.flag;
+    if (!FixedRateFits(a.fixedRate, reason)) return false;
+    settings->fixedRate = a.fixedRate;
+    settings->speed = a.speed;
+    settings->loopIn = a.loopIn;
+    settings->loopOut = a.loopOut;
+    settings->loop = a.loop;
     return true;
 }
 
 bool ApplyTransportCommand(const HostCommand& command, Transport& transport, std::string* reason) {
-    switch (command.kind) {
+    switch (command.kind()) {
         case CommandKind::Play: transport.Play(); return true;
         case CommandKind::Pause: transport.Pause(); return true;
-        case CommandKind::Seek:
-            if (!std::isfinite(command.numbers[0])) {
+        case CommandKind::Seek: {
+            const double time = command.As<Cmd::Seek>().time;
+            if (!std::isfinite(time)) {
                 *reason = "a time to go to is a finite number of seconds";
                 return false;
             }
-            transport.Seek(command.numbers[0]);
+            transport.Seek(time);
             return true;
-        case CommandKind::Step:
-            if (command.numbers[0] != 1.0 && command.numbers[0] != -1.0) {
+        }
+        case CommandKind::Step: {
+            const double by = command.As<Cmd::Step>().by;
+            if (by != 1.0 && by != -1.0) {
                 *reason = "a step is +1 (forward) or -1 (back)";
                 return false;
             }
-            transport.Step(command.numbers[0] > 0 ? +1 : -1);
+            transport.Step(by > 0 ? +1 : -1);
             return true;
+        }
         case CommandKind::SetFixedRate: {
-            if (!FixedRateFits(command.numbers[0], reason)) return false;
+            const double fps = command.As<Cmd::SetFixedRate>().fps;
+            if (!FixedRateFits(fps, reason)) return false;
             TransportSettings settings = transport.Settings();
-            settings.fixedRate = command.numbers[0];
+            settings.fixedRate = fps;
             transport.SetSettings(settings);
             return true;
         }
         case CommandKind::SetTransport: {
             TransportSettings settings;
-            if (!SettingsOfCommand(command, &settings, reason)) return false;
+            if (!SettingsOfCommand(command.As<Cmd::SetTransport>(), &settings, reason)) return false;
             transport.SetSettings(settings);
             return true;
         }
         default:
-            *reason = std::string("\"") + CommandName(command.kind) + "\" is not a transport command";
+            *reason = std::string("\"") + CommandName(command.kind()) + "\" is not a transport command";
             return false;
     }
 }

@@ -10,7 +10,7 @@
 HostCommand TransportSettingsCommand(const TransportSettings& settings);
 // The settings a SetTransport command asks for; false with `reason` when
 // they are not numbers the transport can take (the transport then keeps its own).
-bool SettingsOfCommand(const HostCommand& command, TransportSettings* settings, std::string* reason);
+bool SettingsOfCommand(const Cmd::SetTransport& command, TransportSettings* settings, std::string* reason);
 // Applies a transport command (play, pause, seek, step, settings, fixed
 // step); false with `reason` when its arguments do not fit, changing nothing.
 bool ApplyTransportCommand(const HostCommand& command, Transport& transport, std::string* reason);

@@ -153,14 +153,14 @@ void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const Audi
     if (!before.has) s.on = false;
     // A choice is a step of its own; typed and dragged numbers are one step per drag (below).
     if (EditChoices(s, f) || (!before.has && s.on))
-        PostInputChange(commands, CommandKind::SetAudioMapping, serial, AudioEntryText({id, s}), true);
+        PostInputChange(commands, Cmd::SetAudioMapping{BySerial(serial), AudioEntryText({id, s})}, true);
     ImGui::BeginGroup();
     // From what the choices above made of it this frame: a choice and a number in one frame both count.
     AudioMappingSettings typed = s;
     const AudioMappingSettings untouched = typed;
     EditNumbers(typed);
     ImGui::EndGroup();
-    if (!(typed == untouched)) PostInputChange(commands, CommandKind::SetAudioMapping, serial, AudioEntryText({id, typed}), false);
+    if (!(typed == untouched)) PostInputChange(commands, Cmd::SetAudioMapping{BySerial(serial), AudioEntryText({id, typed})}, false);
     edits.Track(this, ImGui::IsItemActive(), [&] {
         InstanceAudio* target = &audio;
         const MaybeMapping start = Kept(audio, id);
@@ -171,7 +171,7 @@ void AudioMappingWindow::Draw(const std::vector<BlockInstance*>& all, const Audi
             return true;
         });
     });
-    if (before.has && ImGui::Button("Remove")) PostInputChange(commands, CommandKind::RemoveAudioMapping, serial, "", true, id);
+    if (before.has && ImGui::Button("Remove")) PostInputChange(commands, Cmd::RemoveAudioMapping{BySerial(serial), id}, true);
     // What the sound gives now, and the value it makes.
     if (const AudioMappingSettings* kept = audio.Find(id)) {
         const double source = sound.Active() ? AudioSourceValue(sound.Features(), kept->source) : 0.0;

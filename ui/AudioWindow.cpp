@@ -83,7 +83,7 @@ std::string FileName(const std::string& path) {
 void AudioWindow::TakeKeys(CommandQueue& commands) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantCaptureKeyboard || io.WantTextInput || io.KeyCtrl || io.KeyAlt) return;
-    if (ImGui::IsKeyPressed('T', false)) Post(commands, Commands::Number(CommandKind::TapTempo, SteadySeconds()));
+    if (ImGui::IsKeyPressed('T', false)) Post(commands, Cmd::TapTempo{SteadySeconds()});
 }
 
 void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue& commands) {
@@ -100,16 +100,16 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
             devices_ = CaptureDeviceNames(&listError_);
             listed_ = true;
         }
-        HostCommand set = Commands::Plain(CommandKind::SetAudioInput);
+        Cmd::SetAudioInput set;
         bool chosen = false;
         if (ImGui::Selectable("None", !audio.Active())) chosen = true;
         if (ImGui::Selectable("Device: default capture device", audio.Active() && now.live && now.device.empty())) {
-            set.flag = chosen = true;
+            set.device = chosen = true;
         }
         for (const std::string& device : devices_)
             if (ImGui::Selectable(("Device: " + device).c_str(), audio.Active() && now.live && now.device == device)) {
-                set.flag = chosen = true;
-                set.text = device;
+                set.device = chosen = true;
+                set.deviceName = device;
             }
         ImGui::EndCombo();
         if (chosen) Post(commands, set);
@@ -121,7 +121,7 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
                                             "Sound Files (*.wav;*.mp3;*.flac;*.m4a;*.aac;*.wma)\0*.wav;*.mp3;*.flac;*.m4a;*.aac;*.wma\0"
                                             "All Files (*.*)\0*.*\0",
                                             "Choose a Sound", OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR);
-        if (!path.empty()) Post(commands, Commands::Path(CommandKind::SetAudioInput, path));
+        if (!path.empty()) Post(commands, Cmd::SetAudioInput{false, std::string(), path});
     }
     ImGui::SameLine();
     if (ImGui::Button("List Devices Again")) listed_ = false;
@@ -130,16 +130,14 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
         ImGui::Text("%s", audio.Description().c_str());
         // Stopping keeps nothing of the sound; a device is opened again by picking it.
         ImGui::SameLine();
-        if (ImGui::Button("Stop")) Post(commands, Commands::Plain(CommandKind::SetAudioInput));
+        if (ImGui::Button("Stop")) Post(commands, Cmd::SetAudioInput{});
     } else {
         ImGui::TextDisabled("No sound: mappings hold their values.");
     }
 
     bool listen = audio.Listening();
     if (ImGui::Checkbox("Listen", &listen)) {
-        HostCommand c = Commands::Plain(CommandKind::SetAudioListen);
-        c.flag = listen;
-        Post(commands, c);
+        Post(commands, Cmd::SetAudioListen{listen});
     }
     ImGui::SameLine();
     ImGui::TextDisabled("(through the default output; renders are silent)");
@@ -156,10 +154,7 @@ void AudioWindow::DrawSource(HWND owner, const HostInputs& inputs, CommandQueue&
     const bool highDone = ImGui::InputDouble("Mid to high (Hz)", &highEdge_, 0, 0, "%.0f", ImGuiInputTextFlags_EnterReturnsTrue);
     editingEdges_ = lowActive || ImGui::IsItemActive();
     if (lowDone || highDone) {
-        HostCommand c = Commands::Plain(CommandKind::SetAudioBands);
-        c.numbers[0] = lowEdge_;
-        c.numbers[1] = highEdge_;
-        Post(commands, c);
+        Post(commands, Cmd::SetAudioBands{lowEdge_, highEdge_});
     }
     // Below the widgets, so that a reason coming and going moves none of them.
     // Wrapped: a reason names a whole path.
@@ -175,16 +170,14 @@ void AudioWindow::DrawTempo(const HostInputs& inputs, double shownTime, CommandQ
     if (!editingBpm_) bpm_ = tempo.Bpm();
     ImGui::SetNextItemWidth(100);
     if (ImGui::InputDouble("BPM", &bpm_, 0, 0, "%.2f", ImGuiInputTextFlags_EnterReturnsTrue))
-        Post(commands, Commands::Number(CommandKind::SetTempo, bpm_));
+        Post(commands, Cmd::SetTempo{bpm_});
     editingBpm_ = ImGui::IsItemActive();
     ImGui::SameLine();
-    if (ImGui::Button("Tap (T)")) Post(commands, Commands::Number(CommandKind::TapTempo, SteadySeconds()));
+    if (ImGui::Button("Tap (T)")) Post(commands, Cmd::TapTempo{SteadySeconds()});
     ImGui::SameLine();
     bool follow = tempo.Following();
     if (ImGui::Checkbox("Follow the sound", &follow)) {
-        HostCommand c = Commands::Plain(CommandKind::FollowTempo);
-        c.flag = follow;
-        Post(commands, c);
+        Post(commands, Cmd::FollowTempo{follow});
     }
     const double estimate = inputs.audio.Active() ? inputs.audio.Features().bpm : 0.0;
     if (estimate > 0.0) ImGui::Text("The sound's tempo: %.1f BPM", estimate);

@@ -71,7 +71,7 @@ void AutomationWindow::Draw(const std::vector<BlockInstance*>& all, EditTracker&
     EditSettings(s, f);
     ImGui::EndGroup();
     if (s != before)
-        PostInputChange(commands, CommandKind::SetAutomation, windowSerial, AutomationEntryText({propertyId, s}), false);
+        PostInputChange(commands, Cmd::SetAutomation{BySerial(windowSerial), AutomationEntryText({propertyId, s})}, false);
     const std::vector<BlockInstance*>* instances = &all;
     edits.Track(this, ImGui::IsItemActive(), [&] {
         const std::uint64_t serial = windowSerial;

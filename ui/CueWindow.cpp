@@ -20,16 +20,13 @@ void Post(CommandQueue& commands, const HostCommand& command) { commands.Post(co
 
 // An edit of the list: the whole list as it should be, as one command (and one step to undo).
 void PostList(CommandQueue& commands, const std::vector<Cue>& cues) {
-    HostCommand c = Commands::Plain(CommandKind::SetCueList);
-    c.text = CuesToText(cues);
+    HostCommand c = Cmd::SetCueList{CuesToText(cues)};
     c.tell = true;
     Post(commands, c);
 }
 
 void PostRecord(CommandQueue& commands, const char* scope, std::uint64_t serial = 0) {
-    HostCommand c = Commands::Plain(CommandKind::RecordCue);
-    c.id = scope;
-    c.instance = serial;
+    HostCommand c = Cmd::RecordCue{scope, BySerial(serial), std::string()};
     c.tell = true;
     Post(commands, c);
 }
@@ -45,8 +42,8 @@ int NumberOf(const std::vector<BlockInstance*>& instances, std::uint64_t serial)
 void CueWindow::TakeKeys(CommandQueue& commands) {
     const ImGuiIO& io = ImGui::GetIO();
     if (io.WantCaptureKeyboard || io.WantTextInput || io.KeyCtrl || io.KeyAlt) return;
-    if (ImGui::IsKeyPressed('G', false)) Post(commands, Commands::Plain(CommandKind::CueGo));
-    if (ImGui::IsKeyPressed('B', false)) Post(commands, Commands::Plain(CommandKind::CueBack));
+    if (ImGui::IsKeyPressed('G', false)) Post(commands, Cmd::CueGo{});
+    if (ImGui::IsKeyPressed('B', false)) Post(commands, Cmd::CueBack{});
 }
 
 void CueWindow::Draw(bool* open, const CueList& cues, const std::vector<BlockInstance*>& instances, bool paused,
@@ -55,9 +52,9 @@ void CueWindow::Draw(bool* open, const CueList& cues, const std::vector<BlockIns
         ImGui::End();
         return;
     }
-    if (ImGui::Button("GO")) Post(commands, Commands::Plain(CommandKind::CueGo));
+    if (ImGui::Button("GO")) Post(commands, Cmd::CueGo{});
     ImGui::SameLine();
-    if (ImGui::Button("BACK")) Post(commands, Commands::Plain(CommandKind::CueBack));
+    if (ImGui::Button("BACK")) Post(commands, Cmd::CueBack{});
     ImGui::SameLine();
     ImGui::TextDisabled("G and B while no field is being edited");
 
@@ -102,9 +99,7 @@ void CueWindow::Draw(bool* open, const CueList& cues, const std::vector<BlockIns
                           cue.name.c_str(), i);
             if (ImGui::Selectable(label, static_cast<int>(i) == selected_, ImGuiSelectableFlags_SpanAllColumns)) {
                 selected_ = static_cast<int>(i);
-                HostCommand fire = Commands::Plain(CommandKind::FireCue);
-                fire.text = std::to_string(i + 1);
-                Post(commands, fire);
+                Post(commands, Cmd::FireCue{std::to_string(i + 1)});
             }
             ImGui::TableNextColumn();
             ImGui::Text("%.2f s", cue.fade);
@@ -133,9 +128,7 @@ void CueWindow::Draw(bool* open, const CueList& cues, const std::vector<BlockIns
         ImGui::InputInt("Channel", &channel_);
         ImGui::SameLine();
         if (ImGui::Checkbox("On", &on)) {
-            HostCommand c = Commands::Plain(CommandKind::SetCueTrigger);
-            c.id = on ? universe_ : "";
-            c.numbers[0] = channel_;
+            HostCommand c = Cmd::SetCueTrigger{on ? std::string(universe_) : std::string(), static_cast<double>(channel_)};
             c.tell = true;
             Post(commands, c);
         }

@@ -35,20 +35,14 @@ void PropertyChannels(const BlockInstance& instance, int startAddress) {
 }
 // An instance's patch as its session entry keeps it, posted as one command.
 void PostPatch(CommandQueue& commands, std::uint64_t serial, const DmxInstanceSettings& s) {
-    HostCommand c;
-    c.kind = CommandKind::SetDmx;
-    c.instance = serial;
-    c.undoStep = false;  // a patch typed in is not undone, as before it was a command
-    c.text = std::string("{\"control\":") + (s.control ? "true" : "false") +
+    HostCommand c = Cmd::SetDmx{BySerial(serial), std::string("{\"control\":") + (s.control ? "true" : "false") +
              ",\"startAddress\":" + std::to_string(s.startAddress) +
-             (s.hasUniverse ? ",\"universe\":\"" + DmxUniverseText(s.universe) + "\"" : std::string()) + "}";
+             (s.hasUniverse ? ",\"universe\":\"" + DmxUniverseText(s.universe) + "\"" : std::string()) + "}"};
+    c.undoStep = false;  // a patch typed in is not undone, as before it was a command
     commands.Post(c, CommandSender::Window);
 }
 
-void PostUniverse(CommandQueue& commands, CommandKind kind, const std::string& universe) {
-    HostCommand c;
-    c.kind = kind;
-    c.id = universe;
+void PostUniverse(CommandQueue& commands, HostCommand c) {
     c.tell = true;
     commands.Post(c, CommandSender::Window);
 }
@@ -123,7 +117,7 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, c
             ImGui::TreePop();
         }
         ImGui::PopID();
-        if (stop) PostUniverse(commands, CommandKind::StopDmx, DmxUniverseText(view.id));
+        if (stop) PostUniverse(commands, Cmd::StopDmx{DmxUniverseText(view.id)});
     }
     for (DmxProtocol protocol : {DmxProtocol::ArtNet, DmxProtocol::Sacn}) {
         if (!dmx) break;
@@ -146,7 +140,7 @@ void DmxWindow::Draw(bool* open, const std::vector<BlockInstance*>& instances, c
     if (ImGui::Button("Start")) {
         char text[32];
         std::snprintf(text, sizeof text, "%s:%d", newProtocol_ == 0 ? "artnet" : "sacn", newUniverse_);
-        PostUniverse(commands, CommandKind::StartDmx, text);
+        PostUniverse(commands, Cmd::StartDmx{text});
     }
     ImGui::End();
 }

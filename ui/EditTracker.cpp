@@ -46,8 +46,8 @@ void TakeUndoKeys(CommandQueue& commands) {
     const ImGuiIO& io = ImGui::GetIO();
     if (!io.KeyCtrl || io.KeyAlt || io.WantTextInput || ImGui::IsAnyItemActive()) return;
     if (ImGui::IsKeyPressed('Z', true))
-        commands.Post(Commands::Plain(io.KeyShift ? CommandKind::Redo : CommandKind::Undo), CommandSender::Window);
-    if (ImGui::IsKeyPressed('Y', true)) commands.Post(Commands::Plain(CommandKind::Redo), CommandSender::Window);
+        commands.Post(io.KeyShift ? HostCommand(Cmd::Redo{}) : HostCommand(Cmd::Undo{}), CommandSender::Window);
+    if (ImGui::IsKeyPressed('Y', true)) commands.Post(Cmd::Redo{}, CommandSender::Window);
 }
 
 

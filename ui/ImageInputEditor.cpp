@@ -77,8 +77,8 @@ void PostImageInput(CommandQueue& commands, const BlockInstance& instance, const
         for (std::size_t k = 0; all && k < all->size(); ++k)
             if (SerialOf(*(*all)[k]) == settings.instanceSerial) settings.instancePlace = static_cast<int>(k);
     }
-    PostInputChange(commands, CommandKind::SetImageInput, instance.inputs->serial,
-                    ImageInputEntryText({propertyId, settings}), false);
+    PostInputChange(commands, Cmd::SetImageInput{BySerial(instance.inputs->serial), ImageInputEntryText({propertyId, settings})},
+                    false);
 }
 }  // namespace
 

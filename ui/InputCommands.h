@@ -8,5 +8,4 @@
 
 #include "commands/CommandQueue.h"
 
-void PostInputChange(CommandQueue& commands, CommandKind kind, std::uint64_t serial, std::string text, bool undoStep,
-                     const std::string& propertyId = std::string());
+void PostInputChange(CommandQueue& commands, HostCommand change, bool undoStep);

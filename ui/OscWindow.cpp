@@ -30,7 +30,7 @@ void OscWindow::Draw(bool* open, const OscInput& osc, CommandQueue& commands) {
     if (osc.Listening()) {
         ImGui::Text("Listening on UDP port %d", osc.Port());
         ImGui::SameLine();
-        if (ImGui::Button("Stop")) commands.Post(Commands::Plain(CommandKind::StopOsc), CommandSender::Window);
+        if (ImGui::Button("Stop")) commands.Post(Cmd::StopOsc{}, CommandSender::Window);
     } else {
         ImGui::SetNextItemWidth(120);
         ImGui::InputInt("UDP port", &port_);
@@ -38,7 +38,7 @@ void OscWindow::Draw(bool* open, const OscInput& osc, CommandQueue& commands) {
         if (port_ > 65535) port_ = 65535;
         ImGui::SameLine();
         if (ImGui::Button("Start")) {
-            HostCommand start = Commands::Number(CommandKind::StartOsc, port_);
+            HostCommand start = Cmd::StartOsc{port_};
             start.tell = true;
             commands.Post(start, CommandSender::Window);
         }

@@ -37,9 +37,7 @@ std::string MonitorLabel(const std::vector<MonitorInfo>& monitors, int number) {
 }
 
 void PostOutputs(CommandQueue& commands, const std::vector<OutputSettings>& list) {
-    HostCommand command;
-    command.kind = CommandKind::SetOutputs;
-    command.text = OutputsToText(list);
+    HostCommand command = Cmd::SetOutputs{OutputsToText(list)};
     command.tell = true;
     commands.Post(command, CommandSender::Window);
 }
@@ -58,7 +56,7 @@ void OutputsWindow::Draw(bool* open, const OutputSet& outputs, const std::vector
         ImGui::Text("%d  %s  %d x %d at %d, %d%s", static_cast<int>(i + 1), m.deviceName.c_str(), m.width, m.height, m.x, m.y,
                     m.primary ? "  (primary)" : "");
     }
-    if (ImGui::Button("List Monitors Again")) commands.Post(Commands::Plain(CommandKind::ListMonitors), CommandSender::Window);
+    if (ImGui::Button("List Monitors Again")) commands.Post(Cmd::ListMonitors{}, CommandSender::Window);
     ImGui::Separator();
 
     std::vector<OutputSettings> list = outputs.Settings();

@@ -22,7 +22,7 @@ void RemoteWindow::Draw(bool* open, const RemoteControl& remote, CommandQueue& c
     if (remote.Running()) {
         ImGui::Text("Serving on %s port %d", remote.Address().c_str(), remote.Port());
         ImGui::SameLine();
-        if (ImGui::Button("Stop")) commands.Post(Commands::Plain(CommandKind::StopRemote), CommandSender::Window);
+        if (ImGui::Button("Stop")) commands.Post(Cmd::StopRemote{}, CommandSender::Window);
         const std::string link = remote.PageLink();
         ImGui::Text("Control page: %s", link.c_str());
         if (ImGui::Button("Copy Link")) ImGui::SetClipboardText(link.c_str());
@@ -49,9 +49,11 @@ void RemoteWindow::Draw(bool* open, const RemoteControl& remote, CommandQueue& c
         if (port_ > 65535) port_ = 65535;
         ImGui::SameLine();
         if (ImGui::Button("Start")) {
-            HostCommand start = Commands::Number(CommandKind::StartRemote, port_);
-            start.text = address_;
-            start.id = token_;
+            Cmd::StartRemote arguments;
+            arguments.address = address_;
+            arguments.port = port_;
+            arguments.token = token_;
+            HostCommand start = arguments;
             start.tell = true;
             commands.Post(start, CommandSender::Window);
         }

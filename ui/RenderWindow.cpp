@@ -10,7 +10,7 @@
 
 void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, const std::string& outcome,
                         CommandQueue& commands) {
-    const auto cancel = [&commands] { commands.Post(Commands::Plain(CommandKind::CancelRender), CommandSender::Window); };
+    const auto cancel = [&commands] { commands.Post(Cmd::CancelRender{}, CommandSender::Window); };
     if (startTicket_) {
         const CommandResult result = commands.Result(startTicket_);
         if (result.state != CommandResult::State::Pending) {
@@ -82,9 +82,7 @@ void RenderWindow::Draw(bool* open, HWND owner, const OfflineRender* running, co
         RenderSettings wanted = settings_;
         wanted.folder = folder_;
         if (!sizeOwn_) wanted.width = wanted.height = 0;
-        HostCommand start = Commands::Plain(CommandKind::StartRender);
-        start.text = RenderSettingsToJson(wanted);
-        startTicket_ = commands.Post(start, CommandSender::Window);
+        startTicket_ = commands.Post(Cmd::StartRender{RenderSettingsToJson(wanted)}, CommandSender::Window);
         startProblem_.clear();
     }
     // Wrapped at the window's own width: it sizes itself to what it holds.

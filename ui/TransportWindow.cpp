@@ -36,7 +36,7 @@ double ScrubRangeEnd(const std::vector<BlockInstance*>& instances) {
 namespace {
 void Post(CommandQueue& commands, const HostCommand& command) { commands.Post(command, CommandSender::Window); }
 void PostPlayOrPause(CommandQueue& commands, const Transport& transport) {
-    Post(commands, Commands::Plain(transport.Playing() ? CommandKind::Pause : CommandKind::Play));
+    Post(commands, transport.Playing() ? HostCommand(Cmd::Pause{}) : HostCommand(Cmd::Play{}));
 }
 }  // namespace
 
@@ -44,9 +44,9 @@ void TransportWindow::TakeKeys(const Transport& transport, bool chasing, Command
     const ImGuiIO& io = ImGui::GetIO();
     if (chasing || io.WantCaptureKeyboard || io.WantTextInput || io.KeyCtrl || io.KeyAlt) return;
     if (ImGui::IsKeyPressed(VK_SPACE, false)) PostPlayOrPause(commands, transport);
-    if (ImGui::IsKeyPressed(VK_OEM_PERIOD, true)) Post(commands, Commands::Number(CommandKind::Step, +1));
-    if (ImGui::IsKeyPressed(VK_OEM_COMMA, true)) Post(commands, Commands::Number(CommandKind::Step, -1));
-    if (ImGui::IsKeyPressed(VK_HOME, false)) Post(commands, Commands::Number(CommandKind::Seek, 0.0));
+    if (ImGui::IsKeyPressed(VK_OEM_PERIOD, true)) Post(commands, Cmd::Step{+1});
+    if (ImGui::IsKeyPressed(VK_OEM_COMMA, true)) Post(commands, Cmd::Step{-1});
+    if (ImGui::IsKeyPressed(VK_HOME, false)) Post(commands, Cmd::Seek{0.0});
 }
 
 void TransportWindow::Draw(bool* open, const Transport& transport, double shownTime,
@@ -61,11 +61,11 @@ void TransportWindow::Draw(bool* open, const Transport& transport, double shownT
     if (chasing) ImGui::BeginDisabled();
     if (ImGui::Button(transport.Playing() ? "Pause" : "Play")) PostPlayOrPause(commands, transport);
     ImGui::SameLine();
-    if (ImGui::Button("<|")) Post(commands, Commands::Number(CommandKind::Step, -1));
+    if (ImGui::Button("<|")) Post(commands, Cmd::Step{-1});
     ImGui::SameLine();
-    if (ImGui::Button("|>")) Post(commands, Commands::Number(CommandKind::Step, +1));
+    if (ImGui::Button("|>")) Post(commands, Cmd::Step{+1});
     ImGui::SameLine();
-    if (ImGui::Button("Rewind")) Post(commands, Commands::Number(CommandKind::Seek, 0.0));
+    if (ImGui::Button("Rewind")) Post(commands, Cmd::Seek{0.0});
     ImGui::SameLine();
     ImGui::Text("Space, . , and Home while no field is being edited");
 
@@ -73,14 +73,14 @@ void TransportWindow::Draw(bool* open, const Transport& transport, double shownT
     if (!editingTime_) typedTime_ = shownTime;
     ImGui::SetNextItemWidth(160);
     if (ImGui::InputDouble("Time (s)", &typedTime_, 0.0, 0.0, "%.6f", ImGuiInputTextFlags_EnterReturnsTrue))
-        Post(commands, Commands::Number(CommandKind::Seek, typedTime_));
+        Post(commands, Cmd::Seek{typedTime_});
     editingTime_ = ImGui::IsItemActive();
 
     double scrub = shownTime;
     const double zero = 0.0, end = ScrubRangeEnd(instances);
     ImGui::SetNextItemWidth(620);
     if (ImGui::SliderScalar("##scrub", ImGuiDataType_Double, &scrub, &zero, &end, "%.3f s"))
-        Post(commands, Commands::Number(CommandKind::Seek, scrub));
+        Post(commands, Cmd::Seek{scrub});
     if (chasing) ImGui::EndDisabled();
 
     TransportSettings settings = transport.Settings();

@@ -76,10 +76,11 @@ struct Host {
             CommandResult result;
             result.state = CommandResult::State::Refused;
             result.frame = frame;
-            for (std::size_t i = 0; i < serials.size(); ++i) {
-                if (serials[i] != c.command.instance) continue;
+            const Cmd::SetValue* set = std::get_if<Cmd::SetValue>(&c.command.arguments);
+            for (std::size_t i = 0; set && i < serials.size(); ++i) {
+                if (serials[i] != set->instance.serial) continue;
                 for (VornalExposedProperty* p : instances[i]->properties)
-                    if (p->id == c.command.id && !WriteValueInRange(*p, c.command.text))
+                    if (p->id == set->property && !WriteValueInRange(*p, set->value))
                         result.state = CommandResult::State::Done;
             }
             commands.Finish(c.ticket, std::move(result));
