@@ -10,6 +10,7 @@
 #include "gfx/DeviceLoss.h"
 #include "block/InstanceFrame.h"
 #include "block/ValuePump.h"
+#include "inputs/InputDrivers.h"
 #include "isolation/BlockProxy.h"
 #include "offline/OfflineRender.h"
 #include "platform/MessageBox.h"
@@ -235,16 +236,12 @@ bool HostApp::FrameHooks::PictureFor(BlockInstance& instance, const VornalExpose
 }
 
 void HostApp::FrameHooks::BeforeTime(BlockInstance& instance) {
-    // Automated values belong to this frame's time: the block has them
-    // before it renders, not only from the pump after it.
-    if (instance.inputs)
-        instance.inputs->automation.ForEachDriven(
-            [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
-    // So are the values sound drives, when something plays.
-    if (instance.inputs && host.inputs.audio.Active())
-        instance.inputs->audio.ForEachDriven([&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
-    // So are the numbers a cue fades.
-    host.cues.ForEachDriven(instance, [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); });
+    // The values a wave or the sound holds belong to this frame's time: the
+    // block has them before it renders, not only from the pump after it. So
+    // are the numbers a cue fades.
+    auto send = [&](VornalExposedProperty& p) { SendPropertyValue(instance, p, host.generatedValues); };
+    ForEachHeldProperty(host.inputs, instance, EachPropertyOf(send));
+    host.cues.ForEachDriven(instance, send);
 }
 
 void HostApp::FrameHooks::BeforeRender(BlockInstance& instance) {

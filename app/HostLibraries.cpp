@@ -15,6 +15,7 @@
 #include "block/ValuePump.h"
 #include "gfx/D3D11Renderer.h"
 #include "inputs/HostInputs.h"
+#include "inputs/InputDrivers.h"
 #include "loading/BlockFileCopy.h"
 #include "loading/FileIdentity.h"
 #include "loading/LoadFailure.h"
@@ -145,10 +146,7 @@ bool HostLibraries::Reload(std::size_t index, bool keepValues) {
         replacement->inputs = instance->inputs;
         instance->inputs = nullptr;
         // The new build made new property objects.
-        if (replacement->inputs) {
-            replacement->inputs->automation.Unresolve();
-            replacement->inputs->audio.Unresolve();
-        }
+        if (replacement->inputs) UnresolveInputs(*replacement->inputs);
         old->EndInstance(instance);
         instance = replacement;
     }

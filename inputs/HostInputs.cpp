@@ -4,6 +4,7 @@
 
 #include "block/BlockInstance.h"
 #include "block/BlockModule.h"
+#include "inputs/InputDrivers.h"
 #include "inputs/InstanceSerials.h"
 #include "sources/InstanceOutputSource.h"
 
@@ -35,28 +36,12 @@ InstanceInputs* HostInputs::MakeRecord() {
 }
 
 void HostInputs::ApplyAtFrameStart(const std::vector<BlockInstance*>& instances, const FrameStart& frame) {
-    for (BlockInstance* instance : instances) {
-        if (!instance->inputs || instance->owner->faulted) continue;
-        dmx.Apply(*instance, instance->inputs->dmx);
-    }
-    osc.Apply(instances, frame.commands);
+    // The sound is analysed once, before any driver writes: waves count the
+    // beats of a tempo that follows it, and the mappings read it.
     const AudioFeatures* sound = audio.Active() ? &audio.Analyse(frame.time, frame.delta, frame.audible) : nullptr;
     if (sound) tempo.Follow(sound->bpm, sound->onset, frame.time);
-    AutomationClock clock;
-    clock.time = frame.time;
-    clock.loopStart = frame.loopStart;
-    clock.loopLength = frame.loopLength;
-    clock.beats = tempo.Beats(frame.time);
-    for (BlockInstance* instance : instances) {
-        if (!instance->inputs || instance->owner->faulted) continue;
-        instance->inputs->automation.Apply(instance->properties, clock);
-    }
-    if (sound) {
-        for (BlockInstance* instance : instances) {
-            if (!instance->inputs || instance->owner->faulted) continue;
-            instance->inputs->audio.Apply(instance->properties, *sound, audio.FrameSeconds());
-        }
-    }
+    const DriverFrame shared{frame, sound};
+    for (const InputDriver& driver : InputDrivers()) driver.apply(*this, instances, shared);
     for (BlockInstance* instance : instances) {
         if (!instance->inputs || instance->owner->faulted) continue;
         instance->inputs->images.Apply(frame.device, frame.context, frame.time, frame.outputWidth, frame.outputHeight,

@@ -49,17 +49,12 @@ public:
     // A new instance's record, with what each input gives new instances.
     InstanceInputs* MakeRecord();
 
-    // Writes what the inputs say into each instance's property objects, in
-    // this order, so a later input wins where two drive one property:
-    //   1. DMX: the newest frame of the universe the instance follows.
-    //   2. OSC: every message that arrived since the last frame, in order.
-    //   3. Automation: each wave that is on, at the frame's time (and the
-    //      tempo's beats then, after the sound moved a tempo that follows it).
-    //   4. Audio: the frame's sound, analysed once before the automation, then
-    //      each mapping that is on (a property both automated and driven by
-    //      sound follows the sound).
-    //   5. Image sources: each image input's picture for the frame's time
-    //      (the host hands it to the block just before the block renders).
+    // Writes what the inputs say into each instance's property objects: the
+    // frame's sound analysed once, then each driver of the table in
+    // inputs/InputDrivers.cpp in its order (DMX, OSC, automation, audio), so a
+    // later driver wins where two drive one property; then each image input's
+    // picture for the frame's time (the host hands it to the block just
+    // before the block renders).
     // Right after this step the host moves the cue list's fades (CueList::Apply):
     // a property that DMX or OSC changed this frame stops fading, and one with an
     // automation that is on is never faded.
