@@ -9,7 +9,7 @@
 # Usage: fuzz.sh [TARGET|all] [SECONDS]
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc remote commands wav)
+targets_all=(osc dmx snappy hap quicktime pe values session timecode ltc remote commands midi wav)
 what="${1:-all}"
 seconds="${2:-60}"
 case "$seconds" in '' | *[!0-9]*) echo "usage: fuzz.sh [TARGET|all] [SECONDS]" >&2; exit 2 ;; esac

@@ -29,7 +29,7 @@ wine "$exe" "$(win_path "$cyrillic/recorder.qvbdll")" "$missing" >/dev/null 2>&1
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
 expect_message_box "$missing" "The file does not exist."
-WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 30 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 want_pixel 880 100 "255 0 0" "the tile of the block from the Cyrillic folder"
 echo "the command line loaded the block from $cyrillic"

@@ -45,7 +45,7 @@ for round in 1 2 3 4 5 6; do
     [[ "$text" == *"did not end normally"* ]] || fail "round $round: the box says: $text"
     xdotool key Return  # Yes
   fi
-  WID=$(wait_win '^Tavrin$' 60) || fail "round $round: the main window did not appear"
+  WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "round $round: the main window did not appear"
   client_origin
   # The width may be restored half typed, as it was: the tiles are found by their colours.
   expect_colour "#00FF00" 0.0005 "round-$round-second-tile"
@@ -70,7 +70,7 @@ done
 start
 text=$(box_text 60) || fail "no offer to restore after the last round"
 xdotool key n
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after No"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear after No"
 client_origin
 want_pixel 1500 100 "0 0 0" "an empty start after No"
 [ "$(colour_share "#00FF00" empty-start)" = 0 ] || fail "an instance came back after No"

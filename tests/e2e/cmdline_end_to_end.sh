@@ -26,7 +26,7 @@ trap 'kill $WPID 2>/dev/null' EXIT
 expect_message_box "$missing" "The file does not exist."
 expect_message_box "$not_block" "The file is not a Windows DLL."
 
-WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 30 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 # Both good loads made instances of the one block, in order: red, then green.
 want_pixel 400 400 "255 0 0" "the first block's tile"

@@ -25,7 +25,7 @@ start() {
 
 # The main window, then the crashed block's tile showing the fault picture.
 wait_fault_picture() {
-  WID=$(wait_win '^Tavrin$' 60) || fail "$1the main window did not appear"
+  WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "$1the main window did not appear"
   client_origin
   local t=$SECONDS
   until [ "$(client_pixel 1500 100)" = "$fault_rgb" ]; do

@@ -18,7 +18,7 @@ TAVRIN_TEST_DEVICE_LOSS=89 wine "$exe" "$(win_path "$(pwd)/colour_field.qvbdll")
   "$(win_path "$(pwd)/demo_scene.qvbdll")" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 
 # Loaded from their own paths at first, both libraries come back from copies,

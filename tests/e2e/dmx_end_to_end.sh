@@ -36,7 +36,7 @@ start_tavrin() {
   pids+=("$WPID")
 }
 wait_tavrin() {
-  WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+  WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
   client_origin
   local t=$SECONDS
   until val frame; do ((SECONDS - t > 20)) && fail "the probe block never rendered"; sleep 0.05; done

@@ -17,13 +17,23 @@ for tool in wine wineserver xdotool xwininfo import convert identify awk; do
 done
 ms() { local t=${EPOCHREALTIME/[.,]/}; REPLY=$((10#$t / 1000)); }
 
+# Waits up to $2 seconds (10) for a window titled $1 and prints its id. With
+# $3, the process that should show it: one that ended first is said at once
+# (a start Wine failed shows nothing else), not waited for.
 wait_win() {
   local t=$SECONDS w
   until w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1); [ -n "$w" ]; do
-    ((SECONDS - t > ${2:-10})) && return 1; sleep 0.05
+    ((SECONDS - t > ${2:-10})) && return 1
+    if [ -n "${3:-}" ] && ! process_running "$3"; then
+      echo "note: process $3 ended after $((SECONDS - t)) s without showing a window titled $1" >&2
+      return 1
+    fi
+    sleep 0.05
   done
   echo "$w"
 }
+# Running and not yet ended (a child that ended is a zombie until reaped).
+process_running() { [ -r "/proc/$1/stat" ] && ! grep -q '^[0-9]* (.*) Z ' "/proc/$1/stat" 2>/dev/null; }
 wait_gone() {
   local t=$SECONDS m=0
   while ((m < 2)); do
@@ -263,7 +273,7 @@ start_logged() {
   wine "$exe" "$@" >/dev/null 2>&1 </dev/null &
   WPID=$!
   trap 'kill $WPID 2>/dev/null' EXIT
-  WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+  WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
   client_origin
   local t=$SECONDS
   until logged_frames && ((REPLY > 3)); do ((SECONDS - t > 30)) && fail "the block never rendered"; sleep 0.05; done

@@ -11,7 +11,7 @@ wine "$exe" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
 
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 xdotool windowfocus "$WID"
 expect_colour "#000000" 0.5 "empty"
 

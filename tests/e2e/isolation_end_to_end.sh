@@ -43,7 +43,7 @@ no_blockhosts || fail "tavrin-blockhost.exe was running before the test"
 log="$BUILD_DIR/isolation-block-log.txt"
 rm -f "$log"
 TAVRIN_CRASHER="MorvaneRenderFrameToRenderTarget:access:30" start --log "$(win_path "$log")" "$good" --isolate "$crasher"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 wait_tile "$fault_rgb" "the crashed block's tile never showed the fault picture"
 echo "the isolated block crashed: its tile shows the fault picture"
@@ -62,7 +62,7 @@ echo "File > Exit after the crash: exit code 0"
 
 # --- Killed from outside, then Ctrl+R ---
 start "$good" --isolate "$crasher"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 wait_tile "$cyan_rgb" "the isolated block never drew"
 first=$(blockhosts)

@@ -102,12 +102,12 @@ until ss -Hlun 'sport = :9124' | grep -q .; do ((SECONDS - t > 10)) && fail "the
 wine "$exe" --osc 9124 "$block" >/dev/null 2>&1 </dev/null &
 WPID=$!
 expect_message_box "UDP port 9124" "another program holds it"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear after the message"
 exit_through_menu
 kill $HOLDER 2>/dev/null
 wine "$exe" --osc 70000 "$block" >/dev/null 2>&1 </dev/null &
 WPID=$!
 expect_message_box "--osc takes the UDP port"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear after the message"
 exit_through_menu
 echo "PASS"

@@ -43,7 +43,7 @@ cat >"$work/show.tavrin" <<JSON
 JSON
 TAVRIN_TEST_DEVICE_LOSS=89 wine "$exe" --frame-count "$(win_path "$count")" "$(win_path "$work/show.tavrin")" >/dev/null 2>&1 </dev/null &
 WPID=$!
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 expect_message_box "Output 2: there is no monitor 3; it shows on monitor 1 (the primary)."
 
@@ -207,7 +207,7 @@ trap cleanup EXIT
 wine "$exe" --output 0@two >/dev/null 2>&1 </dev/null &
 WPID=$!
 expect_message_box "--output takes WHAT@MONITOR"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear after the message"
 client_origin
 xdotool search --onlyvisible --name '^Tavrin Output' >/dev/null 2>&1 && fail "an output opened from --output 0@two"
 exit_through_menu

@@ -19,7 +19,7 @@ wine "$exe" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
 
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 
 isolated=${TAVRIN_E2E_ISOLATED:-0}

@@ -32,7 +32,7 @@ yellow="255 255 0"
 wine "$exe" --watch "$(win_path "$original")" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 want_pixel 880 100 "$blue" "the first build's tile"
 wait_build 1

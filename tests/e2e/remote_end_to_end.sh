@@ -132,12 +132,12 @@ wait_listening 8282 "the port holder never listened on 8282"
 wine "$exe" --http 8282 "$block" >/dev/null 2>&1 </dev/null &
 WPID=$!
 expect_message_box "TCP port 8282" "another program listens on it"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear after the message"
 exit_through_menu
 kill $HOLDER 2>/dev/null
 wine "$exe" --http 8080x "$block" >/dev/null 2>&1 </dev/null &
 WPID=$!
 expect_message_box "--http takes the TCP port"
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear after the message"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear after the message"
 exit_through_menu
 echo "PASS"

@@ -232,7 +232,7 @@ val() { [ "$1" = frame ] || return 1; REPLY=$(cat "$V" 2>/dev/null); [ -n "$REPL
 wine "$exe" --frame-count "$(win_path "$V")" recorder.qvbdll >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 t=$SECONDS
 until val frame && ((REPLY >= 30)); do ((SECONDS - t > 60)) && fail "no frames"; sleep 0.1; done

@@ -25,7 +25,7 @@ EOF
 wine "$exe" "$(win_path "$work/start.tavrin")" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 t=$SECONDS
 until val frame; do ((SECONDS - t > 20)) && fail "the session's block never rendered"; sleep 0.05; done

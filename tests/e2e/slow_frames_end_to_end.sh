@@ -16,7 +16,7 @@ block="$(win_path "$(pwd)/recorder.qvbdll")"
 wine "$exe" "$block" "$block" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 30) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 30 "${WPID:-}") || fail "the main window did not appear"
 client_origin
 xdotool windowfocus "$WID"
 want_pixel 1500 100 "0 255 0" "the second tile"

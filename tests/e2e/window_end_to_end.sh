@@ -55,7 +55,7 @@ close_box() {  # Wine draws the caption itself; the close box is its rightmost b
 wine "$exe" >/dev/null 2>&1 </dev/null &
 WPID=$!
 trap 'kill $WPID 2>/dev/null' EXIT
-WID=$(wait_win '^Tavrin$' 60) || fail "the main window did not appear"
+WID=$(wait_win '^Tavrin$' 60 "${WPID:-}") || fail "the main window did not appear"
 xdotool windowfocus "$WID"
 client_origin
 load_block

@@ -135,6 +135,18 @@ def main():
     for name, arguments in commands.items():
         put("commands", name, name.encode() + b"\0" + arguments)
 
+    # MIDI as a surface, a sequencer and a playback machine send it.
+    quarter = bytes(b for piece, nibble in enumerate([4, 0, 3, 0, 2, 0, 1, 2]) for b in (0xF1, piece << 4 | nibble))
+    midi = {
+        "faders": bytes([0xB0, 7, 100, 7, 101, 39, 5, 0xB1, 1, 0]),
+        "notes": bytes([0x90, 60, 100, 62, 90, 60, 0, 0x80, 62, 64, 0xE0, 0, 0x40]),
+        "clock-inside": bytes([0xFA, 0xB0, 0xF8, 7, 0xF8, 64, 0xFC]),
+        "sysex": bytes([0xF0, 0x43, 0x10, 0x4C, 0xF7, 0xC0, 5, 0xD0, 70]),
+        "timecode": quarter * 2 + bytes([0xF0, 0x7F, 0x7F, 1, 1, 0x21, 2, 3, 4, 0xF7]),
+    }
+    for name, data in midi.items():
+        put("midi", name, data)
+
     # sox's sounds, the first 16 KiB of each (a cut file whose sizes say more than it holds).
     audio = os.path.join(clips, "audio")
     for name in sorted(os.listdir(audio)) if os.path.isdir(audio) else []:
