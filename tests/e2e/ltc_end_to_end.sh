@@ -84,10 +84,19 @@ until sleep 1; clock_now; [ "$a" = "$REPLY" ]; do
   ((SECONDS - t > 15)) && fail "after the LTC stopped the clock did not hold ($a, then $REPLY)"
   a=$REPLY
 done
-python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
-  fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel"
 sed -n "${from},${before_off}p" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times-first.txt"
 tail -n +"$picked" "$log" | grep '^MorvaneSetTime ' | cut -d' ' -f2 >"$work/times-again.txt"
+# Where the clock stood when the pick was made and where the line took it:
+# a pick a loaded machine made late leaves less of the line to follow.
+retaken=$(python3 - "$work/times-again.txt" <<'PY'
+import sys
+t = [float(x) for x in open(sys.argv[1]) if x.strip()]
+jump = next((i + 1 for i in range(len(t) - 1) if abs(t[i + 1] - t[i]) > 0.25), None)
+print("picked at %.3f s, taken by the line at %s" % (t[0] if t else -1, "%.3f s" % t[jump] if jump else "no jump"))
+PY
+)
+python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
+  fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel ($retaken)"
 python3 - "$work/times-first.txt" "$work/times-again.txt" <<'PY' || fail "the clock went back while following LTC (see $work/times-*.txt)"
 import sys
 for k, path in enumerate(sys.argv[1:]):
