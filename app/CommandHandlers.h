@@ -77,6 +77,9 @@ public:
 private:
     template <typename Arguments>
     CommandResult Transport(const Arguments& a);
+    // A wave or a sound mapping set from its session entry, or (no entry) the property's taken away.
+    template <typename Input>
+    CommandResult SetEntry(const Input& input, const std::string* entry, const std::string& propertyId);
     // A cue's firing: `index` is the cue GO, BACK or a name found, -1 for none.
     CommandResult Fire(int index, const char* none);
     // Where the command's relative paths are read from.

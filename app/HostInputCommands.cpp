@@ -135,48 +135,49 @@ CommandResult CommandHandlers::operator()(const Cmd::SetImageInput& a) {
     return Done();
 }
 
-CommandResult CommandHandlers::operator()(const Cmd::SetAutomation& a) {
+namespace {
+// A per-property input that a command sets from its session entry or takes away.
+template <typename Container, typename Entry>
+struct PerPropertyInput {
+    Container InstanceInputs::*container;
+    std::vector<Entry> SavedInputs::*saved;
+    const char* member;  // its session member
+    bool (*takes)(const VornalExposedProperty& property);
+    const char* stepName;
+    const char* noneText;
+};
+const PerPropertyInput<InstanceAutomation, PropertyAutomation> kWaves{
+    &InstanceInputs::automation, &SavedInputs::automation, "automation", CanAutomate, "automation", "automation"};
+const PerPropertyInput<InstanceAudio, PropertyAudio> kSoundMappings{
+    &InstanceInputs::audio, &SavedInputs::audio, "audio", CanDriveByAudio, "audio", "sound mapping"};
+}  // namespace
+
+template <typename Input>
+CommandResult CommandHandlers::SetEntry(const Input& input, const std::string* entry, const std::string& propertyId) {
     CommandResult refusal;
     if (!InputsOf(instance_, &refusal)) return refusal;
-    std::string why;
+    std::string id = propertyId;
     SavedInputs saved;
-    if (!ReadEntry(a.entry, "automation", true, Folder(), &saved, &why)) return Invalid(why);
-    const std::string& id = saved.automation.front().propertyId;
+    if (entry) {
+        std::string why;
+        if (!ReadEntry(*entry, input.member, true, Folder(), &saved, &why)) return Invalid(why);
+        id = (saved.*input.saved).front().propertyId;
+    }
     VornalExposedProperty* property = PropertyWithId(*instance_, id);
-    if (!property || !CanAutomate(*property)) return Invalid(NoProperty(id, "number or colour"));
-    return host_.SetOrRemoveEntry(&InstanceInputs::automation, *instance_, *property, true,
-                                  saved.automation.front().settings, command_.undoStep, "automation", "automation");
+    if (!property || !input.takes(*property)) return Invalid(NoProperty(id, "number or colour"));
+    using Settings = decltype((saved.*input.saved).front().settings);
+    const Settings after = entry ? (saved.*input.saved).front().settings : Settings();
+    return host_.SetOrRemoveEntry(input.container, *instance_, *property, entry != nullptr, after, command_.undoStep,
+                                  input.stepName, input.noneText);
 }
 
-CommandResult CommandHandlers::operator()(const Cmd::RemoveAutomation& a) {
-    CommandResult refusal;
-    if (!InputsOf(instance_, &refusal)) return refusal;
-    VornalExposedProperty* property = PropertyWithId(*instance_, a.property);
-    if (!property || !CanAutomate(*property)) return Invalid(NoProperty(a.property, "number or colour"));
-    return host_.SetOrRemoveEntry(&InstanceInputs::automation, *instance_, *property, false, AutomationSettings(),
-                                  command_.undoStep, "automation", "automation");
-}
-
+CommandResult CommandHandlers::operator()(const Cmd::SetAutomation& a) { return SetEntry(kWaves, &a.entry, std::string()); }
+CommandResult CommandHandlers::operator()(const Cmd::RemoveAutomation& a) { return SetEntry(kWaves, nullptr, a.property); }
 CommandResult CommandHandlers::operator()(const Cmd::SetAudioMapping& a) {
-    CommandResult refusal;
-    if (!InputsOf(instance_, &refusal)) return refusal;
-    std::string why;
-    SavedInputs saved;
-    if (!ReadEntry(a.entry, "audio", true, Folder(), &saved, &why)) return Invalid(why);
-    const std::string& id = saved.audio.front().propertyId;
-    VornalExposedProperty* property = PropertyWithId(*instance_, id);
-    if (!property || !CanDriveByAudio(*property)) return Invalid(NoProperty(id, "number or colour"));
-    return host_.SetOrRemoveEntry(&InstanceInputs::audio, *instance_, *property, true, saved.audio.front().settings,
-                                  command_.undoStep, "audio", "sound mapping");
+    return SetEntry(kSoundMappings, &a.entry, std::string());
 }
-
 CommandResult CommandHandlers::operator()(const Cmd::RemoveAudioMapping& a) {
-    CommandResult refusal;
-    if (!InputsOf(instance_, &refusal)) return refusal;
-    VornalExposedProperty* property = PropertyWithId(*instance_, a.property);
-    if (!property || !CanDriveByAudio(*property)) return Invalid(NoProperty(a.property, "number or colour"));
-    return host_.SetOrRemoveEntry(&InstanceInputs::audio, *instance_, *property, false, AudioMappingSettings(),
-                                  command_.undoStep, "audio", "sound mapping");
+    return SetEntry(kSoundMappings, nullptr, a.property);
 }
 
 CommandResult CommandHandlers::operator()(const Cmd::SetDmx& a) {
