@@ -25,7 +25,11 @@ use_recorder $'property\tlevel\tfloat\t1\t-\t0\t0,10'
 start_pulse ltc LTC
 pids=("$pulse_pid")
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$pulse"' EXIT
-"$maker" "$work/ltc.wav" 25 48000 200 10:00:00:00 -12 || fail "libltc's encoder made no WAV"
+# 14 s of line: after the first check at 4 s, chase is switched off and
+# picked again through the window, which a loaded machine takes three
+# seconds or more to do, and the capture device opens after that; the line
+# must still be running then for the pick to be tested at all.
+"$maker" "$work/ltc.wav" 25 48000 350 10:00:00:00 -12 || fail "libltc's encoder made no WAV"
 # The pipe source is PulseAudio's default source too: the chase list's
 # "LTC: default capture device" stands at one place, whatever order the
 # devices are listed in.
@@ -40,7 +44,7 @@ ms; fed_at=$REPLY
 python3 "$here/pipe_feed.py" "$work/ltc.wav" "$pulse/ltc.fifo" 3 &
 FEED=$!
 pids+=("$FEED")
-# Half-way through the 8 s of LTC the clock is where the line is.
+# 4 s into the LTC the clock is where the line is.
 t=$SECONDS
 until clock_now; python3 -c "import sys; sys.exit(0 if float(sys.argv[1]) >= 4.0 else 1)" "$REPLY"; do
   ((SECONDS - t > 20)) && fail "the clock never followed the LTC line (it is $REPLY; it held at $held)"
@@ -75,7 +79,7 @@ while kill -0 "$FEED" 2>/dev/null; do
   ((SECONDS - t > 30)) && fail "the LTC line stalled: nothing captured PulseAudio's pipe source (the clock is at $(clock_now; echo "$REPLY"))"
   sleep 0.1
 done
-# The line went quiet at 10:00:08:00: the clock ran on for the freewheel and
+# The line went quiet at 10:00:14:00: the clock ran on for the freewheel and
 # holds. What the feed wrote last may still be in the pipe and the capture's
 # buffers when it ends, so the clock is read until it has stood for a second.
 t=$SECONDS
@@ -95,8 +99,8 @@ jump = next((i + 1 for i in range(len(t) - 1) if abs(t[i + 1] - t[i]) > 0.25), N
 print("picked at %.3f s, taken by the line at %s" % (t[0] if t else -1, "%.3f s" % t[jump] if jump else "no jump"))
 PY
 )
-python3 -c "import sys; sys.exit(0 if 7.8 <= float(sys.argv[1]) <= 8.5 else 1)" "$a" ||
-  fail "after 8 s of LTC the clock holds at $a, not 8 s plus at most the freewheel ($retaken)"
+python3 -c "import sys; sys.exit(0 if 13.8 <= float(sys.argv[1]) <= 14.5 else 1)" "$a" ||
+  fail "after 14 s of LTC the clock holds at $a, not 14 s plus at most the freewheel ($retaken)"
 python3 - "$work/times-first.txt" "$work/times-again.txt" <<'PY' || fail "the clock went back while following LTC (see $work/times-*.txt)"
 import sys
 for k, path in enumerate(sys.argv[1:]):
