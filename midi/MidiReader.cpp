@@ -1,15 +1,6 @@
 #include "midi/MidiReader.h"
 
 namespace {
-// Data bytes a channel message's status takes.
-int DataBytesOfChannelStatus(std::uint8_t status) {
-    switch (status & 0xF0) {
-        case 0xC0:
-        case 0xD0: return 1;
-        default: return 2;
-    }
-}
-
 // Data bytes a system common message takes; -1 for a status that is none.
 int DataBytesOfSystemCommon(std::uint8_t status) {
     switch (status) {
@@ -31,6 +22,54 @@ bool RealTime(std::uint8_t byte, MidiMessage* out) {
     }
 }
 }  // namespace
+
+int ChannelDataBytes(std::uint8_t status) {
+    switch (status & 0xF0) {
+        case 0xC0:
+        case 0xD0: return 1;
+        default: return 2;
+    }
+}
+
+MidiMessage ChannelMessage(std::uint8_t status, std::uint8_t first, std::uint8_t second) {
+    MidiMessage out;
+    out.channel = static_cast<std::uint8_t>(status & 0x0F);
+    switch (status & 0xF0) {
+        case 0x80:
+            out.kind = MidiKind::NoteOff;
+            out.number = first;
+            out.value = second;
+            break;
+        case 0x90:
+            out.kind = second == 0 ? MidiKind::NoteOff : MidiKind::NoteOn;
+            out.number = first;
+            out.value = second;
+            break;
+        case 0xA0:
+            out.kind = MidiKind::KeyPressure;
+            out.number = first;
+            out.value = second;
+            break;
+        case 0xB0:
+            out.kind = MidiKind::ControlChange;
+            out.number = first;
+            out.value = second;
+            break;
+        case 0xC0:
+            out.kind = MidiKind::ProgramChange;
+            out.value = first;
+            break;
+        case 0xD0:
+            out.kind = MidiKind::ChannelPressure;
+            out.value = first;
+            break;
+        default:
+            out.kind = MidiKind::PitchBend;
+            out.value = static_cast<std::uint32_t>(first | (second << 7));
+            break;
+    }
+    return out;
+}
 
 bool operator==(const MidiMessage& a, const MidiMessage& b) {
     return a.kind == b.kind && a.channel == b.channel && a.number == b.number && a.value == b.value;
@@ -127,7 +166,7 @@ bool MidiReader::Byte(std::uint8_t byte, MidiMessage* out) {
     }
     data_[have_++] = byte;
     const bool system = status_ >= 0xF0;
-    const int needs = system ? DataBytesOfSystemCommon(status_) : DataBytesOfChannelStatus(status_);
+    const int needs = system ? DataBytesOfSystemCommon(status_) : ChannelDataBytes(status_);
     if (have_ < needs) return false;
     have_ = 0;
     const std::uint8_t status = status_;
@@ -150,40 +189,6 @@ bool MidiReader::Byte(std::uint8_t byte, MidiMessage* out) {
                 return true;
         }
     }
-    out->channel = static_cast<std::uint8_t>(status & 0x0F);
-    out->number = 0;
-    switch (status & 0xF0) {
-        case 0x80:
-            out->kind = MidiKind::NoteOff;
-            out->number = data_[0];
-            out->value = data_[1];
-            return true;
-        case 0x90:
-            out->kind = data_[1] == 0 ? MidiKind::NoteOff : MidiKind::NoteOn;
-            out->number = data_[0];
-            out->value = data_[1];
-            return true;
-        case 0xA0:
-            out->kind = MidiKind::KeyPressure;
-            out->number = data_[0];
-            out->value = data_[1];
-            return true;
-        case 0xB0:
-            out->kind = MidiKind::ControlChange;
-            out->number = data_[0];
-            out->value = data_[1];
-            return true;
-        case 0xC0:
-            out->kind = MidiKind::ProgramChange;
-            out->value = data_[0];
-            return true;
-        case 0xD0:
-            out->kind = MidiKind::ChannelPressure;
-            out->value = data_[0];
-            return true;
-        default:
-            out->kind = MidiKind::PitchBend;
-            out->value = static_cast<std::uint32_t>(data_[0] | (data_[1] << 7));
-            return true;
-    }
+    *out = ChannelMessage(status, data_[0], data_[1]);
+    return true;
 }

@@ -39,6 +39,12 @@ bool operator==(const MidiMessage& a, const MidiMessage& b);
 // "note on", "control change", …: the MIDI window's words.
 const char* MidiKindName(MidiKind kind);
 
+// A channel message's data bytes (1 or 2) for its status byte (0x80 to 0xEF).
+int ChannelDataBytes(std::uint8_t status);
+// The channel message of a status byte and its data bytes (`second` unused
+// by the kinds with one).
+MidiMessage ChannelMessage(std::uint8_t status, std::uint8_t first, std::uint8_t second);
+
 class MidiReader {
 public:
     // Reads `size` bytes on from where the last call left off (a message may

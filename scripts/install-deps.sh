@@ -25,7 +25,8 @@ third_party="${TAVRIN_DEPS_DIR:-$here/build/deps}"
 # that drive the remote control, sox (sounds, and its own measure of them,
 # for the audio analysis's tests), and Slurm with MUNGE (slurmctld, slurmd,
 # its client commands: the job scheduler a render farm's test submits to),
-# and curl and jq (commands posted by name and their answers read).
+# curl and jq (commands posted by name and their answers read), and
+# python3-mido (MIDI files written by a tool that is not Tavrin's).
 # Usage: install-deps.sh [run|test]   (test when not said)
 profile="${1:-test}"
 case "$profile" in run|test) ;; *) echo "usage: install-deps.sh [run|test]" >&2; exit 2 ;; esac
@@ -36,7 +37,7 @@ packages=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 fonts-wine
 [ "$profile" = test ] && packages+=(g++-mingw-w64-i686-posix clang lld googletest python3 x11-utils
                                     ola iproute2 util-linux procps ffmpeg python3-snappy
                                     liblo-tools libclang-rt-14-dev libltc-dev pulseaudio pulseaudio-utils
-                                    python3-websocket chromium sox slurmctld slurmd slurm-client munge curl jq)
+                                    python3-websocket chromium sox slurmctld slurmd slurm-client munge curl jq python3-mido)
 
 missing=()
 for p in "${packages[@]}"; do

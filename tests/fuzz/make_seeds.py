@@ -144,6 +144,15 @@ def main():
         "sysex": bytes([0xF0, 0x43, 0x10, 0x4C, 0xF7, 0xC0, 5, 0xD0, 70]),
         "timecode": quarter * 2 + bytes([0xF0, 0x7F, 0x7F, 1, 1, 0x21, 2, 3, 4, 0xF7]),
     }
+    def smf(fmt, division, *tracks):
+        body = b"".join(b"MTrk" + struct.pack(">I", len(t)) + t for t in tracks)
+        return b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division) + body
+    end = bytes([0, 0xFF, 0x2F, 0])
+    midi["file-tempo"] = smf(0, 96, bytes([0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xB0, 7, 1, 0x60, 7, 2,
+                                           0x81, 0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0, 0x90, 60, 100]) + end)
+    midi["file-tracks"] = smf(1, 480, bytes([0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20]) + end,
+                              bytes([10, 0xC0, 5, 10, 0xE0, 0, 0x40, 0, 0xF0, 3, 0x43, 0x10, 0xF7, 5, 0xF1, 0x12]) + end)
+    midi["file-smpte"] = smf(0, 0xE728, bytes([0, 0xB0, 7, 1, 0x83, 0x60, 7, 2]) + end)
     for name, data in midi.items():
         put("midi", name, data)
 

@@ -1,11 +1,15 @@
-// MIDI bytes as a device or a file hands them. Read whole and read in two
-// parts (split where the first byte says), the messages are the same, every
-// field is in its range, and the timecode put together from them names a time.
+// MIDI bytes as a device hands them, and as a Standard MIDI File. Read whole
+// and read in two parts (split where the first byte says), the messages are
+// the same, every field is in its range, and the timecode put together from
+// them names a time; a file's events come in time order, at finite times.
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <cstdlib>
 #include <vector>
 
 #include "midi/ControllerPairs.h"
+#include "midi/MidiFile.h"
 #include "midi/MidiReader.h"
 #include "midi/MidiTimecode.h"
 
@@ -42,6 +46,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint8_t controller = 0;
         std::uint16_t value = 0;
         if (pairs.Take(m, &controller, &value) && (controller > 31 || value > 16383)) std::abort();
+    }
+    MidiFileEvents file;
+    std::string why;
+    if (ReadMidiFile(data, size, &file, &why)) {
+        double last = 0.0;
+        for (const TimedMidi& e : file.events) {
+            Check(e.message);
+            if (!(e.seconds >= last) || !std::isfinite(e.seconds)) std::abort();
+            last = e.seconds;
+        }
+    } else if (why.empty()) {
+        std::abort();
     }
     return 0;
 }
