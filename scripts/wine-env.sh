@@ -44,6 +44,27 @@ start_private_xvfb() {
   for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 }
 
+# Runs a program of ours that prints whenever it runs (tavrin-check prints a
+# summary or why it cannot run, and exits 1 only after failed checks),
+# stdout and stderr together on stdout; returns its exit code. Exit code 1
+# with nothing printed is then no run of the program: it is a start Wine
+# failed, which with Wine's messages off says nothing (seen about once in a
+# thousand starts beside busy loops; its cause is not found). That start is
+# said on stderr and made once more; any other outcome is the program's own.
+wine_printing() {
+  local said code attempt
+  said=$(mktemp)
+  for attempt in 1 2; do
+    wine "$@" >"$said" 2>&1 </dev/null
+    code=$?
+    { [ "$code" != 1 ] || [ -s "$said" ]; } && break
+    echo "note: Wine did not start $(basename "$1") (exit code 1, nothing printed); once more" >&2
+  done
+  cat "$said"
+  rm -f "$said"
+  return "$code"
+}
+
 # Ends the prefix's programs and the private Xvfb (if one was started): the
 # EXIT trap of the scripts that run programs.
 stop_wine_and_xvfb() {

@@ -13,18 +13,13 @@ passed=0
 failed=0
 win() { local p="Z:$1"; echo "${p//\//\\}"; }
 
-# Runs tavrin-check with ARGS, its output into TXT: run_checker TXT REPORT ARGS...;
-# `code` is its exit code. The checker always prints a summary or its reason
-# and makes its report files before any check: a run that did neither was
-# never started by Wine (a start that fails is silent with Wine's messages
-# off; what makes it fail was not found), and is run once more, said.
+# tavrin-check with ARGS, its output on stdout, through wine_printing (a
+# start Wine failed is made once more, said).
+check_run() { wine_printing "$checker" "$@"; }
+# The same into TXT: run_checker TXT ARGS...; `code` is its exit code.
 run_checker() {
-  local txt=$1 report=$2 attempt
-  shift 2
-  for attempt in 1 2; do
-    wine "$checker" "$@" >"$txt" 2>&1 </dev/null
-    code=$?
-    { [ -s "$txt" ] || [ -e "$report" ]; } && return 0
-    echo "note  $(basename "$txt" .txt): Wine did not start the checker (exit code $code, nothing printed); once more"
-  done
+  local txt=$1
+  shift
+  check_run "$@" >"$txt"
+  code=$?
 }

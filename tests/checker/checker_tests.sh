@@ -42,7 +42,7 @@ for entry in "${cases[@]}"; do
   timeout=60
   [ "$block" = faulty_hang_in_render ] && timeout=8
   # shellcheck disable=SC2086 # the options are words
-  run_checker "$out/$name.txt" "$out/$name.json" "$block.qvbdll" --frames 10 --timeout "$timeout" \
+  run_checker "$out/$name.txt" "$block.qvbdll" --frames 10 --timeout "$timeout" \
     --json "$(win "$out/$name.json")" --junit "$(win "$out/$name.xml")" $options
   verdict=$(python3 - "$out/$name.json" "$out/$name.xml" "$code" "$want" <<'PY'
 import json, sys, xml.etree.ElementTree as ET
@@ -96,7 +96,7 @@ fi
 # A block in a folder named in another script: the reports keep its path as it was typed.
 mkdir -p "$out/Проверка 測試"
 cp faulty_none.qvbdll "$out/Проверка 測試/"
-wine "$checker" "$(win "$out/Проверка 測試/faulty_none.qvbdll")" --groups exports --json "$(win "$out/any-path.json")" \
+check_run "$(win "$out/Проверка 測試/faulty_none.qvbdll")" --groups exports --json "$(win "$out/any-path.json")" \
   --junit "$(win "$out/any-path.xml")" >/dev/null 2>&1 </dev/null
 if python3 - "$out/any-path.json" "$out/any-path.xml" "$(win "$out/Проверка 測試/faulty_none.qvbdll")" <<'PY'
 import json, sys, xml.etree.ElementTree as ET
@@ -130,7 +130,7 @@ fi
 # A block with hundreds of properties gets an even sample of them, and says so.
 for k in $(seq 0 299); do printf 'property\tp%d\tfloat\t0.5\t-\t0\t0,1\n' "$k"; done >"$out/many-setup.txt"
 start=$SECONDS
-TAVRIN_RECORDER_SETUP="$(win "$out/many-setup.txt")" wine "$checker" recorder.qvbdll --groups rendering \
+TAVRIN_RECORDER_SETUP="$(win "$out/many-setup.txt")" check_run recorder.qvbdll --groups rendering \
   >"$out/many-properties.txt" 2>&1 </dev/null
 if grep -q 'never changed the picture.*and 56 more (an even sample of 64 of 300)' "$out/many-properties.txt"; then
   passed=$((passed + 1)); echo "ok    300 properties: an even sample of 64 tried ($((SECONDS - start)) s)"
@@ -141,7 +141,7 @@ fi
 # The fuzz group's seed repeats its run: the same round fails with the same values.
 first=$(tr -d '\r' <"$out/faulty_crash_out_of_range.txt" | grep -o "during 'fuzz round [0-9]*' with [^\"]*" | head -1)
 seed=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["seed"])' "$out/faulty_crash_out_of_range.json")
-again=$(wine "$checker" faulty_crash_out_of_range.qvbdll --groups fuzz --seed "$seed" 2>&1 </dev/null |
+again=$(check_run faulty_crash_out_of_range.qvbdll --groups fuzz --seed "$seed" 2>&1 </dev/null |
   tr -d '\r' | grep -o "during 'fuzz round [0-9]*' with [^\"]*" | head -1)
 if [ -n "$first" ] && [ "$first" = "$again" ]; then
   passed=$((passed + 1)); echo "ok    --seed $seed repeats: $first"
@@ -150,7 +150,7 @@ else
 fi
 
 # A block that crashes taking a value in the values group is reported with the property and the value.
-said=$(TAVRIN_CRASHER=MorvaneSetPropertyValueById:access:0 wine "$checker" crasher.qvbdll --groups values 2>&1 </dev/null | tr -d '\r')
+said=$(TAVRIN_CRASHER=MorvaneSetPropertyValueById:access:0 check_run crasher.qvbdll --groups values 2>&1 </dev/null | tr -d '\r')
 if grep -q "crashed with exception 0xC0000005 during 'values read back' with setting \"speed\" to 0.5" <<<"$said"; then
   passed=$((passed + 1)); echo "ok    a crash in the values group names the property and the value"
 else
@@ -167,7 +167,7 @@ check() {  # what, then a command that succeeds when it holds
 golden_run() {  # block, name of the run, options...
   local block=$1 name=$2
   shift 2
-  wine "$checker" "$block.qvbdll" --groups golden --json "$(win "$out/$name.json")" "$@" >"$out/$name.txt" 2>&1 </dev/null
+  check_run "$block.qvbdll" --groups golden --json "$(win "$out/$name.json")" "$@" >"$out/$name.txt" 2>&1 </dev/null
   echo $?
 }
 check_reason() {  # name of the run, check, status, words its reason holds
@@ -228,7 +228,7 @@ check "--image takes a video's first frame (#FF00FF: $(convert "$out/video.png" 
 # A transform list one round gives 0 entries stays a list in the rounds after
 # it: with this seed the demo block's "rows_m4" gets 0 entries in round 20,
 # which once failed round 21 as a value that no longer parses.
-wine "$checker" demo_scene.qvbdll --groups fuzz --seed 2494867054 --float-target >"$out/lists-stay-lists.txt" 2>&1 </dev/null
+check_run demo_scene.qvbdll --groups fuzz --seed 2494867054 --float-target >"$out/lists-stay-lists.txt" 2>&1 </dev/null
 check "a transform list given 0 entries stays a list (exit code $?)" grep -q "passed   fuzz rounds" "$out/lists-stay-lists.txt"
 
 # The checker's own input: each of these must end with exit code 2 and say why.
@@ -238,7 +238,7 @@ echo "this is not a block" >"$out/not-a-block.qvbdll"
 bad_case() {
   local what=$1 message=$2 text code
   shift 2
-  text=$(wine "$checker" "$@" 2>&1 </dev/null)
+  text=$(check_run "$@" 2>&1 </dev/null)
   code=$?
   text=${text//$'\r'/}
   if [ "$code" = 2 ] && [[ "$text" == *"$message"* ]]; then
@@ -273,7 +273,7 @@ bad_case "a picture that is not one" "cannot read the picture for --image" recor
   --image "$(win "$out/not-a-block.qvbdll")"
 # An open step that returns 0 is named, not guessed among three.
 printf 'result\tMorvaneLoadQVB\t0\n' >"$out/refuses-load.txt"
-TAVRIN_RECORDER_SETUP="$(win "$out/refuses-load.txt")" wine "$checker" recorder.qvbdll --groups "open and instances" \
+TAVRIN_RECORDER_SETUP="$(win "$out/refuses-load.txt")" check_run recorder.qvbdll --groups "open and instances" \
   >"$out/refuses-load.out" 2>&1 </dev/null
 if tr -d '\r' <"$out/refuses-load.out" | grep -q "open sequence: MorvaneLoadQVB returned 0"; then
   passed=$((passed + 1)); echo "ok    the open sequence names the entry point that returned 0"

@@ -8,13 +8,13 @@
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/checker-lib.sh" "$1" "$2" checker-repeat
 for block in demo_scene colour_field; do
-  wine "$checker" "$block.qvbdll" --groups golden --write-golden "$(win "$out/$block.png")" >"$out/$block-golden.txt" 2>&1 </dev/null ||
+  check_run "$block.qvbdll" --groups golden --write-golden "$(win "$out/$block.png")" >"$out/$block-golden.txt" 2>&1 </dev/null ||
     { failed=$((failed + 1)); echo "FAIL  $block: the golden image could not be written"; cat "$out/$block-golden.txt"; continue; }
   for run in 1 2 3 4 5 6 7 8 9 10; do
     start=$SECONDS
     target=()
     ((run % 2)) && target=(--float-target)
-    run_checker "$out/$block-$run.txt" "$out/$block-$run.json" "$block.qvbdll" --frames 10 "${target[@]}" \
+    run_checker "$out/$block-$run.txt" "$block.qvbdll" --frames 10 "${target[@]}" \
       --golden "$(win "$out/$block.png")" --json "$(win "$out/$block-$run.json")"
     verdict=$(python3 - "$out/$block-$run.json" "$block" <<'PY'
 import json, sys

@@ -37,7 +37,7 @@ echo "ok    without TAVRIN the guide's line stops and says why"
 
 win="Z:$work/my_block.qvbdll"
 cd "$bin_dir" || exit 1
-wine "$checker" "${win//\//\\}" --groups "exports,open and instances,discovery,buffer contract,values,rendering,log" \
+wine_printing "$checker" "${win//\//\\}" --groups "exports,open and instances,discovery,buffer contract,values,rendering,log" \
   >"$work/check.txt" 2>&1 </dev/null
 code=$?
 tr -d '\r' <"$work/check.txt" | sed 's/^/      /'
@@ -56,7 +56,7 @@ effect_line="$(fenced_after "image input build line, run by tests/docs/guide_blo
   fail "the image-input block's build line failed: $(cat "$work/effect-build.log")"
 convert -size 64x48 "xc:rgb(40,120,200)" "$work/flat.png"
 effect="Z:$work/my_effect.qvbdll"
-wine "$checker" "${effect//\//\\}" --image "Z:${work//\//\\}\\flat.png" \
+wine_printing "$checker" "${effect//\//\\}" --image "Z:${work//\//\\}\\flat.png" \
   --groups "exports,open and instances,discovery,buffer contract,values,rendering,log" >"$work/effect-check.txt" 2>&1 </dev/null
 code=$?
 [ "$code" = 0 ] || { tr -d '\r' <"$work/effect-check.txt"; fail "tavrin-check found the image-input block wanting (exit code $code)"; }
@@ -76,7 +76,7 @@ stripes="$bin_dir/ahead_of_time.qvbdll"
 if x86_64-w64-mingw32-objdump -p "$stripes" | grep -qi 'DLL Name: d3dcompiler'; then
   fail "the block with shaders compiled ahead of time still imports a shader compiler"
 fi
-wine "$checker" ahead_of_time.qvbdll >"$work/stripes-check.txt" 2>&1 </dev/null
+wine_printing "$checker" ahead_of_time.qvbdll >"$work/stripes-check.txt" 2>&1 </dev/null
 code=$?
 [ "$code" = 0 ] || { tr -d '\r' <"$work/stripes-check.txt"; fail "tavrin-check found the ahead-of-time block wanting (exit code $code)"; }
 grep -q "warned" <(grep -E "^ +warned " "$work/stripes-check.txt") && { tr -d '\r' <"$work/stripes-check.txt"; fail "tavrin-check warned about the ahead-of-time block"; }
