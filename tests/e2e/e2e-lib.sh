@@ -152,6 +152,12 @@ drag() {  # x0 y x1 steps
   xdotool mouseup 1; frames
 }
 key() { xdotool keydown "$1"; frames; xdotool keyup "$1"; frames; }
+# A key that repeats while it is held (undo, redo, a step): pressed and let
+# go at once. Tavrin takes one message a frame, so the key is down for exactly
+# one frame; held across three, as `key` holds, one frame of a loaded
+# machine can outlast Dear ImGui's repeat delay (0.275 s) and press it twice
+# (two undos where one was asked for).
+tap() { xdotool key "$1"; frames; }
 
 # Waits (20 s at most) for a process to end; its exit code is the result.
 wait_exit() {

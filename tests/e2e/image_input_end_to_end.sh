@@ -51,13 +51,13 @@ echo "Image file, picked in the dialog: the block samples the picture and its ti
 # The pick is an undo step: Ctrl+Z gives the input its earlier source, Ctrl+Y the picture again.
 latest_sample() { REPLY=$(grep '^image portal 0,0 ' "$log" | tail -1 | cut -d' ' -f4); }
 xdotool windowfocus "$WID"
-key ctrl+z
+tap ctrl+z
 t=$SECONDS
 until latest_sample && [ -n "$REPLY" ] && [ "$REPLY" != FFFF00FF ]; do
   ((SECONDS - t > 20)) && fail "Ctrl+Z left the picture in the input"
   sleep 0.1
 done
-key ctrl+y
+tap ctrl+y
 t=$SECONDS
 until latest_sample && [ "$REPLY" = FFFF00FF ]; do
   ((SECONDS - t > 20)) && fail "Ctrl+Y did not give the input its picture again (it samples $REPLY)"

@@ -48,10 +48,10 @@ PREV=
 expect_calls "len(calls) >= 10 and len(set(calls)) == 1 and calls[0][1] == 0" "Space pauses: one time, delta 0, over many frames"
 last_time
 mark
-key period
+tap period
 expect_calls "calls[0] == (t0 + 1/60, 1/60) and all(c == (t0 + 1/60, 0.0) for c in calls[1:])" "'.' steps forward by 1/60 s and passes the step"
 mark
-key comma
+tap comma
 expect_calls "calls[0] == (t0 + 1/60 - 1/60, -1/60)" "',' steps back by 1/60 s with a negative delta"
 mark
 key Home
@@ -60,7 +60,7 @@ expect_calls "calls[0][0] == 0 and calls[0][1] < 0 and all(c == (0.0, 0.0) for c
 # In the Time field (at 726, 99) keys are text: nothing steps or plays.
 click 726 99
 mark
-key period
+tap period
 key space
 PREV=
 expect_calls "all(c == (0.0, 0.0) for c in calls)" "keys typed into a text field do not drive the transport"

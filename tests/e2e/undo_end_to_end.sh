@@ -58,15 +58,15 @@ click 35 350
 expect_state "level=7.5 layer=1 caption=hi" "the layer Main chosen"
 
 # Back, one step at a time, newest first.
-key ctrl+z
+tap ctrl+z
 expect_state "level=7.5 layer=0 caption=hi" "Ctrl+Z takes the layer back"
-key ctrl+z
+tap ctrl+z
 expect_state "level=$dragged layer=0 caption=hi" "Ctrl+Z takes the typed value back"
 xdotool key alt+e; sleep 0.3; xdotool key u  # Edit > Undo
 expect_state "level=0 layer=0 caption=hi" "Edit > Undo takes the drag back"
-key ctrl+y
+tap ctrl+y
 expect_state "level=$dragged layer=0 caption=hi" "Ctrl+Y does the drag again"
-key ctrl+y
+tap ctrl+y
 expect_state "level=7.5 layer=0 caption=hi" "Ctrl+Y types 7.5 again"
 xdotool key ctrl+shift+z; frames 3
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Shift+Z chooses Main again"
@@ -76,7 +76,7 @@ click 131 491
 xdotool key End; frames
 xdotool type --delay 20 abc; frames 3
 expect_state "level=7.5 layer=1 caption=hiabc" "typed into the caption field"
-key ctrl+z
+tap ctrl+z
 frames 3
 state
 [[ "$REPLY" == "level=7.5 layer=1 caption="* && "$REPLY" != *"caption=hiabc" ]] ||
@@ -85,20 +85,20 @@ state
 echo "Ctrl+Z in the caption field undid its own typing ($REPLY), not the history"
 xdotool key ctrl+a; frames; xdotool type --delay 20 done; frames; xdotool key Return; frames 3
 expect_state "level=7.5 layer=1 caption=done" "the caption typed and let go"
-key ctrl+z
+tap ctrl+z
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the whole caption edit back as one step"
 # A right-click on the level's row > "Reset to the block's value" (its menu's fourth item): a step too.
 at 126 380; frames; xdotool click 3; frames 5
 click 156 446
 expect_state "level=0 layer=1 caption=hi" "Reset to the block's value gives the level the block's own"
-key ctrl+z
+tap ctrl+z
 expect_state "level=7.5 layer=1 caption=hi" "Ctrl+Z takes the reset back"
 # The output width typed (the Properties window's first field) is a step: the tile narrows, then widens again.
 want_pixel 880 300 "255 0 0" "the tile before the width is typed"
 at 258 45; frames; xdotool click 1; frames
 xdotool key ctrl+a; frames; xdotool type --delay 20 400; frames; xdotool key Return; frames 5
 want_pixel 880 300 "0 0 0" "right of a tile typed 400 wide"
-key ctrl+z
+tap ctrl+z
 want_pixel 880 300 "255 0 0" "the tile after Ctrl+Z took the width back"
 echo "Ctrl+Z takes a typed output width back"
 exit_through_menu

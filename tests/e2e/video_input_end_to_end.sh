@@ -35,7 +35,7 @@ clock_steps() { grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2 | pytho
 for _ in $(seq 20); do
   steps=$(clock_steps)
   ((steps == 6)) && break
-  if ((steps < 6)); then key period; else key comma; fi
+  if ((steps < 6)); then tap period; else tap comma; fi
 done
 now=$(grep '^MorvaneSetTime ' "$log" | tail -1 | cut -d' ' -f2)
 python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 0.1) < 1e-9 else 1)" "$now" || fail "the clock is at $now s, not 0.1 s"
