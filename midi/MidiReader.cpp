@@ -35,39 +35,17 @@ MidiMessage ChannelMessage(std::uint8_t status, std::uint8_t first, std::uint8_t
     MidiMessage out;
     out.channel = static_cast<std::uint8_t>(status & 0x0F);
     switch (status & 0xF0) {
-        case 0x80:
-            out.kind = MidiKind::NoteOff;
-            out.number = first;
-            out.value = second;
-            break;
-        case 0x90:
-            out.kind = second == 0 ? MidiKind::NoteOff : MidiKind::NoteOn;
-            out.number = first;
-            out.value = second;
-            break;
-        case 0xA0:
-            out.kind = MidiKind::KeyPressure;
-            out.number = first;
-            out.value = second;
-            break;
-        case 0xB0:
-            out.kind = MidiKind::ControlChange;
-            out.number = first;
-            out.value = second;
-            break;
-        case 0xC0:
-            out.kind = MidiKind::ProgramChange;
-            out.value = first;
-            break;
-        case 0xD0:
-            out.kind = MidiKind::ChannelPressure;
-            out.value = first;
-            break;
-        default:
-            out.kind = MidiKind::PitchBend;
-            out.value = static_cast<std::uint32_t>(first | (second << 7));
-            break;
+        case 0xC0: out.kind = MidiKind::ProgramChange; out.value = first; return out;
+        case 0xD0: out.kind = MidiKind::ChannelPressure; out.value = first; return out;
+        case 0xE0: out.kind = MidiKind::PitchBend; out.value = static_cast<std::uint32_t>(first | (second << 7)); return out;
+        default: break;
     }
+    // A note off or on, a key's pressure, a controller (0x80 to 0xB0): a number and its value.
+    static const MidiKind kOfNumber[] = {MidiKind::NoteOff, MidiKind::NoteOn, MidiKind::KeyPressure, MidiKind::ControlChange};
+    out.kind = kOfNumber[((status >> 4) - 8) & 3];
+    if (out.kind == MidiKind::NoteOn && second == 0) out.kind = MidiKind::NoteOff;
+    out.number = first;
+    out.value = second;
     return out;
 }
 
