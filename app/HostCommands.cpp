@@ -91,14 +91,14 @@ CommandResult HostApp::Apply(const HostCommand& c) {
 }
 
 template <typename Arguments>
-CommandResult CommandHandlers::Transport(const Arguments&) {
+CommandResult CommandHandlers::Transport(const Arguments& a) {
     // An offline render keeps its own clock.
     if (host_.render) return Refused("an offline render is running: the transport waits until it ends");
     const bool settings = std::is_same<Arguments, Cmd::SetTransport>::value || std::is_same<Arguments, Cmd::SetFixedRate>::value;
     if (host_.timecode.Chasing() && !settings)
         return Refused("the clock follows timecode: play, pause, steps and jumps wait until chase is off");
     std::string reason;
-    return DoneIf(ApplyTransportCommand(command_, host_.transport, &reason), reason);
+    return DoneIf(ApplyTransportCommand(a, host_.transport, &reason), reason);
 }
 
 namespace {

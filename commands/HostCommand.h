@@ -164,8 +164,6 @@ struct HostCommand {
     // The arguments of the kind the caller knows this command to be.
     template <typename Arguments>
     const Arguments& As() const { return std::get<Arguments>(arguments); }
-    template <typename Arguments>
-    Arguments& As() { return std::get<Arguments>(arguments); }
 };
 // The instance a command names, or null for a command that names none.
 const InstanceRef* InstanceOf(const HostCommand& command);

@@ -30,44 +30,45 @@ bool SettingsOfCommand(const Cmd::SetTransport& a, TransportSettings* settings, 
     return true;
 }
 
-bool ApplyTransportCommand(const HostCommand& command, Transport& transport, std::string* reason) {
-    switch (command.kind()) {
-        case CommandKind::Play: transport.Play(); return true;
-        case CommandKind::Pause: transport.Pause(); return true;
-        case CommandKind::Seek: {
-            const double time = command.As<Cmd::Seek>().time;
-            if (!std::isfinite(time)) {
-                *reason = "a time to go to is a finite number of seconds";
-                return false;
-            }
-            transport.Seek(time);
-            return true;
-        }
-        case CommandKind::Step: {
-            const double by = command.As<Cmd::Step>().by;
-            if (by != 1.0 && by != -1.0) {
-                *reason = "a step is +1 (forward) or -1 (back)";
-                return false;
-            }
-            transport.Step(by > 0 ? +1 : -1);
-            return true;
-        }
-        case CommandKind::SetFixedRate: {
-            const double fps = command.As<Cmd::SetFixedRate>().fps;
-            if (!FixedRateFits(fps, reason)) return false;
-            TransportSettings settings = transport.Settings();
-            settings.fixedRate = fps;
-            transport.SetSettings(settings);
-            return true;
-        }
-        case CommandKind::SetTransport: {
-            TransportSettings settings;
-            if (!SettingsOfCommand(command.As<Cmd::SetTransport>(), &settings, reason)) return false;
-            transport.SetSettings(settings);
-            return true;
-        }
-        default:
-            *reason = std::string("\"") + CommandName(command.kind()) + "\" is not a transport command";
-            return false;
+bool ApplyTransportCommand(const Cmd::Play&, Transport& transport, std::string*) {
+    transport.Play();
+    return true;
+}
+
+bool ApplyTransportCommand(const Cmd::Pause&, Transport& transport, std::string*) {
+    transport.Pause();
+    return true;
+}
+
+bool ApplyTransportCommand(const Cmd::Seek& a, Transport& transport, std::string* reason) {
+    if (!std::isfinite(a.time)) {
+        *reason = "a time to go to is a finite number of seconds";
+        return false;
     }
+    transport.Seek(a.time);
+    return true;
+}
+
+bool ApplyTransportCommand(const Cmd::Step& a, Transport& transport, std::string* reason) {
+    if (a.by != 1.0 && a.by != -1.0) {
+        *reason = "a step is +1 (forward) or -1 (back)";
+        return false;
+    }
+    transport.Step(a.by > 0 ? +1 : -1);
+    return true;
+}
+
+bool ApplyTransportCommand(const Cmd::SetFixedRate& a, Transport& transport, std::string* reason) {
+    if (!FixedRateFits(a.fps, reason)) return false;
+    TransportSettings settings = transport.Settings();
+    settings.fixedRate = a.fps;
+    transport.SetSettings(settings);
+    return true;
+}
+
+bool ApplyTransportCommand(const Cmd::SetTransport& a, Transport& transport, std::string* reason) {
+    TransportSettings settings;
+    if (!SettingsOfCommand(a, &settings, reason)) return false;
+    transport.SetSettings(settings);
+    return true;
 }

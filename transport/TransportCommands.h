@@ -13,4 +13,9 @@ HostCommand TransportSettingsCommand(const TransportSettings& settings);
 bool SettingsOfCommand(const Cmd::SetTransport& command, TransportSettings* settings, std::string* reason);
 // Applies a transport command (play, pause, seek, step, settings, fixed
 // step); false with `reason` when its arguments do not fit, changing nothing.
-bool ApplyTransportCommand(const HostCommand& command, Transport& transport, std::string* reason);
+bool ApplyTransportCommand(const Cmd::Play& command, Transport& transport, std::string* reason);
+bool ApplyTransportCommand(const Cmd::Pause& command, Transport& transport, std::string* reason);
+bool ApplyTransportCommand(const Cmd::Seek& command, Transport& transport, std::string* reason);
+bool ApplyTransportCommand(const Cmd::Step& command, Transport& transport, std::string* reason);
+bool ApplyTransportCommand(const Cmd::SetFixedRate& command, Transport& transport, std::string* reason);
+bool ApplyTransportCommand(const Cmd::SetTransport& command, Transport& transport, std::string* reason);
